@@ -1,0 +1,4 @@
+// gdi part of the Windows interface.
+#pragma once
+
+#include "win/types.h"

@@ -1,0 +1,4 @@
+// lz part of the Windows interface.
+#pragma once
+
+#include "win/types.h"

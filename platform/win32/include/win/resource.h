@@ -1,0 +1,4 @@
+// resource part of the Windows interface.
+#pragma once
+
+#include "win/types.h"

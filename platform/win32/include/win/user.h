@@ -1,0 +1,4 @@
+// user part of the Windows interface.
+#pragma once
+
+#include "win/types.h"
