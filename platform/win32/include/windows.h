@@ -8,6 +8,7 @@
 #include "win/resource.h"
 #include "win/lz.h"
 #include "win/user.h"
+#include "win/msgbox.h"
 #include "win/gdi.h"
 #include "win/controls.h"
 #include "win/sound.h"

@@ -1,0 +1,4 @@
+// Message boxes and beeps part of the Windows interface.
+#pragma once
+
+#include "win/types.h"
