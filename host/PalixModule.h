@@ -1,0 +1,36 @@
+// The plug-in module as the browser sees it: a shared library loaded with
+// dlopen, its three entry points, and dlclose at the end so that the
+// module's static objects are destroyed in this process.
+#pragma once
+
+#include <npapi.h>
+
+#include <string>
+
+class PalixModule {
+ public:
+  PalixModule() = default;
+  ~PalixModule() { Unload(); }
+  PalixModule(const PalixModule&) = delete;
+  PalixModule& operator=(const PalixModule&) = delete;
+
+  // Loads the module and finds NP_GetEntryPoints, NP_Initialize and
+  // NP_Shutdown. On failure returns false with a message naming the module
+  // and what is missing (the module itself, one of its libraries, an entry).
+  bool Load(const std::string& path, std::string& error);
+  // dlclose; the entry points are forgotten.
+  void Unload();
+
+  bool IsLoaded() const { return m_handle != nullptr; }
+  void* Symbol(const char* name) const;
+
+  NP_GetEntryPointsFunc GetEntryPoints = nullptr;
+  NP_InitializeFunc Initialize = nullptr;
+  NP_ShutdownFunc Shutdown = nullptr;
+
+ private:
+  void* m_handle = nullptr;
+};
+
+// NPPalix.so in the folder of the running program.
+std::string DefaultModulePath();

@@ -1,0 +1,85 @@
+#include "PalixOptions.h"
+
+#include <cstdlib>
+
+const char* const kPalixUsage =
+    "usage: palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--module PATH] WORLD";
+
+namespace {
+
+constexpr int kMaxSide = 4096;
+
+bool ParseSide(const std::string& text, int& value) {
+  if (text.empty() || text.size() > 4) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  value = std::atoi(text.c_str());
+  return value >= 1 && value <= kMaxSide;
+}
+
+}  // namespace
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  if (!ParseSide(text.substr(0, x), w) || !ParseSide(text.substr(x + 1), h)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+bool ParsePalixOptions(const std::vector<std::string>& args, PalixOptions& options, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--embed" || a == "--size") {
+      if (!value(v)) return false;
+      int w = 0, h = 0;
+      if (!ParseSize(v, w, h)) {
+        error = a + " takes WxH (1 to 4096 each), not \"" + v + "\"";
+        return false;
+      }
+      if (a == "--embed") {
+        options.embed = true;
+        options.embedWidth = w;
+        options.embedHeight = h;
+      } else {
+        options.width = w;
+        options.height = h;
+      }
+    } else if (a == "--headless") {
+      options.headless = true;
+    } else if (a == "--snapshot") {
+      if (!value(options.snapshot)) return false;
+    } else if (a == "--module") {
+      if (!value(options.module)) return false;
+    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
+      error = "unknown option " + a;
+      return false;
+    } else {
+      if (a == "--") {
+        if (++i >= args.size()) break;
+      }
+      if (!options.world.empty() || i + 1 < args.size()) {
+        error = "exactly one WORLD expected";
+        return false;
+      }
+      options.world = args[i];
+    }
+  }
+  if (options.world.empty()) {
+    error = "no WORLD given";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,27 @@
+// Command line of palix, the browser stand-in:
+//   palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--module PATH] WORLD
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PalixOptions {
+  bool embed = false;  // an EMBED instance of embedWidth x embedHeight instead of a full page
+  int embedWidth = 0;
+  int embedHeight = 0;
+  int width = 640;  // size of the page area
+  int height = 480;
+  bool headless = false;
+  std::string snapshot;  // PNG to write once the world has arrived; empty for none
+  std::string module;    // the plug-in module; empty for NPPalix.so next to palix
+  std::string world;
+};
+
+// Reads the arguments after the program name. Returns false with a message
+// for the user in `error` when they are not understood.
+bool ParsePalixOptions(const std::vector<std::string>& args, PalixOptions& options, std::string& error);
+
+// "WxH" with both sides from 1 to 4096.
+bool ParseSize(const std::string& text, int& width, int& height);
+
+extern const char* const kPalixUsage;

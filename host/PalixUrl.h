@@ -1,0 +1,24 @@
+// How palix turns the URLs a plug-in asks for into local files, and which
+// MIME type it gives a file.
+#pragma once
+
+#include <string>
+
+// MIME type by the file's extension (without regard to case): ".wrl" and
+// the compressed worlds ".wrz", ".gz", ".zip" are "x-world/x-vrml", images
+// "image/gif", "image/jpeg", "image/x-bmp", and so on; anything else
+// "application/octet-stream".
+std::string MimeTypeForPath(const std::string& path);
+
+// "file://" URL of an absolute path; '%', '#', '?' and blanks are escaped.
+std::string FileUrlForPath(const std::string& absolutePath);
+
+// The local file a URL names: "file:" URLs (file:///p, file://localhost/p,
+// file:/p) and plain paths, relative ones taken from `baseDir`. A fragment or
+// query is dropped and %XX escapes decoded. False for other schemes (there is
+// no network) and for an empty reference.
+bool LocalPathForUrl(const std::string& url, const std::string& baseDir, std::string& path);
+
+// Absolute form of a path given on the command line; the folder part of a path.
+std::string AbsolutePath(const std::string& path);
+std::string DirectoryOf(const std::string& path);
