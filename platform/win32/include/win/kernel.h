@@ -1,4 +1,172 @@
-// kernel part of the Windows interface.
+// Kernel part of the Windows interface: errors, files, file mapping, the
+// clock, threads, events, critical sections and waits, version and folders.
+//
+// Paths may use '\' or '/' as the separator. Kernel handles are small
+// positive numbers (they fit in 31 bits, so code that passes a file handle
+// where an INT file handle is expected keeps working on this 64-bit platform);
+// a closed handle is recognised and refused with ERROR_INVALID_HANDLE.
 #pragma once
 
 #include "win/types.h"
+
+// C++ entry points of libwin32.so (used by tests and the host, not by Windows code).
+#define PALIX_CXX_API __attribute__((visibility("default")))
+
+// ---- Errors -----------------------------------------------------------------
+#define ERROR_SUCCESS 0L
+#define NO_ERROR 0L
+#define ERROR_INVALID_FUNCTION 1L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_TOO_MANY_OPEN_FILES 4L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_INVALID_DATA 13L
+#define ERROR_OUTOFMEMORY 14L
+#define ERROR_SHARING_VIOLATION 32L
+#define ERROR_HANDLE_EOF 38L
+#define ERROR_NOT_SUPPORTED 50L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_BROKEN_PIPE 109L
+#define ERROR_BUFFER_OVERFLOW 111L
+#define ERROR_DISK_FULL 112L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_INVALID_NAME 123L
+#define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_FILENAME_EXCED_RANGE 206L
+#define ERROR_MORE_DATA 234L
+#define ERROR_NO_MORE_ITEMS 259L
+#define ERROR_DIRECTORY 267L
+#define ERROR_NOT_OWNER 288L
+#define ERROR_FILE_INVALID 1006L
+#define ERROR_BADDB 1009L
+#define ERROR_BADKEY 1010L
+#define ERROR_CANTOPEN 1011L
+#define ERROR_CANTREAD 1012L
+#define ERROR_CANTWRITE 1013L
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+
+WIN32_API DWORD WINAPI GetLastError(void);
+WIN32_API void WINAPI SetLastError(DWORD dwErrCode);
+
+// ---- Handles and files ------------------------------------------------------
+#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define GENERIC_EXECUTE 0x20000000u
+#define GENERIC_ALL 0x10000000u
+
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_ATTRIBUTE_TEMPORARY 0x00000100
+#define FILE_FLAG_WRITE_THROUGH 0x80000000u
+#define FILE_FLAG_RANDOM_ACCESS 0x10000000
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
+
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+
+// Asynchronous I/O is not offered: every OVERLAPPED argument must be null.
+typedef struct _OVERLAPPED {
+  ULONG_PTR Internal;
+  ULONG_PTR InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
+} OVERLAPPED, *LPOVERLAPPED;
+
+WIN32_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                    LPSECURITY_ATTRIBUTES lpSecurityAttributes,
+                                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                                    HANDLE hTemplateFile);
+WIN32_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                               LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
+WIN32_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
+WIN32_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,
+                                      DWORD dwMoveMethod);
+WIN32_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+WIN32_API BOOL WINAPI SetEndOfFile(HANDLE hFile);
+WIN32_API BOOL WINAPI FlushFileBuffers(HANDLE hFile);
+WIN32_API BOOL WINAPI CloseHandle(HANDLE hObject);
+WIN32_API BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
+WIN32_API DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);
+WIN32_API BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+WIN32_API BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName);
+
+// ---- File mapping (over mmap) -------------------------------------------------
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+#define PAGE_WRITECOPY 0x08
+#define FILE_MAP_COPY 0x0001
+#define FILE_MAP_WRITE 0x0002
+#define FILE_MAP_READ 0x0004
+#define FILE_MAP_ALL_ACCESS 0x000F001F
+
+// A mapping of an empty file is refused with ERROR_FILE_INVALID, as on
+// Windows. A view stays valid after its mapping and its file are closed,
+// until UnmapViewOfFile.
+WIN32_API HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpAttributes,
+                                           DWORD flProtect, DWORD dwMaximumSizeHigh,
+                                           DWORD dwMaximumSizeLow, LPCSTR lpName);
+WIN32_API LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
+                                      DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
+                                      SIZE_T dwNumberOfBytesToMap);
+WIN32_API BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
+
+// ---- Clock --------------------------------------------------------------------
+// One clock serves the whole process: GetTickCount, Sleep, the timeouts of
+// the waits below, and the window system's timers. It is the real monotonic
+// clock until PalixUseManualClock switches it to a manual clock (tests),
+// which stands still except when PalixAdvanceClock moves it. Under the manual
+// clock, Sleep and wait timeouts end only once the clock has been advanced
+// past their deadline. Everything here is thread-safe.
+#define INFINITE 0xFFFFFFFFu
+
+WIN32_API DWORD WINAPI GetTickCount(void);
+WIN32_API void WINAPI Sleep(DWORD dwMilliseconds);
+
+// Switches to the manual clock, which starts at the value the clock has now.
+WIN32_API void PalixUseManualClock(void);
+// Switches back to the real clock (GetTickCount then follows real time again).
+WIN32_API void PalixUseRealClock(void);
+WIN32_API BOOL PalixIsManualClock(void);
+// Moves the manual clock forward by ms, wakes every Sleep and wait whose
+// deadline has come, then calls every clock listener on the calling thread.
+// FALSE (and nothing happens) while the real clock is in use.
+WIN32_API BOOL PalixAdvanceClock(DWORD ms);
+
+// Clock listeners let a loop that waits by other means (the window system's
+// message loop, which fires timers from this clock) wake up when the manual
+// clock is advanced. A listener is called after each PalixAdvanceClock, with
+// no kernel lock held; it should only wake its loop. PalixRemoveClockListener
+// returns once no call of that listener is running any more (do not call it
+// while holding a lock the listener takes).
+typedef void (*PALIX_CLOCK_LISTENER)(void* context);
+WIN32_API DWORD PalixAddClockListener(PALIX_CLOCK_LISTENER listener, void* context);
+WIN32_API void PalixRemoveClockListener(DWORD cookie);

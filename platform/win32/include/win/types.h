@@ -101,6 +101,11 @@ typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
 typedef HKEY* PHKEY;
 
+// A place in a linked list (the program's lists and the framework's
+// collections both hand these out); opaque to callers.
+struct PalixPosition__;
+typedef PalixPosition__* POSITION;
+
 typedef DWORD COLORREF;
 typedef DWORD* LPCOLORREF;
 
