@@ -228,7 +228,6 @@ class CFile : public CObject {
   CString GetFilePath() const { return m_strFileName; }
 
   static void PASCAL Remove(LPCSTR lpszFileName);
-  static void PASCAL Rename(LPCSTR lpszOldName, LPCSTR lpszNewName);
 
   HANDLE m_hFile;
 
