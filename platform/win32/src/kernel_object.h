@@ -38,6 +38,9 @@ template <class T>
 std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
   return std::dynamic_pointer_cast<T>(LookupHandle(handle));
 }
+// The waitable object behind a handle, the calling thread's pseudo handle
+// included; null when there is none.
+std::shared_ptr<Waitable> ResolveWaitable(HANDLE handle);
 // Drops the table's reference; false for a handle that is not open.
 bool RemoveHandle(HANDLE handle);
 

@@ -170,3 +170,94 @@ WIN32_API BOOL PalixAdvanceClock(DWORD ms);
 typedef void (*PALIX_CLOCK_LISTENER)(void* context);
 WIN32_API DWORD PalixAddClockListener(PALIX_CLOCK_LISTENER listener, void* context);
 WIN32_API void PalixRemoveClockListener(DWORD cookie);
+
+// ---- Threads --------------------------------------------------------------------
+// Threads run over std::thread; a thread handle is signalled once the thread
+// has ended. Closing a thread handle does not stop the thread. Priorities are
+// recorded and, where the host allows, applied as the thread's nice value.
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+#define CREATE_SUSPENDED 0x00000004
+#define STILL_ACTIVE 259
+
+typedef DWORD(WINAPI* PTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
+typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
+
+WIN32_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
+                                     LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                                     DWORD dwCreationFlags, LPDWORD lpThreadId);
+// Starts a thread made with CREATE_SUSPENDED; returns the previous suspend count.
+WIN32_API DWORD WINAPI ResumeThread(HANDLE hThread);
+WIN32_API BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority);
+WIN32_API int WINAPI GetThreadPriority(HANDLE hThread);
+WIN32_API BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+// A pseudo handle for the calling thread (need not be closed).
+WIN32_API HANDLE WINAPI GetCurrentThread(void);
+WIN32_API DWORD WINAPI GetCurrentThreadId(void);
+
+// ---- Events and waits -------------------------------------------------------------
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_ABANDONED 0x00000080u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define MAXIMUM_WAIT_OBJECTS 64
+
+// Events are process-local; a name is accepted and ignored.
+WIN32_API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
+                                     BOOL bInitialState, LPCSTR lpName);
+WIN32_API BOOL WINAPI SetEvent(HANDLE hEvent);
+WIN32_API BOOL WINAPI ResetEvent(HANDLE hEvent);
+
+// Timeouts run on the process clock (see Clock above). With several objects
+// and bWaitAll FALSE, the lowest index among the signalled objects wins and
+// only that object is consumed (an auto-reset event among them is reset, the
+// others are left signalled).
+WIN32_API DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+WIN32_API DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                              DWORD dwMilliseconds);
+
+// ---- Critical sections (recursive, as on Windows) ------------------------------------
+typedef struct _CRITICAL_SECTION {
+  void* impl;        // the lock, made by InitializeCriticalSection
+  DWORD owner;       // thread id of the owner, 0 when free
+  LONG recursion;    // how often the owner has entered
+} CRITICAL_SECTION, *LPCRITICAL_SECTION;
+
+WIN32_API void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+WIN32_API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+WIN32_API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+WIN32_API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+WIN32_API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+
+// ---- Interlocked arithmetic ----------------------------------------------------------
+inline LONG InterlockedIncrement(LONG volatile* addend) { return __atomic_add_fetch(addend, 1, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedDecrement(LONG volatile* addend) { return __atomic_sub_fetch(addend, 1, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedExchange(LONG volatile* target, LONG value) {
+  return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
+
+// ---- Version and folders -----------------------------------------------------------
+// GetVersion reports Windows NT 4.0 unless the environment variable
+// PALIX_WINDOWS is "win95" (Windows 95) or "win32s" (Win32s on Windows 3.1):
+// tests use it to run the INI-file and no-thread paths.
+WIN32_API DWORD WINAPI GetVersion(void);
+
+// The temporary folder: $TMPDIR when it names a folder, else /tmp; with a
+// trailing '/'. Returns the length, or the size needed when nBufferLength is too small.
+WIN32_API DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
+// With uUnique 0, makes a name "<path>/<up to 3 prefix chars><4 hex digits>.tmp"
+// and creates that file exclusively (never an existing one), trying other
+// numbers while names are taken; returns the number used, 0 on failure. With
+// uUnique non-zero only the name is made. lpTempFileName holds MAX_PATH chars.
+WIN32_API UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique,
+                                       LPSTR lpTempFileName);
+// A per-user folder standing for the Windows directory: <config root>/windows,
+// where the config root is $XDG_CONFIG_HOME/palix or ~/.config/palix. Made on
+// first use. Returns the length (or the size needed), 0 on failure.
+WIN32_API UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);

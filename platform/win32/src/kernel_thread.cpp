@@ -1,0 +1,182 @@
+// Threads over std::thread.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "kernel_object.h"
+
+namespace palix::kernel {
+namespace {
+
+#define PSEUDO_CURRENT_THREAD ((HANDLE)(LONG_PTR)-2)
+
+std::atomic<DWORD> g_nextThreadId{1};
+thread_local DWORD t_threadId = 0;
+
+class ThreadObject;
+thread_local std::shared_ptr<ThreadObject> t_self;
+
+class ThreadObject : public Waitable {
+ public:
+  bool IsSignalled() const override { return ended; }
+
+  LPTHREAD_START_ROUTINE start = nullptr;
+  LPVOID parameter = nullptr;
+  DWORD id = 0;
+  // Guarded by the dispatch lock:
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+  DWORD suspendCount = 0;
+  int priority = THREAD_PRIORITY_NORMAL;
+  pid_t hostId = 0;  // the kernel thread id once running
+};
+
+// Windows priorities as nice values. Lowering a thread's priority needs no
+// privilege; raising it may be refused, which is fine for a best effort.
+int NiceOf(int priority) {
+  if (priority <= THREAD_PRIORITY_IDLE) return 19;
+  if (priority >= THREAD_PRIORITY_TIME_CRITICAL) return -10;
+  return -5 * priority;
+}
+
+void ApplyPriority(pid_t hostId, int priority) {
+  if (hostId) setpriority(PRIO_PROCESS, id_t(hostId), NiceOf(priority));
+}
+
+void Run(std::shared_ptr<ThreadObject> self) {
+  t_threadId = self->id;
+  t_self = self;
+  pid_t hostId = pid_t(syscall(SYS_gettid));
+  int priority;
+  {
+    std::unique_lock<std::mutex> lock(DispatchMutex());
+    self->hostId = hostId;
+    WaitUntil(lock, INFINITE, [&] { return self->suspendCount == 0; });
+    priority = self->priority;
+  }
+  if (priority != THREAD_PRIORITY_NORMAL) ApplyPriority(hostId, priority);
+  DWORD code = self->start(self->parameter);
+  {
+    std::lock_guard<std::mutex> guard(DispatchMutex());
+    self->exitCode = code;
+    self->ended = true;
+    self->hostId = 0;
+  }
+  DispatchCondition().notify_all();
+  t_self.reset();
+}
+
+std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
+  if (handle == PSEUDO_CURRENT_THREAD) {
+    if (t_self) return t_self;
+    // A thread the kernel did not start (the main thread, a test's std::thread)
+    // gets a record of its own on first use.
+    auto self = std::make_shared<ThreadObject>();
+    self->id = GetCurrentThreadId();
+    self->hostId = pid_t(syscall(SYS_gettid));
+    t_self = self;
+    return self;
+  }
+  auto thread = LookupHandleAs<ThreadObject>(handle);
+  if (!thread) SetLastError(ERROR_INVALID_HANDLE);
+  return thread;
+}
+
+}  // namespace
+
+std::shared_ptr<Waitable> ResolveWaitable(HANDLE handle) {
+  if (handle == PSEUDO_CURRENT_THREAD) return LookupThread(handle);
+  return LookupHandleAs<Waitable>(handle);
+}
+
+}  // namespace palix::kernel
+
+using namespace palix::kernel;
+
+DWORD WINAPI GetCurrentThreadId(void) {
+  if (t_threadId == 0) t_threadId = g_nextThreadId.fetch_add(1);
+  return t_threadId;
+}
+
+HANDLE WINAPI GetCurrentThread(void) { return PSEUDO_CURRENT_THREAD; }
+
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES /*lpThreadAttributes*/, SIZE_T /*dwStackSize*/,
+                           LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
+                           LPDWORD lpThreadId) {
+  if (!lpStartAddress) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto thread = std::make_shared<ThreadObject>();
+  thread->start = lpStartAddress;
+  thread->parameter = lpParameter;
+  thread->id = g_nextThreadId.fetch_add(1);
+  thread->suspendCount = (dwCreationFlags & CREATE_SUSPENDED) ? 1 : 0;
+  HANDLE handle = InsertHandle(thread);
+  if (!handle) return nullptr;
+  try {
+    std::thread(Run, thread).detach();
+  } catch (const std::system_error&) {
+    RemoveHandle(handle);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (lpThreadId) *lpThreadId = thread->id;
+  SetLastError(ERROR_SUCCESS);
+  return handle;
+}
+
+DWORD WINAPI ResumeThread(HANDLE hThread) {
+  auto thread = LookupThread(hThread);
+  if (!thread) return DWORD(-1);
+  DWORD previous;
+  {
+    std::lock_guard<std::mutex> guard(DispatchMutex());
+    previous = thread->suspendCount;
+    if (thread->suspendCount > 0) --thread->suspendCount;
+  }
+  if (previous == 1) DispatchCondition().notify_all();
+  return previous;
+}
+
+BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
+  auto thread = LookupThread(hThread);
+  if (!thread) return FALSE;
+  bool known = nPriority == THREAD_PRIORITY_IDLE || nPriority == THREAD_PRIORITY_TIME_CRITICAL ||
+               (nPriority >= THREAD_PRIORITY_LOWEST && nPriority <= THREAD_PRIORITY_HIGHEST);
+  if (!known) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  pid_t hostId;
+  {
+    std::lock_guard<std::mutex> guard(DispatchMutex());
+    thread->priority = nPriority;
+    hostId = thread->suspendCount == 0 ? thread->hostId : 0;
+  }
+  // A thread that has not started yet takes its priority when it starts.
+  ApplyPriority(hostId, nPriority);
+  return TRUE;
+}
+
+int WINAPI GetThreadPriority(HANDLE hThread) {
+  auto thread = LookupThread(hThread);
+  if (!thread) return THREAD_PRIORITY_ERROR_RETURN;
+  std::lock_guard<std::mutex> guard(DispatchMutex());
+  return thread->priority;
+}
+
+BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
+  auto thread = LookupThread(hThread);
+  if (!thread) return FALSE;
+  if (!lpExitCode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(DispatchMutex());
+  *lpExitCode = thread->exitCode;
+  return TRUE;
+}
