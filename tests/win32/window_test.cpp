@@ -1,0 +1,219 @@
+#include <cstring>
+
+#include "win_test_util.h"
+
+using namespace wintest;
+
+namespace {
+
+std::vector<UINT> LifecycleMessages(HWND a, HWND b) {
+  std::vector<UINT> out;
+  for (const Received& r : Log())
+    if ((r.hwnd == a || r.hwnd == b) &&
+        (r.msg == WM_NCCREATE || r.msg == WM_CREATE || r.msg == WM_DESTROY || r.msg == WM_NCDESTROY))
+      out.push_back(r.msg | (r.hwnd == b ? 0x10000u : 0u));
+  return out;
+}
+
+LRESULT CALLBACK FailCreateProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Log().push_back({hwnd, msg, wParam, lParam});
+  if (msg == WM_CREATE) return -1;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+int g_subclassed = 0;
+WNDPROC g_original = nullptr;
+
+LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER + 7) {
+    ++g_subclassed;
+    return 100 + CallWindowProcA(g_original, hwnd, msg, wParam, lParam);
+  }
+  return CallWindowProcA(g_original, hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+class Windows : public WindowTest {};
+
+TEST_F(Windows, CreateAndDestroySendTheUsualMessagesInOrder) {
+  HWND parent = MakeTop();
+  HWND child = MakeChild(parent, 5, RECT{1, 2, 31, 22});
+  Log().clear();
+  DestroyWindow(parent);
+  const UINT kChild = 0x10000;
+  std::vector<UINT> expected = {WM_DESTROY, WM_DESTROY | kChild, WM_NCDESTROY | kChild, WM_NCDESTROY};
+  EXPECT_EQ(LifecycleMessages(parent, child), expected);
+  EXPECT_FALSE(IsWindow(parent));
+  EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(Windows, CreationMessagesComeBeforeSizeAndShow) {
+  HWND h = MakeTop(50, 40);
+  std::vector<UINT> order;
+  for (const Received& r : Log())
+    if (r.hwnd == h && (r.msg == WM_NCCREATE || r.msg == WM_CREATE || r.msg == WM_SIZE || r.msg == WM_SHOWWINDOW))
+      order.push_back(r.msg);
+  std::vector<UINT> expected = {WM_NCCREATE, WM_CREATE, WM_SIZE, WM_SHOWWINDOW};
+  EXPECT_EQ(order, expected);
+  auto sizes = Only(WM_SIZE);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(LOWORD(sizes[0].lParam), 50);
+  EXPECT_EQ(HIWORD(sizes[0].lParam), 40);
+}
+
+TEST_F(Windows, CreateFailsWhenWmCreateAnswersMinusOne) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FailCreateProc;
+  wc.lpszClassName = "FailCreate";
+  static WORD atom = RegisterClassA(&wc);
+  ASSERT_NE(atom, 0);
+  HWND h = CreateWindowExA(0, "failcreate", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(Count(WM_DESTROY), 1);
+  EXPECT_EQ(Count(WM_NCDESTROY), 1);
+}
+
+TEST_F(Windows, UnknownClassOrChildWithoutParentFails) {
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowExA(0, RecordingClass(), "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+}
+
+TEST_F(Windows, SubclassingChainsAndRestoring) {
+  HWND h = MakeTop();
+  g_subclassed = 0;
+  g_original = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+  EXPECT_EQ(g_original, &RecordingProc);
+  EXPECT_EQ(GetWindowLongPtrA(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassProc));
+  Log().clear();
+  EXPECT_EQ(SendMessageA(h, WM_USER + 7, 0, 0), 100);
+  EXPECT_EQ(g_subclassed, 1);
+  EXPECT_EQ(Count(WM_USER + 7, h), 1);  // the original procedure still ran
+
+  SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_original));
+  EXPECT_EQ(SendMessageA(h, WM_USER + 7, 0, 0), 0);
+  EXPECT_EQ(g_subclassed, 1);
+  EXPECT_EQ(Count(WM_USER + 7, h), 2);
+}
+
+TEST_F(Windows, TreeStylesAndIds) {
+  HWND top = MakeTop(300, 200, WS_POPUP);
+  HWND a = MakeChild(top, 100, RECT{0, 0, 10, 10});
+  HWND b = MakeChild(top, 200, RECT{10, 0, 20, 10}, WS_CHILD);
+  HWND popup = CreateWindowExA(0, RecordingClass(), "", WS_POPUP, 0, 0, 5, 5, a, nullptr, nullptr, nullptr);
+  made_.push_back(popup);
+  EXPECT_EQ(GetParent(a), top);
+  EXPECT_EQ(GetParent(top), nullptr);
+  EXPECT_EQ(GetParent(popup), top);  // a popup's parent is its owner, the top-level window
+  EXPECT_EQ(GetDlgItem(top, 200), b);
+  EXPECT_EQ(GetDlgItem(top, 300), nullptr);
+  EXPECT_EQ(GetDlgCtrlID(a), 100);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), a);  // the first created child comes first
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+  EXPECT_TRUE(IsChild(top, b));
+  EXPECT_FALSE(IsWindowVisible(a));  // its parent is hidden
+  ShowWindow(top, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(a));
+  EXPECT_FALSE(IsWindowVisible(b));
+  LONG style = GetWindowLongA(top, GWL_STYLE);
+  SetWindowLongA(top, GWL_STYLE, style | WS_CLIPCHILDREN);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(top, GWL_STYLE)), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+}
+
+TEST_F(Windows, RectanglesAndCoordinates) {
+  HWND top = MakeTop(300, 200);
+  HWND child = MakeChild(top, 1, RECT{15, 25, 115, 75});
+  RECT r;
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 100);
+  EXPECT_EQ(r.bottom, 50);
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.left, 10 + 15);
+  EXPECT_EQ(r.top, 20 + 25);
+  POINT p{30, 50};
+  ScreenToClient(child, &p);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 5);
+  ClientToScreen(child, &p);
+  EXPECT_EQ(p.x, 30);
+  Log().clear();
+  SetWindowPos(child, nullptr, 0, 0, 40, 30, SWP_NOMOVE | SWP_NOZORDER);
+  auto sizes = Only(WM_SIZE);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].lParam, MAKELPARAM(40, 30));
+  MoveWindow(child, 5, 6, 40, 30, TRUE);
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.left, 15);
+  EXPECT_EQ(Count(WM_SIZE), 1);  // the size did not change the second time
+  EXPECT_EQ(Count(WM_MOVE), 1);
+}
+
+TEST_F(Windows, TextExtraBytesAndClassData) {
+  HWND h = MakeTop();
+  char buf[16];
+  EXPECT_EQ(GetWindowTextA(h, buf, sizeof buf), 3);
+  EXPECT_STREQ(buf, "top");
+  SetWindowTextA(h, "a longer title than fits");
+  EXPECT_EQ(GetWindowTextLengthA(h), 24);
+  EXPECT_EQ(GetWindowTextA(h, buf, 6), 5);
+  EXPECT_STREQ(buf, "a lon");
+
+  int marker = 0;
+  SetWindowLongPtrA(h, 8, reinterpret_cast<LONG_PTR>(&marker));
+  EXPECT_EQ(GetWindowLongPtrA(h, 8), reinterpret_cast<LONG_PTR>(&marker));
+  EXPECT_EQ(GetWindowLongPtrA(h, 9), 0);  // would run past the 16 extra bytes
+  SetWindowLongPtrA(h, GWLP_USERDATA, 77);
+  EXPECT_EQ(GetWindowLongPtrA(h, GWLP_USERDATA), 77);
+
+  EXPECT_EQ(GetClassLongPtrA(h, GCLP_HCURSOR), reinterpret_cast<ULONG_PTR>(LoadCursorA(nullptr, IDC_ARROW)));
+  SetClassLongPtrA(h, 0, 1234);
+  EXPECT_EQ(GetClassLongPtrA(h, 0), 1234u);
+  char name[32];
+  GetClassNameA(h, name, sizeof name);
+  EXPECT_STREQ(name, RecordingClass());
+}
+
+TEST_F(Windows, FocusAndCaptureNotifyTheWindowsConcerned) {
+  HWND top = MakeTop();
+  HWND a = MakeChild(top, 1, RECT{0, 0, 10, 10});
+  HWND b = MakeChild(top, 2, RECT{10, 0, 20, 10});
+  SetFocus(a);
+  Log().clear();
+  EXPECT_EQ(SetFocus(b), a);
+  EXPECT_EQ(GetFocus(), b);
+  ASSERT_EQ(Only(WM_KILLFOCUS).size(), 1u);
+  EXPECT_EQ(Only(WM_KILLFOCUS)[0].hwnd, a);
+  EXPECT_EQ(Only(WM_KILLFOCUS)[0].wParam, reinterpret_cast<WPARAM>(b));
+  EXPECT_EQ(Only(WM_SETFOCUS)[0].wParam, reinterpret_cast<WPARAM>(a));
+
+  SetCapture(a);
+  EXPECT_EQ(SetCapture(b), a);
+  ASSERT_EQ(Only(WM_CAPTURECHANGED).size(), 1u);
+  EXPECT_EQ(Only(WM_CAPTURECHANGED)[0].hwnd, a);
+  ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Count(WM_CAPTURECHANGED, b), 1);
+  DestroyWindow(b);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(Windows, KeyStateFollowsRetrievedKeyMessages) {
+  HWND h = MakeTop();
+  PostMessageA(h, WM_KEYDOWN, VK_SHIFT, 0);
+  EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);  // not yet retrieved
+  PalixPumpMessages();
+  EXPECT_NE(GetKeyState(VK_SHIFT) & 0x8000, 0);
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  PostMessageA(h, WM_KEYUP, VK_SHIFT, 0);
+  PalixPumpMessages();
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
+TEST_F(Windows, DefaultSetCursorSetsTheClassCursor) {
+  HWND h = MakeTop();
+  SetCursor(nullptr);
+  EXPECT_EQ(SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+}
