@@ -276,74 +276,32 @@ void PalixSetDisplayColors(int numColors) {
 }
 
 // ---- Attributes ---------------------------------------------------------------
+// Each attribute has a setter that answers the old value (or `bad` for a bad
+// context or value) and a getter.
 
-#define DC_ATTRIBUTE(Type, Set, Get, field, bad)   \
-  Type Set(HDC dc, Type value) {                   \
-    Lock lock(GlobalMutex());                      \
-    auto d = FindDC(dc);                           \
-    if (!d) return bad;                            \
-    Type old = d->s.field;                         \
-    d->s.field = value;                            \
-    return old;                                    \
-  }                                                \
-  Type Get(HDC dc) {                               \
-    Lock lock(GlobalMutex());                      \
-    auto d = FindDC(dc);                           \
-    return d ? d->s.field : bad;                   \
+#define DC_ATTRIBUTE(Type, Set, Get, field, bad, valid) \
+  Type Set(HDC dc, Type value) {                        \
+    if (!(valid)) return bad;                           \
+    Lock lock(GlobalMutex());                           \
+    auto d = FindDC(dc);                                \
+    if (!d) return bad;                                 \
+    Type old = d->s.field;                              \
+    d->s.field = value;                                 \
+    return old;                                         \
+  }                                                     \
+  Type Get(HDC dc) {                                    \
+    Lock lock(GlobalMutex());                           \
+    auto d = FindDC(dc);                                \
+    return d ? d->s.field : bad;                        \
   }
 
-DC_ATTRIBUTE(COLORREF, SetTextColor, GetTextColor, textColor, CLR_INVALID)
-DC_ATTRIBUTE(COLORREF, SetBkColor, GetBkColor, bkColor, CLR_INVALID)
-DC_ATTRIBUTE(UINT, SetTextAlign, GetTextAlign, textAlign, static_cast<UINT>(-1))
+DC_ATTRIBUTE(COLORREF, SetTextColor, GetTextColor, textColor, CLR_INVALID, true)
+DC_ATTRIBUTE(COLORREF, SetBkColor, GetBkColor, bkColor, CLR_INVALID, true)
+DC_ATTRIBUTE(UINT, SetTextAlign, GetTextAlign, textAlign, static_cast<UINT>(-1), true)
+DC_ATTRIBUTE(int, SetBkMode, GetBkMode, bkMode, 0, value == TRANSPARENT || value == OPAQUE)
+DC_ATTRIBUTE(int, SetROP2, GetROP2, rop2, 0, value >= R2_BLACK && value <= R2_WHITE)
+DC_ATTRIBUTE(int, SetStretchBltMode, GetStretchBltMode, stretchMode, 0, value >= BLACKONWHITE && value <= HALFTONE)
 #undef DC_ATTRIBUTE
-
-int SetBkMode(HDC dc, int mode) {
-  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-  Lock lock(GlobalMutex());
-  auto d = FindDC(dc);
-  if (!d) return 0;
-  int old = d->s.bkMode;
-  d->s.bkMode = mode;
-  return old;
-}
-
-int GetBkMode(HDC dc) {
-  Lock lock(GlobalMutex());
-  auto d = FindDC(dc);
-  return d ? d->s.bkMode : 0;
-}
-
-int SetROP2(HDC dc, int mode) {
-  if (mode < R2_BLACK || mode > R2_WHITE) return 0;
-  Lock lock(GlobalMutex());
-  auto d = FindDC(dc);
-  if (!d) return 0;
-  int old = d->s.rop2;
-  d->s.rop2 = mode;
-  return old;
-}
-
-int GetROP2(HDC dc) {
-  Lock lock(GlobalMutex());
-  auto d = FindDC(dc);
-  return d ? d->s.rop2 : 0;
-}
-
-int SetStretchBltMode(HDC dc, int mode) {
-  if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
-  Lock lock(GlobalMutex());
-  auto d = FindDC(dc);
-  if (!d) return 0;
-  int old = d->s.stretchMode;
-  d->s.stretchMode = mode;
-  return old;
-}
-
-int GetStretchBltMode(HDC dc) {
-  Lock lock(GlobalMutex());
-  auto d = FindDC(dc);
-  return d ? d->s.stretchMode : 0;
-}
 
 BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old) {
   Lock lock(GlobalMutex());

@@ -745,11 +745,20 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
   return static_cast<LONG>(SetLongLocked(*w, index, v, sizeof(LONG)));
 }
 
+namespace {
+
+// Properties are named by a string or by an atom.
+std::string PropKey(LPCSTR name) {
+  return IS_INTRESOURCE(name) ? "#" + std::to_string(LOWORD(reinterpret_cast<ULONG_PTR>(name))) : name;
+}
+
+}  // namespace
+
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
   Lock lock(GlobalMutex());
   auto w = FindWindowRecord(hwnd);
   if (!w || !name) return FALSE;
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(LOWORD(reinterpret_cast<ULONG_PTR>(name))) : name;
+  std::string key = PropKey(name);
   w->props[key] = data;
   return TRUE;
 }
@@ -758,7 +767,7 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name) {
   Lock lock(GlobalMutex());
   auto w = FindWindowRecord(hwnd);
   if (!w || !name) return nullptr;
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(LOWORD(reinterpret_cast<ULONG_PTR>(name))) : name;
+  std::string key = PropKey(name);
   auto it = w->props.find(key);
   return it == w->props.end() ? nullptr : it->second;
 }
@@ -767,7 +776,7 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
   Lock lock(GlobalMutex());
   auto w = FindWindowRecord(hwnd);
   if (!w || !name) return nullptr;
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(LOWORD(reinterpret_cast<ULONG_PTR>(name))) : name;
+  std::string key = PropKey(name);
   auto it = w->props.find(key);
   if (it == w->props.end()) return nullptr;
   HANDLE h = it->second;
