@@ -1,0 +1,12 @@
+// Test hooks of the engine kit: what a device has drawn and what its last
+// update copied, read without a window in between. Not used by the program.
+#pragma once
+
+#include "rl.h"
+
+// The device's current picture, width x height words 0xFFRRGGBB, top row
+// first.
+RL_API RLError rl_test_device_read_pixels(RLDevice device, uint32_t* pixels);
+// The rectangles the last rl_device_update copied (at most max of them);
+// returns how many there were.
+RL_API int rl_test_device_last_update(RLDevice device, RECT* rects, int max);

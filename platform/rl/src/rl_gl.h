@@ -1,0 +1,45 @@
+// The OpenGL side of the engine: one EGL context on Mesa's surfaceless
+// platform, shared by every device (each device is a framebuffer object in
+// it), so meshes and textures uploaded once serve every device.
+//
+// Only code inside a GlScope talks to GL. The scope makes the context current
+// on the calling thread and lets it go again at the end, so whichever thread
+// renders next can take it; the engine lock keeps two threads out of GL at
+// once.
+#pragma once
+
+#include "rl_objects.h"
+
+namespace rl {
+
+class GlScope {
+ public:
+  GlScope();
+  ~GlScope();
+  GlScope(const GlScope&) = delete;
+  GlScope& operator=(const GlScope&) = delete;
+  // False when no EGL display or context can be had (reported once on stderr).
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+  bool released_ = false;
+};
+
+// The camera-space projection of a viewport, as row-vector maths.
+struct Projection {
+  double kx, ky;  // camera x, y to normalised device units (per unit depth for perspective)
+  double front, back;
+  bool perspective;
+  int x, y, width, height;
+};
+Projection ProjectionOf(const Viewport* v);
+
+bool GlCreateDeviceTargets(Device* d);
+void GlClear(Device* d, const Viewport* v, RLColor background);
+void GlRender(Device* d, Viewport* v, Frame* scene);
+void GlReadPixels(Device* d, uint32_t* out);
+// Buries the device's framebuffer names.
+void FreeDeviceResources(Device* d);
+
+}  // namespace rl

@@ -1,0 +1,245 @@
+// The engine's objects, their handle pool and their lifetime rules.
+//
+// Objects sit in one pool; a handle is a slot index (low 24 bits) and the
+// slot's generation (7 bits above it, never 0). A slot's generation moves on
+// when its object goes, so old handles stop matching; a slot whose generation
+// would wrap is retired, so no handle is ever handed out twice. Faces live
+// inside their mesh: their slots point at the mesh and a face number.
+//
+// Lifetime: `holders` counts the frames, meshes and viewports that keep an
+// object, `refs` the program's references. An object nothing holds is a root;
+// it goes on rl_object_destroy or when its last holder lets it go.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "rl.h"
+#include "rl_math.h"
+
+namespace rl {
+
+enum class Kind : uint8_t { kNone, kFrame, kMesh, kFace, kMaterial, kTexture, kLight, kViewport, kDevice };
+
+struct DestroyEntry {
+  RLDestroyCallback callback;
+  void* arg;
+};
+
+struct Object {
+  explicit Object(Kind k) : kind(k) {}
+  virtual ~Object() = default;
+  Kind kind;
+  RLObject handle = 0;
+  int holders = 0;
+  int refs = 0;
+  bool dying = false;
+  void* app_data = nullptr;
+  std::vector<DestroyEntry> destroy_callbacks;
+};
+
+struct Texture;
+struct Light;
+struct Mesh;
+struct Device;
+struct Viewport;
+
+struct MoveEntry {
+  RLFrameMoveCallback callback;
+  void* arg;
+};
+
+struct Frame : Object {
+  Frame() : Object(Kind::kFrame) {}
+  Frame* parent = nullptr;
+  std::vector<Frame*> children;
+  Mat4 local = Mat4::Identity();
+  std::vector<Object*> visuals;  // meshes and decal textures
+  std::vector<Light*> lights;
+  std::vector<MoveEntry> moves;
+  RLColor background = 0xFF000000u;
+};
+
+struct Material : Object {
+  Material() : Object(Kind::kMaterial) {}
+  float intensity = 0;
+  float power = 0;
+};
+
+struct Texture : Object {
+  Texture() : Object(Kind::kTexture) {}
+  RLImage* image = nullptr;
+  int width = 0, height = 0;
+  int decal_x = 0, decal_y = 0;
+  int decal_scale = 1;
+  unsigned gl_texture = 0;
+  // Reads texel (x, y) (repeating) as 0xAARRGGBB.
+  uint32_t Texel(int x, int y) const;
+};
+
+struct Light : Object {
+  Light() : Object(Kind::kLight) {}
+  int type = RL_LIGHT_AMBIENT;
+  RLColor color = 0xFFFFFFFFu;
+  float umbra = 0.4f;
+  float penumbra = 0.8f;
+};
+
+struct Corner {
+  int vertex;
+  int normal;
+};
+
+struct FaceData {
+  RLFace handle = 0;
+  RLColor color = 0xFFFFFFFFu;
+  Material* material = nullptr;
+  void* app_data = nullptr;
+  std::vector<Corner> corners;
+};
+
+struct Vertex {
+  float x, y, z;
+  float u = 0, v = 0;
+  RLColor color = 0xFFFFFFFFu;
+  bool has_color = false;
+};
+
+struct GpuMesh {
+  unsigned vao = 0, vbo = 0;
+  uint64_t revision = 0;  // the mesh revision the buffer holds
+  int opaque = 0, transparent = 0, lines = 0;  // vertex counts, in that order in the buffer
+};
+
+struct Mesh : Object {
+  Mesh() : Object(Kind::kMesh) {}
+  std::vector<Vertex> vertices;
+  std::vector<RLVector> normals;
+  std::vector<FaceData> faces;
+  Texture* texture = nullptr;
+  int per_vertex_colors = 0;  // the bool option
+  int unlit = 0;              // int option a
+  int option_b = 0;
+  int face_byte_first = 0, face_byte_second = 0;
+  uint64_t revision = 1;  // moves on with every change the picture depends on
+  GpuMesh gpu;
+  // Bounding box in the mesh's coordinates, for picking.
+  uint64_t bounds_revision = 0;
+  Vec3 bounds_min, bounds_max;
+  void Touch() { ++revision; }
+  void UpdateBounds();
+};
+
+struct Rect {
+  int left, top, right, bottom;
+};
+
+struct Viewport : Object {
+  Viewport() : Object(Kind::kViewport) {}
+  Device* device = nullptr;
+  Frame* camera = nullptr;
+  int x = 0, y = 0, width = 0, height = 0;
+  double front = 1.0, back = 100.0, field = 0.4;
+  int projection = RL_PROJECT_PERSPECTIVE;
+};
+
+struct Device : Object {
+  Device() : Object(Kind::kDevice) {}
+  HWND window = nullptr;
+  int width = 0, height = 0;
+  int shades = 32, dither = 1, driver_mode = 0, quality = 3, activate_state = 0;
+  std::vector<Viewport*> viewports;
+  unsigned fbo = 0, color_rb = 0, depth_rb = 0;
+  std::vector<uint32_t> shown;  // the pixels last copied to the window
+  std::vector<uint32_t> frame;  // the pixels read back for the current update
+  bool shown_valid = false;
+  std::vector<Rect> marked;
+  std::vector<Rect> last_update;
+};
+
+// ---- engine state ----
+struct Slot {
+  Object* object = nullptr;
+  uint32_t face = 0;
+  uint8_t generation = 1;
+  Kind kind = Kind::kNone;
+};
+
+class Pool {
+ public:
+  Pool();
+  RLObject Add(Object* object, Kind kind, uint32_t face = 0);
+  void Remove(RLObject handle);
+  const Slot* Find(RLObject handle) const;
+
+ private:
+  static constexpr uint32_t kIndexBits = 24;
+  static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+  static constexpr uint8_t kMaxGeneration = 127;
+  std::vector<Slot> slots_;
+  std::deque<uint32_t> free_;
+};
+
+struct Engine {
+  std::recursive_mutex mutex;
+  Pool pool;
+  int default_texture_colors = 64;
+  int default_texture_shades = 16;
+  // GL names whose objects went while no GL context was current.
+  std::vector<unsigned> dead_buffers, dead_arrays, dead_textures, dead_framebuffers, dead_renderbuffers;
+};
+
+Engine& TheEngine();
+
+// Every entry point holds the engine lock for its whole run; callbacks that
+// come back into the engine take it again (it is recursive).
+using EngineLock = std::lock_guard<std::recursive_mutex>;
+#define RL_LOCK ::rl::EngineLock rl_engine_lock_(::rl::TheEngine().mutex)
+
+// Looks a handle up as an object of the given kind; err receives 1 for no
+// object and 2 for another kind.
+template <typename T>
+T* Get(RLObject handle, Kind kind, RLError* err = nullptr) {
+  const Slot* slot = TheEngine().pool.Find(handle);
+  if (!slot || slot->kind == Kind::kFace) {
+    if (err) *err = slot ? RLERR_BAD_TYPE : RLERR_OBJECT_EXPECTED;
+    return nullptr;
+  }
+  if (slot->kind != kind) {
+    if (err) *err = RLERR_BAD_TYPE;
+    return nullptr;
+  }
+  if (err) *err = RLERR_NONE;
+  return static_cast<T*>(slot->object);
+}
+
+// A face handle resolved to its mesh and face record.
+struct FaceRef {
+  Mesh* mesh = nullptr;
+  FaceData* face = nullptr;
+};
+FaceRef GetFace(RLFace handle, RLError* err = nullptr);
+
+RLObject Register(Object* object);
+void Hold(Object* object);
+void Release(Object* object);
+// Runs the destroy callbacks, retires the handle, lets go of everything the
+// object holds and deletes it.
+void Free(Object* object);
+
+// World matrix of a frame: local times the parent's world.
+Mat4 WorldMatrix(const Frame* frame);
+Frame* RootOf(Frame* frame);
+
+// GL names to delete the next time a context is current.
+void BuryBuffer(unsigned name);
+void BuryArray(unsigned name);
+void BuryTexture(unsigned name);
+void BuryFramebuffer(unsigned name);
+void BuryRenderbuffer(unsigned name);
+
+bool IsPowerOfTwo(int n);
+
+}  // namespace rl
