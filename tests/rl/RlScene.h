@@ -1,0 +1,50 @@
+// A small scene set up the way the viewer sets up its own: a root frame with
+// the scale (1, 1, -1), so that worlds in right-handed coordinates with
+// counter-clockwise front faces come out clockwise on screen, and a camera
+// frame placed at a point of those coordinates looking down their -z axis.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rl.h"
+#include "rl_test.h"
+
+struct RlScene {
+  static constexpr int kSize = 64;
+
+  explicit RlScene(int width = kSize, int height = kSize);
+  ~RlScene();
+  RlScene(const RlScene&) = delete;
+  RlScene& operator=(const RlScene&) = delete;
+
+  // Puts the camera at (0, 0, z) of the scene's coordinates, looking at -z.
+  void PlaceCamera(float z);
+  // Clears, renders and reads the device's picture back.
+  void Render();
+  uint32_t Pixel(int x, int y) const { return pixels[size_t(y) * width + x] & 0xFFFFFFu; }
+  // Writes the last picture as $PALIX_TEST_OUT/<name>.png (or the build
+  // folder) so that it can be looked at.
+  void Save(const std::string& name) const;
+
+  // A mesh under a new child frame of the scene; corners clockwise seen from
+  // the side the face looks to, as the viewer's shapes make them.
+  RLMesh AddQuad(const RLVector corners[4], RLColor color, RLFrame* frame = nullptr);
+
+  int width, height;
+  RLDevice device = 0;
+  RLFrame scene = 0, camera = 0;
+  RLViewport viewport = 0;
+  std::vector<uint32_t> pixels;
+};
+
+constexpr uint32_t kBackground = 0x204060;  // the scenes' background colour
+
+// A 24- or 32-bit engine image that owns its pixels.
+struct RlImage {
+  RlImage(int width, int height, bool alpha);
+  void Set(int x, int y, uint32_t argb);
+  RLImage record{};
+  std::vector<uint8_t> bytes;
+};
