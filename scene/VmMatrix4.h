@@ -1,0 +1,94 @@
+// VmMatrix4 and VmVec3: the matrix and vector types of every piece of
+// geometry on the program's side of the engine.
+//
+// Conventions: 16 floats in row-major order, element (r, c) at 4r + c; points
+// are row vectors multiplied on the left (p' = p x M), so the translation sits
+// in row 3 (elements 12, 13, 14) and an affine matrix has 0, 0, 0, 1 in
+// column 3. A x B applies A first, then B. Rotations are right-handed.
+#pragma once
+
+#include <cstdint>
+
+struct VmVec3 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    VmVec3() = default;
+    VmVec3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
+
+    void Set(float ax, float ay, float az)
+    {
+        x = ax;
+        y = ay;
+        z = az;
+    }
+    float Length() const;
+    // out := this x b (right-handed); out may be this or b.
+    void Cross(VmVec3& out, const VmVec3& b) const;
+};
+
+// Operations on plain 16-float arrays.
+void VmMatrixIdentity(float m[16]);
+// out := a x b; out may be a or b.
+void VmMatrixMultiply(const float a[16], const float b[16], float out[16]);
+void VmTranslationMatrix(float x, float y, float z, float out[16]);
+void VmScaleMatrix(float x, float y, float z, float out[16]);
+// Rotation by angle (radians) about the unit axis (x, y, z).
+void VmRotationMatrix(float angle, float x, float y, float z, float out[16]);
+// Rotation about any axis: normalised first; a (near) zero axis means z.
+void VmAxisAngleMatrix(float x, float y, float z, float angle, float out[16]);
+// Inverse of an affine matrix. Returns 0, writes
+// "affine_matrix4_inverse: singular matrix\n" to standard error and leaves
+// out untouched when the upper-left 3x3 part is singular. in and out may be
+// the same array.
+int affine_matrix4_inverse(const float in[16], float out[16]);
+
+// acos with its argument clamped to -1..1, for dot products of unit vectors
+// that rounding can push a little past either end.
+float VmClampedAcos(float cosine);
+
+class VmMatrix4 {
+public:
+    VmMatrix4();                                            // identity, inverse valid
+    VmMatrix4(float axisX, float axisY, float axisZ, float angle);  // axis-angle rotation
+    explicit VmMatrix4(const float m[16]);
+    VmMatrix4(const VmMatrix4& other);
+    VmMatrix4& operator=(const VmMatrix4& other);
+
+    void SetIdentity();
+    // This becomes its own inverse. The inverse is kept, so inverting twice
+    // is a swap, not a second computation. A singular matrix is left as it
+    // was and serves as its own inverse.
+    void Invert();
+    void GetInverse(VmMatrix4& out) const;
+
+    void PostMultiply(const VmMatrix4& m);                      // this := this x m
+    void Multiply(VmMatrix4& out, const VmMatrix4& m) const;     // out := this x m
+    void MultiplyLeft(VmMatrix4& out, const VmMatrix4& m) const; // out := m x this
+
+    // (x, y, z, 1) x M, divided by w unless w is 0.
+    void TransformPoint(float out[3], const float point[3]) const;
+    void TransformPoint(VmVec3& out, const VmVec3& point) const;
+    // The product without the division.
+    void TransformPoint4(const float point[3], float out[3], float& w) const;
+
+    // Orientation matrices: local x, y, z map to the right, up and forward
+    // vectors; mirror non-zero negates the z column.
+    void LookAt(const VmVec3& eye, const VmVec3& target, float upX, float upY, float upZ, int mirror);
+    void LookAlong(const VmVec3& direction, const VmVec3& up, int mirror);
+    // LookAlong with an up vector of its own choosing.
+    void Orient(const VmVec3& direction, int mirror);
+
+    const float* Get() const { return m_matrix; }
+    float Get(int row, int column) const { return m_matrix[4 * row + column]; }
+    // Replaces the matrix; the inverse becomes stale.
+    void Set(const float m[16]);
+    // True while the kept inverse belongs to the current matrix.
+    bool HasInverse() const { return m_stale == 0; }
+
+private:
+    float m_matrix[16];
+    float m_inverse[16];
+    int32_t m_stale;
+};

@@ -1,0 +1,498 @@
+#include "scene/VmRandom.h"
+#include "scene/VmTriangulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct P2 {
+    double x, y;
+};
+
+using Tri = std::array<int, 3>;
+
+double SignedArea(const std::vector<P2>& poly)
+{
+    double a = 0.0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const P2& p = poly[i];
+        const P2& q = poly[(i + 1) % poly.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2.0;
+}
+
+double TriangleArea(const P2& a, const P2& b, const P2& c)
+{
+    return ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
+}
+
+bool Inside(const P2& p, const std::vector<P2>& poly)
+{
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const P2& a = poly[i];
+        const P2& b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            in = !in;
+    }
+    return in;
+}
+
+double Orient(const P2& a, const P2& b, const P2& c)
+{
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+bool ProperlyCross(const P2& a, const P2& b, const P2& c, const P2& d)
+{
+    const double eps = 1e-12;
+    double d1 = Orient(a, b, c), d2 = Orient(a, b, d);
+    double d3 = Orient(c, d, a), d4 = Orient(c, d, b);
+    return ((d1 > eps && d2 < -eps) || (d1 < -eps && d2 > eps)) &&
+           ((d3 > eps && d4 < -eps) || (d3 < -eps && d4 > eps));
+}
+
+std::vector<P2> Points2D(const std::vector<float>& xyz)
+{
+    std::vector<P2> out;
+    for (size_t i = 0; i + 2 < xyz.size(); i += 3)
+        out.push_back({xyz[i], xyz[i + 1]});
+    return out;
+}
+
+std::vector<float> Flat(const std::vector<P2>& poly)
+{
+    std::vector<float> out;
+    for (const P2& p : poly) {
+        out.push_back(static_cast<float>(p.x));
+        out.push_back(static_cast<float>(p.y));
+        out.push_back(0.0f);
+    }
+    return out;
+}
+
+std::vector<int32_t> Iota(size_t n)
+{
+    std::vector<int32_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<int32_t>(i);
+    return v;
+}
+
+std::vector<Tri> Triangles(const VmTriangulator& t)
+{
+    std::vector<Tri> out;
+    for (int m = 0; m < t.GetTriangleCount(); ++m) {
+        Tri tri;
+        EXPECT_EQ(t.GetTriangle(m, tri.data()), 1);
+        out.push_back(tri);
+    }
+    return out;
+}
+
+// Rotates each triple to start at its smallest corner, then sorts the set:
+// equal sets of equally oriented triangles compare equal.
+std::vector<Tri> Canonical(std::vector<Tri> tris)
+{
+    for (Tri& t : tris)
+        std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    std::sort(tris.begin(), tris.end());
+    return tris;
+}
+
+std::string Describe(const std::vector<Tri>& tris)
+{
+    std::string s;
+    for (const Tri& t : tris)
+        s += "(" + std::to_string(t[0]) + " " + std::to_string(t[1]) + " " + std::to_string(t[2]) + ") ";
+    return s;
+}
+
+// A triangulation of a simple polygon: n - 2 triangles of the polygon's own
+// sense, inside it, not crossing its edges, covering exactly its area.
+void ExpectValidTriangulation(const std::vector<P2>& poly, const std::vector<Tri>& tris,
+                              const std::string& name)
+{
+    const size_t n = poly.size();
+    ASSERT_EQ(tris.size(), n - 2) << name;
+    const double area = SignedArea(poly);
+    const double sense = area > 0 ? 1.0 : -1.0;
+    double sum = 0.0;
+    for (const Tri& t : tris) {
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(t[k] >= 0 && t[k] < static_cast<int>(n)) << name << ": " << Describe(tris);
+        const P2 &a = poly[t[0]], &b = poly[t[1]], &c = poly[t[2]];
+        const double ta = TriangleArea(a, b, c);
+        EXPECT_GE(ta * sense, -1e-9) << name << ": triangle against the polygon's sense "
+                                     << Describe({t});
+        sum += std::fabs(ta);
+        if (std::fabs(ta) > 1e-9) {
+            const P2 centroid{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3};
+            EXPECT_TRUE(Inside(centroid, poly)) << name << ": triangle outside " << Describe({t});
+        }
+        for (int k = 0; k < 3; ++k) {
+            const P2& p = poly[t[k]];
+            const P2& q = poly[t[(k + 1) % 3]];
+            for (size_t e = 0; e < n; ++e) {
+                EXPECT_FALSE(ProperlyCross(p, q, poly[e], poly[(e + 1) % n]))
+                    << name << ": triangle " << Describe({t}) << " crosses edge " << e;
+            }
+        }
+    }
+    EXPECT_NEAR(sum, std::fabs(area), 1e-6 * std::max(1.0, std::fabs(area))) << name;
+}
+
+struct PolygonCase {
+    const char* name;
+    std::vector<P2> polygon;
+    int expected;  // Triangulate's result
+};
+
+const std::vector<P2> kLShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+
+std::vector<P2> Reversed(std::vector<P2> p)
+{
+    std::reverse(p.begin(), p.end());
+    return p;
+}
+
+std::vector<P2> Star(int points, double inner, double outer)
+{
+    std::vector<P2> p;
+    for (int i = 0; i < 2 * points; ++i) {
+        double a = 3.14159265358979 * i / points;
+        double r = (i % 2) ? inner : outer;
+        p.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return p;
+}
+
+// A comb: teeth standing on a common base line, their tops level, so many
+// disjoint edges lie on one line.
+std::vector<P2> Comb(int teeth)
+{
+    std::vector<P2> p;
+    p.push_back({0, 0});
+    p.push_back({2.0 * teeth - 1, 0});
+    for (int i = teeth - 1; i >= 0; --i) {
+        p.push_back({2.0 * i + 1, 3});
+        p.push_back({2.0 * i, 3});
+        if (i > 0) {
+            p.push_back({2.0 * i, 1});
+            p.push_back({2.0 * i - 1, 1});
+        }
+    }
+    return p;
+}
+
+TEST(Triangulator, TriangulatesSimplePolygonsAndRefusesCrossingOnes)
+{
+    const PolygonCase cases[] = {
+        {"triangle", {{0, 0}, {1, 0}, {0, 1}}, 1},
+        {"convex quadrilateral", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}, 1},
+        {"convex hexagon", {{2, 0}, {1, 1.7}, {-1, 1.7}, {-2, 0}, {-1, -1.7}, {1, -1.7}}, 1},
+        {"L-shaped hexagon", kLShape, 1},
+        {"L-shaped hexagon, clockwise", Reversed(kLShape), 1},
+        {"arrow head", {{0, 0}, {2, 1}, {0, 2}, {1, 1}}, 1},
+        {"star", Star(5, 0.4, 1.0), 1},
+        {"star, clockwise", Reversed(Star(7, 0.5, 2.0)), 1},
+        {"U-shaped face with collinear tops", {{0, 0}, {3, 0}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 1},
+        {"wall with a doorway", {{0, 0}, {1, 0}, {1, 2}, {2, 2}, {2, 0}, {3, 0}, {3, 3}, {0, 3}}, 1},
+        {"comb", Comb(6), 1},
+        {"collinear neighbours", {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {1, 1}, {0, 2}}, 1},
+        {"bow tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, 0},
+        {"pentagram", {{0, 1}, {0.59, -0.81}, {-0.95, 0.31}, {0.95, 0.31}, {-0.59, -0.81}}, 0},
+        {"vertex touching an edge", {{0, 0}, {4, 0}, {4, 2}, {2, 0}, {0, 2}}, 0},
+        {"folds back along its base", {{0, 0}, {2, 0}, {1, 0}, {1, 1}}, 0},
+        {"two collinear edges overlapping", {{0, 0}, {3, 0}, {3, 1}, {2, 1}, {2, -1}, {1, -1}, {1, 0.0001}, {0, 1}}, 0},
+    };
+    VmTriangulator t;
+    for (const PolygonCase& c : cases) {
+        const std::vector<float> points = Flat(c.polygon);
+        const std::vector<int32_t> indices = Iota(c.polygon.size());
+        const int n = static_cast<int>(c.polygon.size());
+        ASSERT_EQ(t.Triangulate(indices.data(), points.data(), n), c.expected) << c.name;
+        if (c.expected)
+            ExpectValidTriangulation(c.polygon, Triangles(t), c.name);
+        else
+            EXPECT_EQ(t.GetTriangleCount(), 0) << c.name;
+    }
+}
+
+TEST(Triangulator, GivesTheExpectedTriangleSets)
+{
+    const struct {
+        const char* name;
+        std::vector<P2> polygon;
+        std::vector<std::vector<Tri>> acceptable;  // canonical sets
+    } cases[] = {
+        {"triangle", {{0, 0}, {1, 0}, {0, 1}}, {{{0, 1, 2}}}},
+        {"triangle, clockwise", {{0, 0}, {0, 1}, {1, 0}}, {{{0, 1, 2}}}},
+        {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{{0, 1, 2}, {0, 2, 3}}, {{0, 1, 3}, {1, 2, 3}}}},
+        // The reflex corner 3 must be an end of every diagonal but one.
+        {"arrow head", {{0, 0}, {2, 1}, {0, 2}, {1, 1}}, {{{0, 1, 3}, {1, 2, 3}}}},
+    };
+    VmTriangulator t;
+    for (const auto& c : cases) {
+        const std::vector<float> points = Flat(c.polygon);
+        const std::vector<int32_t> indices = Iota(c.polygon.size());
+        ASSERT_EQ(t.Triangulate(indices.data(), points.data(), static_cast<int>(indices.size())), 1)
+            << c.name;
+        const std::vector<Tri> got = Canonical(Triangles(t));
+        bool found = false;
+        for (const auto& set : c.acceptable)
+            found = found || Canonical(set) == got;
+        EXPECT_TRUE(found) << c.name << ": got " << Describe(got);
+    }
+}
+
+TEST(Triangulator, LShapedHexagonGivesFourTrianglesOfAreaThree)
+{
+    VmTriangulator t;
+    const std::vector<float> points = Flat(kLShape);
+    const std::vector<int32_t> indices = Iota(kLShape.size());
+    ASSERT_EQ(t.Triangulate(indices.data(), points.data(), 6), 1);
+    ASSERT_EQ(t.GetTriangleCount(), 4);
+    double area = 0.0;
+    for (const Tri& tri : Triangles(t))
+        area += TriangleArea(kLShape[tri[0]], kLShape[tri[1]], kLShape[tri[2]]);
+    EXPECT_NEAR(area, 3.0, 1e-9);
+}
+
+TEST(Triangulator, ProjectsOntoTheDominantPlane)
+{
+    // The L shape placed in other planes; u and v name the coordinates that
+    // carry the shape, w is the constant one.
+    const struct {
+        const char* name;
+        int u, v, w;
+        bool mirrored;
+    } cases[] = {
+        {"plane z = 3", 0, 1, 2, false},
+        {"plane x = 0", 1, 2, 0, false},
+        {"plane y = 3", 0, 2, 1, false},
+        {"plane y = 3, (z, x)", 2, 0, 1, true},  // kept as (x, z): seen from behind
+        {"plane z = 3, (y, x)", 1, 0, 2, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> points;
+        for (const P2& p : kLShape) {
+            float xyz[3];
+            xyz[c.u] = static_cast<float>(p.x);
+            xyz[c.v] = static_cast<float>(p.y);
+            xyz[c.w] = c.w == 0 ? 0.0f : 3.0f;
+            points.insert(points.end(), xyz, xyz + 3);
+        }
+        // The same shape as seen in the projection plane.
+        std::vector<P2> seen;
+        for (size_t i = 0; i < kLShape.size(); ++i) {
+            int pu = c.w == 0 ? 1 : 0;
+            int pv = c.w == 2 ? 1 : 2;
+            seen.push_back({points[3 * i + pu], points[3 * i + pv]});
+        }
+        VmTriangulator t;
+        const std::vector<int32_t> indices = Iota(kLShape.size());
+        ASSERT_EQ(t.Triangulate(indices.data(), points.data(), 6), 1) << c.name;
+        EXPECT_EQ(t.IsMirrored(), c.mirrored) << c.name;
+        ExpectValidTriangulation(seen, Triangles(t), c.name);
+    }
+}
+
+TEST(Triangulator, TiltedPlaneUsesItsLargestNormalComponent)
+{
+    // The L shape on the plane z = 0.5 x: the normal leans, z still dominates.
+    std::vector<float> points;
+    for (const P2& p : kLShape) {
+        points.push_back(static_cast<float>(p.x));
+        points.push_back(static_cast<float>(p.y));
+        points.push_back(static_cast<float>(0.5 * p.x));
+    }
+    VmTriangulator t;
+    const std::vector<int32_t> indices = Iota(kLShape.size());
+    ASSERT_EQ(t.Triangulate(indices.data(), points.data(), 6), 1);
+    ExpectValidTriangulation(kLShape, Triangles(t), "tilted");
+}
+
+TEST(Triangulator, IndicesPickPointsFromTheTable)
+{
+    // The L shape's corners scattered through a larger point table.
+    std::vector<float> points(3 * 20, 99.0f);
+    const int32_t indices[6] = {7, 2, 19, 0, 11, 5};
+    for (int i = 0; i < 6; ++i) {
+        points[3 * indices[i]] = static_cast<float>(kLShape[i].x);
+        points[3 * indices[i] + 1] = static_cast<float>(kLShape[i].y);
+        points[3 * indices[i] + 2] = 0.0f;
+    }
+    VmTriangulator t;
+    ASSERT_EQ(t.Triangulate(indices, points.data(), 6, 20), 1);
+    ExpectValidTriangulation(kLShape, Triangles(t), "scattered");
+
+    const int32_t outside[6] = {7, 2, 20, 0, 11, 5};
+    EXPECT_EQ(t.Triangulate(outside, points.data(), 6, 20), 0);
+    const int32_t negative[6] = {7, 2, -1, 0, 11, 5};
+    EXPECT_EQ(t.Triangulate(negative, points.data(), 6), 0);
+}
+
+TEST(Triangulator, RefusesTooFewCornersAndMissingInput)
+{
+    const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const int32_t indices[3] = {0, 1, 2};
+    VmTriangulator t;
+    EXPECT_EQ(t.Triangulate(indices, points, 2), 0);
+    EXPECT_EQ(t.Triangulate(nullptr, points, 3), 0);
+    EXPECT_EQ(t.Triangulate(indices, nullptr, 3), 0);
+    int out[3];
+    EXPECT_EQ(t.GetTriangle(0, out), 0);
+}
+
+TEST(Triangulator, RepeatedVertexIsNudged)
+{
+    // The second (2, 0) moves to u = 2.0002 and makes a sliver; a first
+    // corner that repeats the last moves too.
+    const struct {
+        const char* name;
+        std::vector<P2> polygon;
+    } cases[] = {
+        {"repeat inside", {{0, 0}, {2, 0}, {2, 0}, {2, 2}, {0, 2}}},
+        {"first repeats last", {{1, 0}, {3, 0}, {3, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 0}}},
+    };
+    for (const auto& c : cases) {
+        VmTriangulator t;
+        const std::vector<float> points = Flat(c.polygon);
+        const std::vector<int32_t> indices = Iota(c.polygon.size());
+        const int n = static_cast<int>(c.polygon.size());
+        ASSERT_EQ(t.Triangulate(indices.data(), points.data(), n), 1) << c.name;
+        EXPECT_EQ(t.GetTriangleCount(), n - 2) << c.name;
+    }
+    // A repeat at u = 0 keeps its zero-length edge; whatever the answer, the
+    // triangulator must come back with it.
+    const std::vector<P2> zero = {{0, 0}, {0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    VmTriangulator t;
+    const std::vector<float> points = Flat(zero);
+    const std::vector<int32_t> indices = Iota(zero.size());
+    int result = t.Triangulate(indices.data(), points.data(), 5);
+    EXPECT_EQ(t.GetTriangleCount(), result ? 3 : 0);
+}
+
+TEST(Triangulator, SamePolygonGivesSameTriangles)
+{
+    const std::vector<P2> polygons[] = {kLShape, Star(9, 0.3, 1.0), Comb(10)};
+    for (const auto& poly : polygons) {
+        const std::vector<float> points = Flat(poly);
+        const std::vector<int32_t> indices = Iota(poly.size());
+        const int n = static_cast<int>(poly.size());
+        VmTriangulator first, second;
+        ASSERT_EQ(first.Triangulate(indices.data(), points.data(), n), 1);
+        std::vector<Tri> a = Triangles(first);
+        // Another polygon in between does not change the next answer.
+        const std::vector<float> other = Flat(Star(4, 0.5, 1.0));
+        const std::vector<int32_t> otherIndices = Iota(8);
+        second.Triangulate(otherIndices.data(), other.data(), 8);
+        ASSERT_EQ(second.Triangulate(indices.data(), points.data(), n), 1);
+        EXPECT_EQ(a, Triangles(second));
+        ASSERT_EQ(first.Triangulate(indices.data(), points.data(), n), 1);
+        EXPECT_EQ(a, Triangles(first));
+    }
+}
+
+TEST(Triangulator, FailureLeavesItReadyForTheNextPolygon)
+{
+    VmTriangulator t;
+    const std::vector<P2> bowTie = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+    const std::vector<float> bad = Flat(bowTie);
+    const std::vector<int32_t> four = Iota(4);
+    ASSERT_EQ(t.Triangulate(four.data(), bad.data(), 4), 0);
+    const std::vector<float> good = Flat(kLShape);
+    const std::vector<int32_t> six = Iota(6);
+    ASSERT_EQ(t.Triangulate(six.data(), good.data(), 6), 1);
+    ExpectValidTriangulation(kLShape, Triangles(t), "after a failure");
+}
+
+// Random star-shaped polygons: every one is simple, most are concave.
+TEST(Triangulator, RandomStarShapedPolygons)
+{
+    VmRandom random(12345);
+    VmTriangulator t;
+    for (int round = 0; round < 300; ++round) {
+        const int n = 3 + random.Next() % 60;
+        std::vector<P2> poly;
+        for (int i = 0; i < n; ++i) {
+            double a = 2 * 3.14159265358979 * (i + 0.1 + 0.8 * random.Next() / 32767.0) / n;
+            double r = 0.2 + random.Next() / 32767.0;
+            poly.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        if (round % 2)
+            poly = Reversed(poly);
+        const std::vector<float> points = Flat(poly);
+        const std::vector<int32_t> indices = Iota(poly.size());
+        std::vector<P2> asFloat = Points2D(points);
+        const std::string name = "round " + std::to_string(round) + ", n " + std::to_string(n);
+        ASSERT_EQ(t.Triangulate(indices.data(), points.data(), n), 1) << name;
+        ExpectValidTriangulation(asFloat, Triangles(t), name);
+    }
+}
+
+// Random polygons on an integer grid: many level vertices and collinear
+// edges, which the ordering by x has to settle.
+TEST(Triangulator, RandomGridPolygons)
+{
+    VmRandom random(777);
+    VmTriangulator t;
+    int accepted = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int n = 4 + random.Next() % 30;
+        std::vector<P2> poly;
+        for (int i = 0; i < n; ++i) {
+            double a = 2 * 3.14159265358979 * i / n;
+            double r = 2 + random.Next() % 6;
+            poly.push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a))});
+        }
+        const std::vector<float> points = Flat(poly);
+        const std::vector<int32_t> indices = Iota(poly.size());
+        const std::string name = "round " + std::to_string(round);
+        if (t.Triangulate(indices.data(), points.data(), n) == 1) {
+            ++accepted;
+            ExpectValidTriangulation(poly, Triangles(t), name);
+        }
+    }
+    EXPECT_GT(accepted, 50);
+}
+
+TEST(Triangulator, LargeConcavePolygon)
+{
+    std::vector<P2> poly;
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) {
+        double a = 2 * 3.14159265358979 * i / n;
+        double r = (i % 2) ? 0.6 : 1.0;
+        poly.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    const std::vector<float> points = Flat(poly);
+    const std::vector<int32_t> indices = Iota(poly.size());
+    VmTriangulator t;
+    ASSERT_EQ(t.Triangulate(indices.data(), points.data(), n), 1);
+    EXPECT_EQ(t.GetTriangleCount(), n - 2);
+    double sum = 0.0;
+    const std::vector<P2> seen = Points2D(points);
+    for (const Tri& tri : Triangles(t))
+        sum += TriangleArea(seen[tri[0]], seen[tri[1]], seen[tri[2]]);
+    EXPECT_NEAR(sum, SignedArea(seen), 1e-6);
+}
+
+TEST(Random, MatchesTheRuntimeSequence)
+{
+    VmRandom random;
+    random.Seed(17);
+    const int expected[] = {94, 26602, 30017, 18297, 20363, 13015};
+    for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i)
+        EXPECT_EQ(random.Next(), expected[i]) << "value " << i;
+}
+
+} // namespace
