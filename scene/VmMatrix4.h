@@ -51,7 +51,9 @@ float VmClampedAcos(float cosine);
 class VmMatrix4 {
 public:
     VmMatrix4();                                            // identity, inverse valid
-    VmMatrix4(float axisX, float axisY, float axisZ, float angle);  // axis-angle rotation
+    // Rotation by angle (radians) about any axis (normalised here).
+    VmMatrix4(float axisX, float axisY, float axisZ, float angle);
+    VmMatrix4(const VmVec3& axis, float angle) : VmMatrix4(axis.x, axis.y, axis.z, angle) {}
     explicit VmMatrix4(const float m[16]);
     VmMatrix4(const VmMatrix4& other);
     VmMatrix4& operator=(const VmMatrix4& other);

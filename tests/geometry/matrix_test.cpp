@@ -53,6 +53,7 @@ TEST(Matrix, MapsKnownPoints)
         {"axis is normalised", AxisAngle(0, 0, 5, kPi / 2), {1, 0, 0}, {0, 1, 0}},
         {"zero axis means z", AxisAngle(0, 0, 0, kPi / 2), {1, 0, 0}, {0, 1, 0}},
         {"axis-angle constructor", VmMatrix4(0, 0, 2, kPi), {1, 0, 0}, {-1, 0, 0}},
+        {"axis-angle from a vector", VmMatrix4(VmVec3(0, 2, 0), kPi / 2), {1, 0, 0}, {0, 0, -1}},
         {"divides by w", VmMatrix4(persp), {1, 2, 4}, {0.5f, 1, 2}},
         {"w of zero is not divided", VmMatrix4(persp), {-1, 2, 4}, {-1, 2, 4}},
     };
