@@ -6,10 +6,13 @@
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace rl {
 namespace {
@@ -25,7 +28,7 @@ struct GlState {
   GLuint decal_vao = 0, decal_vbo = 0;
   // Uniform locations of the mesh program.
   GLint u_mvp, u_model, u_normal, u_eye, u_view_dir, u_ortho, u_light_count, u_light_color, u_light_pos,
-      u_light_dir, u_light_cone, u_unlit, u_textured, u_texture;
+      u_light_dir, u_light_cone, u_ambient, u_unlit, u_textured, u_texture;
   GLint d_texture;
   int depth = 0;  // nesting of GlScope on the thread that holds the context
 };
@@ -47,9 +50,10 @@ uniform mat3 u_normal;
 uniform vec3 u_eye;
 uniform vec3 u_view_dir;
 uniform int u_ortho;
+uniform vec3 u_ambient;
 uniform int u_light_count;
 uniform vec4 u_light_color[32];
-uniform vec4 u_light_pos[32];   // xyz position, w light type
+uniform vec4 u_light_pos[32];   // xyz position, w light type (1, 2 or 3)
 uniform vec4 u_light_dir[32];   // direction the light travels
 uniform vec2 u_light_cone[32];  // umbra, penumbra half-angles
 uniform int u_unlit;
@@ -72,15 +76,11 @@ void main() {
   // Lit from whichever side faces the viewer, so inconsistent normals never
   // turn a face dark.
   if (dot(n, to_eye) < 0.0) n = -n;
-  vec3 diffuse = vec3(0.0);
+  vec3 diffuse = u_ambient;
   vec3 specular = vec3(0.0);
   for (int i = 0; i < u_light_count; ++i) {
     int type = int(u_light_pos[i].w);
     vec3 c = u_light_color[i].rgb;
-    if (type == 0) {
-      diffuse += c;
-      continue;
-    }
     vec3 l;
     float k = 1.0;
     if (type == 3) {
@@ -198,6 +198,7 @@ bool InitPrograms(GlState& g) {
   g.u_light_pos = glGetUniformLocation(p, "u_light_pos");
   g.u_light_dir = glGetUniformLocation(p, "u_light_dir");
   g.u_light_cone = glGetUniformLocation(p, "u_light_cone");
+  g.u_ambient = glGetUniformLocation(p, "u_ambient");
   g.u_unlit = glGetUniformLocation(p, "u_unlit");
   g.u_textured = glGetUniformLocation(p, "u_textured");
   g.u_texture = glGetUniformLocation(p, "u_texture");
@@ -225,6 +226,12 @@ void Fail(const char* what) {
 }
 
 bool InitContext(GlState& g) {
+  // The software rasterizer allocates and frees large blocks on every frame;
+  // with the C library's default thresholds each frame hands them back to
+  // the system and faults them in again, which costs more than the drawing.
+  // Keeping freed memory in the heap makes a frame several times cheaper.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   auto get_display =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!get_display) {
@@ -308,26 +315,60 @@ Vec3 FaceNormal(const Mesh& m, const FaceData& f) {
   return Normalized(n);
 }
 
+// Corners that agree in vertex, normal, colour and material share one GPU
+// vertex, so each is lit once however many faces meet there.
+struct CornerKey {
+  int vertex, normal;
+  uint32_t color;
+  const Material* material;
+  bool operator==(const CornerKey&) const = default;
+};
+struct CornerKeyHash {
+  size_t operator()(const CornerKey& k) const {
+    uint64_t h = uint64_t(uint32_t(k.vertex)) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t(uint32_t(k.normal)) << 32 | k.color) + 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= reinterpret_cast<uintptr_t>(k.material) + (h << 6) + (h >> 2);
+    return size_t(h);
+  }
+};
+
 void Upload(Mesh* m) {
-  std::vector<GpuVertex> opaque, transparent, lines;
-  opaque.reserve(m->faces.size() * 3);
+  std::vector<GpuVertex> vertices;
+  std::vector<uint32_t> opaque, transparent, lines;
+  std::unordered_map<CornerKey, uint32_t, CornerKeyHash> shared;
+  vertices.reserve(m->vertices.size());
+  shared.reserve(m->vertices.size() * 2);
   for (const FaceData& f : m->faces) {
     size_t c = f.corners.size();
     if (c < 2) continue;
-    Vec3 geometric = FaceNormal(*m, f);
-    float spec_a = f.material ? f.material->intensity : 0;
-    float spec_p = f.material ? f.material->power : 0;
-    auto corner = [&](const Corner& k) {
+    bool geometric_done = false;
+    Vec3 geometric;
+    auto corner = [&](const Corner& k) -> uint32_t {
       const Vertex& v = m->vertices[k.vertex];
       const RLVector& n = m->normals[k.normal];
-      GpuVertex g{{v.x, v.y, v.z}, {n.x, n.y, n.z}, {v.u, v.v}, f.color, {spec_a, spec_p}};
-      if (n.x == 0 && n.y == 0 && n.z == 0) {
+      uint32_t color = m->per_vertex_colors && v.has_color ? v.color : f.color;
+      bool zero = n.x == 0 && n.y == 0 && n.z == 0;
+      CornerKey key{k.vertex, k.normal, color, f.material};
+      if (!zero) {
+        auto it = shared.find(key);
+        if (it != shared.end()) return it->second;
+      }
+      GpuVertex g{{v.x, v.y, v.z},
+                  {n.x, n.y, n.z},
+                  {v.u, v.v},
+                  color,
+                  {f.material ? f.material->intensity : 0, f.material ? f.material->power : 0}};
+      if (zero) {
+        // No normal given: light the face by its own plane.
+        if (!geometric_done) geometric = FaceNormal(*m, f), geometric_done = true;
         g.normal[0] = float(geometric.x);
         g.normal[1] = float(geometric.y);
         g.normal[2] = float(geometric.z);
       }
-      if (m->per_vertex_colors && v.has_color) g.color = v.color;
-      return g;
+      uint32_t index = uint32_t(vertices.size());
+      vertices.push_back(g);
+      if (!zero) shared.emplace(key, index);
+      return index;
     };
     // A triangle that repeats a vertex, (a, b, a), is a line from a to b.
     if (c == 2 || (c == 3 && (f.corners[0].vertex == f.corners[2].vertex ||
@@ -340,11 +381,12 @@ void Upload(Mesh* m) {
       lines.push_back(corner(f.corners[b]));
       continue;
     }
-    GpuVertex first = corner(f.corners[0]);
-    GpuVertex prev = corner(f.corners[1]);
+    uint32_t first = corner(f.corners[0]);
+    uint32_t prev = corner(f.corners[1]);
     for (size_t i = 2; i < c; ++i) {
-      GpuVertex next = corner(f.corners[i]);
-      bool see_through = (first.color >> 24) < 255 || (prev.color >> 24) < 255 || (next.color >> 24) < 255;
+      uint32_t next = corner(f.corners[i]);
+      bool see_through = (vertices[first].color >> 24) < 255 || (vertices[prev].color >> 24) < 255 ||
+                         (vertices[next].color >> 24) < 255;
       auto& out = see_through ? transparent : opaque;
       out.push_back(first);
       out.push_back(prev);
@@ -356,8 +398,10 @@ void Upload(Mesh* m) {
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     const GLsizei stride = sizeof(GpuVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, pos)));
@@ -379,7 +423,9 @@ void Upload(Mesh* m) {
   g.lines = int(lines.size());
   opaque.insert(opaque.end(), transparent.begin(), transparent.end());
   opaque.insert(opaque.end(), lines.begin(), lines.end());
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(opaque.size() * sizeof(GpuVertex)), opaque.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(GpuVertex)), vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(opaque.size() * sizeof(uint32_t)), opaque.data(),
+               GL_STATIC_DRAW);
   g.revision = m->revision;
 }
 
@@ -569,20 +615,38 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   glDisable(GL_BLEND);
 
   glUseProgram(g.mesh_program);
-  int n_lights = std::min<int>(int(lights.size()), kMaxLights);
+  // Light is additive, so ambient lights are summed into one term and
+  // directional lights that point the same way into one light (as the
+  // headlight's do); the shader then loops over fewer lights.
+  float ambient[3] = {0, 0, 0};
   float colors[kMaxLights * 4], positions[kMaxLights * 4], directions[kMaxLights * 4], cones[kMaxLights * 2];
-  for (int i = 0; i < n_lights; ++i) {
-    const Light* l = lights[i].first;
-    const Mat4& w = lights[i].second;
-    colors[i * 4 + 0] = ((l->color >> 16) & 0xFF) / 255.0f;
-    colors[i * 4 + 1] = ((l->color >> 8) & 0xFF) / 255.0f;
-    colors[i * 4 + 2] = (l->color & 0xFF) / 255.0f;
+  int n_lights = 0;
+  for (const auto& [l, w] : lights) {
+    float rgb[3] = {((l->color >> 16) & 0xFF) / 255.0f, ((l->color >> 8) & 0xFF) / 255.0f, (l->color & 0xFF) / 255.0f};
+    if (l->type == RL_LIGHT_AMBIENT) {
+      for (int k = 0; k < 3; ++k) ambient[k] += rgb[k];
+      continue;
+    }
+    Vec3 dir = Normalized(TransformDirection(w, {0, 0, 1}));
+    int i = 0;
+    if (l->type == RL_LIGHT_DIRECTIONAL) {
+      for (; i < n_lights; ++i)
+        if (positions[i * 4 + 3] == float(RL_LIGHT_DIRECTIONAL) && directions[i * 4 + 0] == float(dir.x) &&
+            directions[i * 4 + 1] == float(dir.y) && directions[i * 4 + 2] == float(dir.z))
+          break;
+      if (i < n_lights) {
+        for (int k = 0; k < 3; ++k) colors[i * 4 + k] += rgb[k];
+        continue;
+      }
+    }
+    if (n_lights == kMaxLights) continue;
+    i = n_lights++;
+    for (int k = 0; k < 3; ++k) colors[i * 4 + k] = rgb[k];
     colors[i * 4 + 3] = 1;
     positions[i * 4 + 0] = float(w.m[3][0]);
     positions[i * 4 + 1] = float(w.m[3][1]);
     positions[i * 4 + 2] = float(w.m[3][2]);
     positions[i * 4 + 3] = float(l->type);
-    Vec3 dir = Normalized(TransformDirection(w, {0, 0, 1}));
     directions[i * 4 + 0] = float(dir.x);
     directions[i * 4 + 1] = float(dir.y);
     directions[i * 4 + 2] = float(dir.z);
@@ -590,6 +654,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     cones[i * 2 + 0] = l->umbra;
     cones[i * 2 + 1] = l->penumbra;
   }
+  glUniform3fv(g.u_ambient, 1, ambient);
   glUniform1i(g.u_light_count, n_lights);
   if (n_lights) {
     glUniform4fv(g.u_light_color, n_lights, colors);
@@ -635,8 +700,10 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     const GpuMesh& gm = item.mesh->gpu;
     if (!gm.opaque && !gm.lines) continue;
     set_mesh_state(item);
-    if (gm.opaque) glDrawArrays(GL_TRIANGLES, 0, gm.opaque);
-    if (gm.lines) glDrawArrays(GL_LINES, gm.opaque + gm.transparent, gm.lines);
+    if (gm.opaque) glDrawElements(GL_TRIANGLES, gm.opaque, GL_UNSIGNED_INT, nullptr);
+    if (gm.lines)
+      glDrawElements(GL_LINES, gm.lines, GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(size_t(gm.opaque + gm.transparent) * sizeof(uint32_t)));
   }
 
   if (!decals.empty()) {
@@ -706,7 +773,8 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       blending = true;
     }
     set_mesh_state(item);
-    glDrawArrays(GL_TRIANGLES, gm.opaque, gm.transparent);
+    glDrawElements(GL_TRIANGLES, gm.transparent, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(gm.opaque) * sizeof(uint32_t)));
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

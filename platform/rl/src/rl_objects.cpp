@@ -130,6 +130,7 @@ static void FreeMesh(Mesh* m) {
   if (m->texture) Release(m->texture);
   m->texture = nullptr;
   if (m->gpu.vbo) BuryBuffer(m->gpu.vbo);
+  if (m->gpu.ibo) BuryBuffer(m->gpu.ibo);
   if (m->gpu.vao) BuryArray(m->gpu.vao);
 }
 
