@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include <windows.h>
+
 #include "rl.h"
 
 namespace {
@@ -73,7 +75,14 @@ double ThreadCpuMs() {
 }  // namespace
 
 int main() {
-  RLDevice device = rl_create_window_device(nullptr, 0, kWidth, kHeight);
+  // The picture goes to a window through GDI, as the viewer's does.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "BenchRl";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "BenchRl", "bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                                nullptr, nullptr, nullptr);
+  RLDevice device = rl_create_window_device(window, 0, kWidth, kHeight);
   if (!device) return 1;
   RLFrame scene = rl_create_frame(0);
   RLFrame camera = rl_create_frame(scene);
@@ -163,5 +172,6 @@ int main() {
   rl_object_destroy(viewport);
   rl_object_destroy(scene);
   rl_object_destroy(device);
+  DestroyWindow(window);
   return 0;
 }

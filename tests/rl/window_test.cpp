@@ -1,0 +1,94 @@
+// A device over a window: updates reach the window's client area through GDI.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "RlScene.h"
+
+namespace {
+
+HWND MakeWindow(int width, int height) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "RlTestWindow";
+    RegisterClassA(&wc);
+    registered = true;
+  }
+  return CreateWindowExA(0, "RlTestWindow", "rl", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+std::vector<DWORD> WindowPixels(HWND window, int width, int height) {
+  std::vector<DWORD> out(size_t(width) * height, 0xDEADBEEF);
+  EXPECT_TRUE(PalixReadWindowPixels(window, 0, 0, width, height, out.data()));
+  return out;
+}
+
+TEST(RlWindow, UpdateCopiesThePictureIntoTheWindow) {
+  HWND window = MakeWindow(RlScene::kSize, RlScene::kSize);
+  ASSERT_NE(window, nullptr);
+  RlScene s;
+  rl_object_destroy(s.device);
+  s.device = rl_create_window_device(window, 0, RlScene::kSize, RlScene::kSize);
+  ASSERT_NE(s.device, 0);
+  s.viewport = rl_create_viewport(s.device, s.camera, 0, 0, RlScene::kSize, RlScene::kSize);
+  rl_viewport_set_front(s.viewport, 0.5f);
+  rl_viewport_set_field(s.viewport, 0.25f);
+  const RLVector quad[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+  RLFrame frame = 0;
+  s.AddQuad(quad, 0xFFFF0000u, &frame);
+  s.Render();
+  ASSERT_EQ(rl_device_update(s.device), 0);
+  auto shown = WindowPixels(window, s.width, s.height);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      ASSERT_EQ(shown[size_t(y) * s.width + x] & 0xFFFFFF, s.Pixel(x, y)) << x << "," << y;
+  EXPECT_EQ(shown[32 * 64 + 32] & 0xFFFFFF, 0xFF0000u);
+
+  // Moving the quad changes only part of the picture; the window follows.
+  rl_frame_add_translation(frame, RL_COMBINE_AFTER, 1, 0, 0);
+  s.Render();
+  rl_device_update(s.device);
+  shown = WindowPixels(window, s.width, s.height);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      ASSERT_EQ(shown[size_t(y) * s.width + x] & 0xFFFFFF, s.Pixel(x, y)) << x << "," << y;
+  DestroyWindow(window);
+}
+
+}  // namespace
+
+namespace {
+
+// Meshes are built on other threads; whichever thread renders next takes the
+// GL context, so a second thread can draw after the first.
+TEST(RlThreads, MeshesBuiltElsewhereAndRenderingFromAnotherThread) {
+  RlScene s;
+  RLMesh mesh = 0;
+  std::thread builder([&] {
+    const RLVector quad[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+    mesh = s.AddQuad(quad, 0xFF00FF00u);
+  });
+  builder.join();
+  ASSERT_NE(mesh, 0);
+  s.Render();
+  EXPECT_EQ(s.Pixel(32, 32), 0x00FF00u);
+  rl_face_set_color(rl_mesh_create_face(mesh), 0xFF0000FFu);  // a change uploads again
+  std::vector<uint32_t> pixels(size_t(s.width) * s.height);
+  std::thread renderer([&] {
+    rl_viewport_clear(s.viewport);
+    rl_viewport_render(s.viewport, s.scene);
+    rl_test_device_read_pixels(s.device, pixels.data());
+  });
+  renderer.join();
+  EXPECT_EQ(pixels[32 * 64 + 32] & 0xFFFFFF, 0x00FF00u);
+  s.Render();
+  EXPECT_EQ(s.Pixel(32, 32), 0x00FF00u);
+}
+
+}  // namespace
