@@ -1,4 +1,4 @@
-// A fresh scratch folder per test, removed afterwards.
+// A fresh scratch folder per test (dir_), removed afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
