@@ -1,4 +1,5 @@
 #include "PalixPng.h"
+#include "png_read.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -21,14 +22,10 @@ TEST(PalixPngTest, WritesRowsTopFirstAsRgb) {
   std::string error;
   ASSERT_TRUE(WritePng(path, 3, 2, surface, 16, error)) << error;
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-  EXPECT_EQ(image.width, 3u);
-  EXPECT_EQ(image.height, 2u);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  unsigned width = 0, height = 0;
+  std::vector<png_byte> rgb = ReadPngRgb(path, width, height);
+  EXPECT_EQ(width, 3u);
+  EXPECT_EQ(height, 2u);
   const std::vector<png_byte> expected = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0x12, 0x34, 0x56, 255, 255, 255, 0, 0, 0};
   EXPECT_EQ(rgb, expected);
   std::remove(path.c_str());

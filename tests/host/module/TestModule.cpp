@@ -4,7 +4,10 @@
 //   geturl URL    NPN_GetURL without a target (the file comes back here)
 //   goto URL      NPN_GetURL with "_current" (the page is replaced)
 //   status TEXT   NPN_Status
+//   color RRGGBB  the colour it paints its window with (from the next paint)
+// It subclasses the window it is given and paints it in its colour.
 #include <npapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +35,45 @@ struct ModuleLifetime {
 
 struct Instance {
   int mode = 0;
+  HWND window = NULL;
+  WNDPROC browserProc = nullptr;
+  COLORREF color = RGB(0x20, 0x40, 0x80);
 };
+
+const char kInstanceProp[] = "PalixTestInstance";
+
+LRESULT CALLBACK PluginProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Instance* self = (Instance*)GetPropA(hwnd, kInstanceProp);
+  if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH brush = CreateSolidBrush(self->color);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (msg == WM_SIZE) Log("size " + std::to_string(LOWORD(lParam)) + "x" + std::to_string(HIWORD(lParam)));
+  return CallWindowProcA(self->browserProc, hwnd, msg, wParam, lParam);
+}
+
+void Attach(Instance* self, HWND window) {
+  self->window = window;
+  SetPropA(window, kInstanceProp, self);
+  self->browserProc = (WNDPROC)SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)PluginProc);
+  InvalidateRect(window, NULL, TRUE);
+  UpdateWindow(window);
+}
+
+void Detach(Instance* self) {
+  if (!self->window) return;
+  SetWindowLongPtrA(self->window, GWLP_WNDPROC, (LONG_PTR)self->browserProc);
+  RemovePropA(self->window, kInstanceProp);
+  self->window = NULL;
+}
 
 void RunCommands(NPP instance, const char* file) {
   std::ifstream in(file ? file : "");
@@ -46,6 +87,11 @@ void RunCommands(NPP instance, const char* file) {
       g_browser->geturl(instance, arg.c_str(), "_current");
     } else if (verb == "status") {
       g_browser->status(instance, arg.c_str());
+    } else if (verb == "color") {
+      Instance* self = static_cast<Instance*>(instance->pdata);
+      unsigned long rgb = std::strtoul(arg.c_str(), nullptr, 16);
+      self->color = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+      if (self->window) InvalidateRect(self->window, NULL, TRUE);
     }
   }
 }
@@ -64,15 +110,26 @@ NPError New(NPMIMEType type, NPP instance, uint16 mode, int16 argc, char* argn[]
 NPError Destroy(NPP instance, NPSavedData**) {
   if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
   Log("destroy");
-  delete static_cast<Instance*>(instance->pdata);
+  Instance* self = static_cast<Instance*>(instance->pdata);
+  if (self) Detach(self);
+  delete self;
   instance->pdata = nullptr;
   return NPERR_NO_ERROR;
 }
 
 NPError SetWindow(NPP instance, NPWindow* window) {
   if (!instance || !window) return NPERR_GENERIC_ERROR;
+  Instance* self = static_cast<Instance*>(instance->pdata);
   Log(std::string("setwindow ") + (window->window ? "window" : "none") + " " + std::to_string(window->width) + "x" +
       std::to_string(window->height));
+  if (!window->window) {
+    Detach(self);
+  } else if (!self->window) {
+    Attach(self, (HWND)window->window);
+  } else {
+    InvalidateRect(self->window, NULL, TRUE);
+    UpdateWindow(self->window);
+  }
   return NPERR_NO_ERROR;
 }
 

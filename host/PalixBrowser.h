@@ -1,0 +1,119 @@
+// The browser stand-in: a frame window with a page area and a status line,
+// one plug-in instance in the page, the world streamed to it as a local
+// file, and the browser's side of the plug-in interface (get-URL, status).
+//
+// Everything runs on the thread that made the browser; streams are
+// delivered one per posted message, so a plug-in's requests are answered
+// asynchronously through the message loop, as a browser does.
+#pragma once
+
+#include "PalixModule.h"
+#include "PalixOptions.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PalixBrowser {
+ public:
+  explicit PalixBrowser(PalixOptions options);
+  ~PalixBrowser();
+  PalixBrowser(const PalixBrowser&) = delete;
+  PalixBrowser& operator=(const PalixBrowser&) = delete;
+
+  // Loads the module, hands tables over, opens the windows, makes the
+  // instance, gives it its window and queues the world's stream. False with
+  // a message for the user when any of it fails.
+  bool Start(std::string& error);
+
+  // Message loop until the frame window is closed; the exit code.
+  int Run();
+  // Dispatches what is waiting (messages, due timers, streams) until
+  // nothing is left; for tests on the manual clock.
+  void RunUntilIdle();
+  // Dispatches until no stream is pending and, for `quietMs` of real time,
+  // no message but timers and paints has come; gives up after `limitMs`.
+  // False when it gave up.
+  bool RunUntilSettled(DWORD quietMs, DWORD limitMs);
+
+  // Destroys the instance, calls NP_Shutdown, unloads the module and closes
+  // the windows. Safe to call twice.
+  void Shutdown();
+
+  // Writes the page area's pixels as PNG.
+  bool WriteSnapshot(const std::string& path, std::string& error);
+
+  HWND FrameWindow() const { return m_frame; }
+  HWND PageWindow() const { return m_page; }
+  HWND StatusWindow() const { return m_status; }
+  // The window the current instance was given (NULL without one).
+  HWND PluginWindow() const;
+  const std::string& StatusText() const { return m_statusText; }
+  bool HasPendingStreams() const { return !m_jobs.empty(); }
+  // One line per thing the browser did or was asked: "geturl URL TARGET",
+  // "status TEXT", "stream URL TYPE", "missing URL", "replace URL",
+  // "cannot show URL", "refused URL".
+  const std::vector<std::string>& Events() const { return m_events; }
+  // The URL the browser gives the world it was started with.
+  const std::string& WorldUrl() const { return m_worldUrl; }
+
+  static constexpr int kStatusHeight = 20;
+  static constexpr int kEmbedMargin = 8;
+
+ private:
+  struct Instance;
+  struct Job {
+    Instance* instance;  // NULL for a page replacement
+    std::string url;     // as the plug-in asked for it (or the world's URL)
+    std::string path;    // the local file; empty when the URL names none
+  };
+
+  bool CreateWindows(std::string& error);
+  bool NewInstance(const std::string& worldPath, std::string& error);
+  void DestroyInstance();
+  void GiveWindow(Instance& instance);
+  void Layout();
+  void Queue(Job job);
+  void RunNextJob();
+  void DeliverStream(const Job& job);
+  void ReplacePage(const Job& job);
+  void SetStatus(const std::string& text);
+  void PaintStatus();
+  void Report(const std::string& line);
+
+  static PalixBrowser* FromInstance(NPP npp);
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  // The browser's table.
+  static NPError NpnGetURL(NPP npp, const char* url, const char* target);
+  static NPError NpnPostURL(NPP, const char*, const char*, uint32, const char*, NPBool);
+  static NPError NpnRequestRead(NPStream*, NPByteRange*);
+  static NPError NpnNewStream(NPP, NPMIMEType, const char*, NPStream**);
+  static int32 NpnWrite(NPP, NPStream*, int32, void*);
+  static NPError NpnDestroyStream(NPP, NPStream*, NPReason);
+  static void NpnStatus(NPP npp, const char* message);
+  static const char* NpnUserAgent(NPP);
+  static void* NpnMemAlloc(uint32 size);
+  static void NpnMemFree(void* ptr);
+  static uint32 NpnMemFlush(uint32);
+
+  PalixOptions m_options;
+  PalixModule m_module;
+  NPPluginFuncs m_plugin{};
+  NPNetscapeFuncs m_browser{};
+  bool m_initialized = false;  // NP_Initialize succeeded: NP_Shutdown is owed
+  HWND m_frame = NULL;
+  HWND m_page = NULL;
+  HWND m_status = NULL;
+  std::unique_ptr<Instance> m_instance;
+  std::deque<Job> m_jobs;
+  std::string m_statusText;
+  std::string m_worldUrl;
+  std::vector<std::string> m_events;
+  bool m_quit = false;
+};

@@ -1,0 +1,218 @@
+// The browser stand-in driving the test module (tests/host/module): every
+// call of the plug-in interface, on the headless display and the manual
+// clock. The module logs each call it receives to a file; the worlds it is
+// given are command lists (see TestModule.cpp).
+#include "PalixBrowser.h"
+#include "PalixUrl.h"
+#include "png_read.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/palix_browser_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    log_ = dir_ + "/module.log";
+    setenv("PALIX_TEST_MODULE_LOG", log_.c_str(), 1);
+    PalixUseManualClock();
+    options_.module = PALIX_TEST_MODULE;
+    options_.width = 200;
+    options_.height = 100;
+  }
+  void TearDown() override {
+    browser_.reset();
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+  }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  void StartWith(const std::string& world) {
+    options_.world = Write("world.wrl", world);
+    browser_ = std::make_unique<PalixBrowser>(options_);
+    std::string error;
+    ASSERT_TRUE(browser_->Start(error)) << error;
+  }
+
+  std::vector<std::string> ModuleLog() {
+    std::ifstream in(log_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string Url(const std::string& name) { return FileUrlForPath(dir_ + "/" + name); }
+
+  DWORD PixelAt(HWND hwnd, int x, int y) {
+    DWORD p = 0;
+    EXPECT_TRUE(PalixReadWindowPixels(hwnd, x, y, 1, 1, &p));
+    return p;
+  }
+
+  std::string dir_, log_;
+  PalixOptions options_;
+  std::unique_ptr<PalixBrowser> browser_;
+};
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST_F(BrowserTest, DrivesAFullPageInstanceFromLoadToUnload) {
+  StartWith("");
+  const std::string world = browser_->WorldUrl();
+  EXPECT_EQ(world, Url("world.wrl"));
+  // The world arrives through the message loop, not inside Start.
+  std::vector<std::string> started = {"load", "NP_GetEntryPoints", "NP_Initialize", "new type=x-world/x-vrml mode=2",
+                                      "setwindow window 200x100"};
+  EXPECT_EQ(ModuleLog(), started);
+  EXPECT_EQ(GetParent(browser_->PluginWindow()), browser_->PageWindow());
+
+  browser_->RunUntilIdle();
+  browser_->Shutdown();
+  std::vector<std::string> expected = started;
+  for (const char* line : {"newstream WORLD x-world/x-vrml", "asfile WORLD", "destroystream WORLD 0", "destroy",
+                           "NP_Shutdown", "unload"}) {
+    std::string l = line;
+    size_t at = l.find("WORLD");
+    if (at != std::string::npos) l.replace(at, 5, world);
+    expected.push_back(l);
+  }
+  EXPECT_EQ(ModuleLog(), expected) << Join(ModuleLog());
+}
+
+TEST_F(BrowserTest, EmbedsWithWidthAndHeightAttributes) {
+  options_.embed = true;
+  options_.embedWidth = 64;
+  options_.embedHeight = 48;
+  StartWith("");
+  std::vector<std::string> log = ModuleLog();
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(log[3], "new type=x-world/x-vrml mode=1 src=" + Url("world.wrl") + " width=64 height=48");
+  EXPECT_EQ(log[4], "setwindow window 64x48");
+  RECT r;
+  GetWindowRect(browser_->PluginWindow(), &r);
+  EXPECT_EQ(r.right - r.left, 64);
+  EXPECT_EQ(r.bottom - r.top, 48);
+}
+
+TEST_F(BrowserTest, StreamsRequestedFilesBackAsynchronously) {
+  Write("tex.gif", "GIF89a");
+  StartWith("geturl tex.gif\ngeturl " + Url("tex.gif") + "\ngeturl missing.jpg\ngeturl http://h/x.gif\n");
+  browser_->RunUntilIdle();
+  const std::string world = browser_->WorldUrl();
+  std::vector<std::string> log = ModuleLog();
+  std::vector<std::string> streams(log.begin() + 5, log.end());
+  std::vector<std::string> expected = {
+      "newstream " + world + " x-world/x-vrml",
+      "asfile " + world,
+      "destroystream " + world + " 0",
+      // Relative and absolute requests: the file comes back under the URL asked for.
+      "newstream tex.gif image/gif",
+      "asfile tex.gif",
+      "destroystream tex.gif 0",
+      "newstream " + Url("tex.gif") + " image/gif",
+      "asfile " + Url("tex.gif"),
+      "destroystream " + Url("tex.gif") + " 0",
+      // Missing files and URLs without a local file end with a network error.
+      "newstream missing.jpg image/jpeg",
+      "destroystream missing.jpg 1",
+      "newstream http://h/x.gif image/gif",
+      "destroystream http://h/x.gif 1",
+  };
+  EXPECT_EQ(streams, expected) << Join(log);
+}
+
+TEST_F(BrowserTest, CurrentTargetReplacesThePageWithAFreshInstance) {
+  Write("next.wrl", "status second world\n");
+  StartWith("goto next.wrl\n");
+  HWND first = browser_->PluginWindow();
+  browser_->RunUntilIdle();
+  std::string next = Url("next.wrl");
+  std::vector<std::string> log = ModuleLog();
+  std::vector<std::string> tail(log.end() - 6, log.end());
+  std::vector<std::string> expected = {"destroy",
+                                       "new type=x-world/x-vrml mode=2",
+                                       "setwindow window 200x100",
+                                       "newstream " + next + " x-world/x-vrml",
+                                       "asfile " + next,
+                                       "destroystream " + next + " 0"};
+  EXPECT_EQ(tail, expected) << Join(log);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_TRUE(IsWindow(browser_->PluginWindow()));
+  EXPECT_EQ(browser_->WorldUrl(), next);
+  EXPECT_EQ(browser_->StatusText(), "second world");
+}
+
+TEST_F(BrowserTest, ReportsWhatItCannotShow) {
+  Write("picture.gif", "GIF89a");
+  StartWith("goto http://h/page.html\ngoto picture.gif\n");
+  browser_->RunUntilIdle();
+  const std::vector<std::string>& events = browser_->Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "cannot show http://h/page.html"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "cannot show picture.gif"), events.end());
+  EXPECT_EQ(browser_->StatusText(), "Cannot show picture.gif");
+  // The instance stays.
+  std::vector<std::string> log = ModuleLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "destroy"), 0);
+}
+
+TEST_F(BrowserTest, ShowsStatusTextsInItsStatusLine) {
+  StartWith("status Loading world\nstatus Geometry computation complete\n");
+  browser_->RunUntilIdle();
+  EXPECT_EQ(browser_->StatusText(), "Geometry computation complete");
+  char text[64] = {};
+  GetWindowTextA(browser_->StatusWindow(), text, sizeof text);
+  EXPECT_STREQ(text, "Geometry computation complete");
+  const std::vector<std::string>& events = browser_->Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "status Loading world"), events.end());
+}
+
+TEST_F(BrowserTest, SnapshotHoldsWhatThePluginPainted) {
+  StartWith("color 00C040\n");
+  browser_->RunUntilIdle();
+  EXPECT_EQ(PixelAt(browser_->PageWindow(), 10, 10), 0x00C040u);
+  std::string png = dir_ + "/snap.png", error;
+  ASSERT_TRUE(browser_->WriteSnapshot(png, error)) << error;
+  unsigned width = 0, height = 0;
+  std::vector<png_byte> rgb = ReadPngRgb(png, width, height);
+  EXPECT_EQ(width, 200u);
+  EXPECT_EQ(height, 100u);
+  ASSERT_EQ(rgb.size(), 200u * 100u * 3u);
+  EXPECT_EQ(rgb[0], 0x00);
+  EXPECT_EQ(rgb[1], 0xC0);
+  EXPECT_EQ(rgb[2], 0x40);
+}
+
+TEST_F(BrowserTest, RefusesAMissingWorldOrModule) {
+  options_.world = dir_ + "/none.wrl";
+  PalixBrowser b(options_);
+  std::string error;
+  EXPECT_FALSE(b.Start(error));
+  EXPECT_EQ(error, "world " + dir_ + "/none.wrl not found");
+
+  options_.world = Write("w.wrl", "");
+  options_.module = dir_ + "/NPNone.so";
+  PalixBrowser c(options_);
+  EXPECT_FALSE(c.Start(error));
+  EXPECT_EQ(error, "plug-in module " + dir_ + "/NPNone.so not found");
+}
+
+}  // namespace
