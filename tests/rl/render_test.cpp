@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "RlScene.h"
 
@@ -284,6 +285,137 @@ TEST(RlRender, TransparentFacesBlendOverOpaqueOnes) {
   EXPECT_NEAR(int((p >> 16) & 0xFF), 128, 2);
   EXPECT_EQ(int((p >> 8) & 0xFF), 0);
   EXPECT_NEAR(int(p & 0xFF), 128, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A sphere of per-vertex normals under a light along the view, with a
+// highlight: Gouraud shading falls off smoothly from the centre to the rim.
+TEST(RlRender, GouraudSphereIsBrightestAtTheCentre) {
+  RlScene s;
+  constexpr int kRings = 16, kSegments = 24;
+  std::vector<RLVector> v, n;
+  for (int i = 0; i <= kRings; ++i)
+    for (int j = 0; j <= kSegments; ++j) {
+      double t = M_PI * i / kRings, p = 2 * M_PI * j / kSegments;
+      RLVector u{float(std::sin(t) * std::cos(p)), float(std::cos(t)), float(std::sin(t) * std::sin(p))};
+      n.push_back(u);
+      v.push_back({u.x * 2, u.y * 2, u.z * 2});
+    }
+  std::vector<uint32_t> faces;
+  auto corner = [&](int i, int j) {
+    faces.push_back(uint32_t(i * (kSegments + 1) + j));
+    faces.push_back(uint32_t(i * (kSegments + 1) + j));
+  };
+  for (int i = 0; i < kRings; ++i)
+    for (int j = 0; j < kSegments; ++j) {
+      faces.push_back(4);
+      corner(i, j);
+      corner(i, j + 1);
+      corner(i + 1, j + 1);
+      corner(i + 1, j);
+    }
+  faces.push_back(0);
+  RLMesh mesh = rl_create_mesh();
+  ASSERT_EQ(rl_mesh_add_faces(mesh, int(v.size()), v.data(), int(n.size()), n.data(), faces.data(), nullptr,
+                              nullptr),
+            0);
+  rl_mesh_set_material(mesh, rl_create_material(0.5f, 8));
+  RLFrame frame = rl_create_frame(s.scene);
+  rl_frame_add_visual(frame, mesh);
+  RLFrame lights = rl_create_frame(s.camera);
+  rl_frame_add_light(lights, rl_create_light(RL_LIGHT_DIRECTIONAL, 0.8f, 0.6f, 0.4f));
+  rl_frame_add_light(lights, rl_create_light(RL_LIGHT_AMBIENT, 0.1f, 0.1f, 0.1f));
+  s.Render();
+  s.Save("rl_gouraud_sphere");
+  auto red = [&](int x) { return int((s.Pixel(x, 32) >> 16) & 0xFF); };
+  EXPECT_EQ(red(32), 255);  // 0.8 diffuse + 0.4 highlight, clamped
+  for (int x = 36; x < 56; x += 4) EXPECT_GE(red(x), red(x + 4)) << x;
+  EXPECT_LT(red(57), 128);
+  EXPECT_EQ(s.Pixel(62, 32), kBackground);
+}
+
+}  // namespace
+
+namespace {
+
+// A white wall of n x n quads from -h to h at z = 0, fine enough for
+// lighting computed at its vertices to show a spot's cone.
+RLMesh MakeWall(RLFrame frame, float h, int n) {
+  RLMesh mesh = rl_create_mesh();
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) rl_mesh_add_vertex(mesh, -h + 2 * h * j / n, h - 2 * h * i / n, 0);
+  rl_mesh_add_normal(mesh, 0, 0, 1);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      RLFace face = rl_mesh_create_face(mesh);
+      for (int k : {i * (n + 1) + j, i * (n + 1) + j + 1, (i + 1) * (n + 1) + j + 1, (i + 1) * (n + 1) + j})
+        rl_face_add_vertex_and_normal(face, k, 0);
+    }
+  rl_frame_add_visual(frame, mesh);
+  return mesh;
+}
+
+// Point and spot lights at the camera shining on a white wall 5 units away:
+// a point light lights it all, a spot fully inside its umbra, fading to
+// nothing at its penumbra; no attenuation with distance.
+TEST(RlRender, PointAndSpotLights) {
+  struct Row {
+    int type;
+    int x;       // pixel on row 32
+    int lo, hi;  // the red channel's range there
+  } rows[] = {
+      {RL_LIGHT_POINT, 32, 254, 255},  {RL_LIGHT_POINT, 60, 200, 240},  // cos(atan(2.2 / 5)) = 0.92
+      {RL_LIGHT_SPOT, 32, 254, 255},   {RL_LIGHT_SPOT, 36, 250, 255},   // inside the umbra
+      {RL_LIGHT_SPOT, 45, 90, 170},    {RL_LIGHT_SPOT, 60, 0, 0},       // half-way; outside
+  };
+  for (const Row& row : rows) {
+    RlScene s;
+    MakeWall(rl_create_frame(s.scene), 3, 60);
+    RLLight light = rl_create_light(row.type, 1, 1, 1);
+    rl_light_set_umbra(light, 0.1f);
+    rl_light_set_penumbra(light, 0.3f);
+    rl_frame_add_light(rl_create_frame(s.camera), light);
+    s.Render();
+    int red = int((s.Pixel(row.x, 32) >> 16) & 0xFF);
+    EXPECT_GE(red, row.lo) << "type " << row.type << " x " << row.x;
+    EXPECT_LE(red, row.hi) << "type " << row.type << " x " << row.x;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With the bool option on, faces take their vertices' colours (blended
+// across the face); off, the face colour.
+TEST(RlRender, VertexColoursFollowTheBoolOption) {
+  for (int per_vertex : {1, 0}) {
+    RlScene s;
+    const RLVector quad[4] = {{-2, 2, 0}, {2, 2, 0}, {2, -2, 0}, {-2, -2, 0}};
+    RLMesh mesh = s.AddQuad(quad, 0xFF00FF00u);
+    rl_mesh_set_vertex_color(mesh, 0, 0xFFFF0000u);
+    rl_mesh_set_vertex_color(mesh, 3, 0xFFFF0000u);
+    rl_mesh_set_vertex_color(mesh, 1, 0xFF0000FFu);
+    rl_mesh_set_vertex_color(mesh, 2, 0xFF0000FFu);
+    rl_mesh_set_bool_option(mesh, per_vertex);
+    s.Render();
+    // Near the edges the blend is nearly the vertex colour.
+    uint32_t l = s.Pixel(7, 32), r = s.Pixel(56, 32);
+    if (per_vertex) {
+      EXPECT_GT((l >> 16) & 0xFF, 230u);
+      EXPECT_EQ((l >> 8) & 0xFF, 0u);
+      EXPECT_GT(r & 0xFF, 230u);
+      uint32_t m = s.Pixel(32, 32);
+      EXPECT_NEAR(int((m >> 16) & 0xFF), 128, 8);
+      EXPECT_NEAR(int(m & 0xFF), 128, 8);
+    } else {
+      EXPECT_EQ(l, 0x00FF00u);
+      EXPECT_EQ(r, 0x00FF00u);
+    }
+  }
 }
 
 }  // namespace
