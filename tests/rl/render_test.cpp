@@ -144,14 +144,30 @@ TEST(RlRender, TexturedQuadRepeats) {
   for (const Row& row : rows) EXPECT_EQ(s.Pixel(row.x, row.y), row.expected) << row.x << "," << row.y;
 }
 
+// Textures of any side up to 4096 are made; a mesh takes only powers of two.
 TEST(RlRender, TextureSidesMustBePowersOfTwo) {
-  RlImage image(3, 4, false);
-  RLTexture texture = rl_create_texture(&image.record);
-  ASSERT_NE(texture, 0);
-  RLMesh mesh = rl_create_mesh();
-  EXPECT_EQ(rl_mesh_set_texture(mesh, texture), RLERR_BAD_VALUE);
-  rl_object_destroy(mesh);
-  rl_object_destroy(texture);
+  struct Row {
+    int width, height;
+    bool made;
+    RLError on_mesh;
+  } rows[] = {{3, 4, true, RLERR_BAD_VALUE}, {4, 6, true, RLERR_BAD_VALUE}, {1, 1, true, RLERR_NONE},
+              {4096, 2, true, RLERR_NONE},    {8192, 2, false, 0},           {2, 4097, false, 0}};
+  for (const Row& row : rows) {
+    RlImage image(row.width, row.height, false);
+    RLTexture texture = rl_create_texture(&image.record);
+    EXPECT_EQ(texture != 0, row.made) << row.width << "x" << row.height;
+    if (!texture) continue;
+    RLMesh mesh = rl_create_mesh();
+    EXPECT_EQ(rl_mesh_set_texture(mesh, texture), row.on_mesh) << row.width << "x" << row.height;
+    rl_object_destroy(mesh);
+    rl_object_destroy(texture);
+  }
+  RlImage image(4, 4, false);
+  image.record.rgb = 0;  // palette images are not taken
+  EXPECT_EQ(rl_create_texture(&image.record), 0);
+  image.record.rgb = 1;
+  image.record.depth = 16;
+  EXPECT_EQ(rl_create_texture(&image.record), 0);
 }
 
 TEST(RlRender, TexelWithAlphaZeroIsLeftOut) {

@@ -318,7 +318,12 @@ RL_API RLMaterial rl_create_material(RLValue intensity, RLValue power) {
 
 RL_API RLTexture rl_create_texture(RLImage* image) {
   RL_LOCK;
+  // Sides above kMaxTextureSide are refused: the rasterizer takes no more,
+  // and the program asks for textures of any size (text bitmaps grow with
+  // the font size).
+  constexpr int kMaxTextureSide = 4096;
   if (!image || !image->buffer1 || image->width <= 0 || image->height <= 0 || image->rgb != 1) return 0;
+  if (image->width > kMaxTextureSide || image->height > kMaxTextureSide) return 0;
   if (image->depth != 24 && image->depth != 32) return 0;
   int64_t min_line = int64_t(image->width) * (image->depth / 8);
   if (image->bytes_per_line < min_line) return 0;
