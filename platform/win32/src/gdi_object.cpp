@@ -38,9 +38,10 @@ std::shared_ptr<GdiObject> MakeStock(int index) {
     b->color = c;
     return std::static_pointer_cast<GdiObject>(b);
   };
-  auto font = [](int height, int weight, BYTE pitch, const char* face) {
+  auto font = [](int height, int weight, BYTE pitch, const char* face, int width = 0) {
     auto f = std::make_shared<FontObject>();
     f->log.lfHeight = height;
+    f->log.lfWidth = width;
     f->log.lfWeight = weight;
     f->log.lfPitchAndFamily = pitch;
     std::strncpy(f->log.lfFaceName, face, LF_FACESIZE - 1);
@@ -58,7 +59,7 @@ std::shared_ptr<GdiObject> MakeStock(int index) {
     case NULL_PEN: return pen(PS_NULL, 0);
     // The system font: a 16-pixel cell, bold, variable pitch, as the classic
     // display driver's; the others are the usual 8-point faces.
-    case SYSTEM_FONT: return font(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
+    case SYSTEM_FONT: return font(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System", 7);
     case DEVICE_DEFAULT_FONT: return font(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
     case ANSI_VAR_FONT: return font(13, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
     case DEFAULT_GUI_FONT: return font(-11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
