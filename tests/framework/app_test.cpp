@@ -25,6 +25,19 @@ TEST(CWinAppTest, StartsOnceTheModulesObjectsAreBuilt) {
   EXPECT_NE(AfxGetInstanceHandle(), (HINSTANCE)NULL);
 }
 
+TEST(CWinAppTest, MessageBoxesCarryTheTitle) {
+  PalixClearMessageLog();
+  PalixPushMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(AfxMessageBox("Failed to get URL : http://h/a.gif", MB_ICONINFORMATION | MB_OK), IDCANCEL);
+  EXPECT_EQ(AfxMessageBox("second"), IDOK);
+  std::vector<PalixMessageRecord> log = PalixGetMessageLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].text, "Failed to get URL : http://h/a.gif");
+  EXPECT_EQ(log[0].caption, "Palix Framework Test");
+  EXPECT_EQ(log[0].flags, (UINT)(MB_ICONINFORMATION | MB_OK));
+  EXPECT_EQ(log[1].caption, "Palix Framework Test");
+}
+
 TEST(CFileDialogTest, AnswersCancelUnlessScripted) {
   AfxResetFileDialogScript();
   CFileDialog unscripted(TRUE);

@@ -58,7 +58,7 @@ TEST(FrameworkGdiTest, PaintDcDrawsWithBrushesAndPens) {
   w.DestroyWindow();
 }
 
-TEST(FrameworkGdiTest, DISABLED_MemoryDcAndBitmapBlitToTheWindow) {
+TEST(FrameworkGdiTest, MemoryDcAndBitmapBlitToTheWindow) {
   PalixUseManualClock();
   CWnd w;
   ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), "blit", WS_POPUP | WS_VISIBLE, CRect(0, 0, 16, 16), NULL, 0));

@@ -227,7 +227,7 @@ class CWnd : public CCmdTarget {
   static CWnd* GetFocus();
   CWnd* SetCapture();
   static CWnd* GetCapture();
-  int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = NULL, UINT nType = 0 /* MB_OK */);
+  int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = NULL, UINT nType = MB_OK);
 
  protected:
   // Default handlers: each passes the message on to Default().
@@ -509,7 +509,7 @@ HINSTANCE AfxGetResourceHandle();
 CWnd* AfxGetMainWnd();
 
 // A message box with the application's title as caption.
-int AfxMessageBox(LPCSTR lpszText, UINT nType = 0 /* MB_OK */, UINT nIDHelp = 0);
-int AfxMessageBox(UINT nIDPrompt, UINT nType = 0 /* MB_OK */, UINT nIDHelp = (UINT)-1);
+int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 
 #include "afxfiledlg.h"

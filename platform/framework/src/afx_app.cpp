@@ -111,7 +111,6 @@ CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : NULL; }
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) {
   CWnd* main = AfxGetMainWnd();
   HWND owner = main ? main->m_hWnd : GetActiveWindow();
-  if (!::MessageBoxA) return 1;  // IDOK
   return ::MessageBoxA(owner, lpszText, AfxGetAppName(), nType);
 }
 

@@ -1,17 +1,14 @@
 // Window-system calls that not every build of the window system provides
-// (message boxes, string and bitmap resources, blits, fonts and text). They
-// are declared here once more, weak, so that the framework links and runs
-// without them: the framework's wrappers then report failure (a message
-// box answers IDOK, no string is found, nothing is drawn).
+// (string and bitmap resources, fonts and text). They are declared here
+// once more, weak, so that the framework links and runs without them: the
+// framework's wrappers then report failure (no string is found, no text is
+// drawn).
 #pragma once
 
 #include <windows.h>
 
-WIN32_API int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) __attribute__((weak));
 WIN32_API int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) __attribute__((weak));
 WIN32_API HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) __attribute__((weak));
-WIN32_API BOOL BitBlt(HDC, int, int, int, int, HDC, int, int, DWORD) __attribute__((weak));
-WIN32_API BOOL StretchBlt(HDC, int, int, int, int, HDC, int, int, int, int, DWORD) __attribute__((weak));
 WIN32_API HFONT CreateFontA(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
                             LPCSTR) __attribute__((weak));
 WIN32_API HFONT CreateFontIndirectA(const LOGFONTA*) __attribute__((weak));
