@@ -25,13 +25,6 @@ constexpr char kUserAgent[] = "palix/1.0";
 
 PalixBrowser* g_browser = nullptr;  // the one browser of the process
 
-}  // namespace
-
-// Text output is not in every build of the window system; without it the
-// status line stays blank.
-WIN32_API BOOL TextOutA(HDC, int, int, LPCSTR, int) __attribute__((weak));
-
-namespace {
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -392,7 +385,7 @@ void PalixBrowser::PaintStatus() {
   HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  if (TextOutA) TextOutA(dc, 4, 2, m_statusText.c_str(), (int)m_statusText.size());
+  TextOutA(dc, 4, 2, m_statusText.c_str(), (int)m_statusText.size());
   SelectObject(dc, oldFont);
   EndPaint(m_status, &ps);
 }

@@ -83,6 +83,37 @@ TEST(FrameworkGdiTest, MemoryDcAndBitmapBlitToTheWindow) {
   w.DestroyWindow();
 }
 
+TEST(FrameworkGdiTest, FontsDrawTextOfTheRequestedHeight) {
+  PalixUseManualClock();
+  CWnd w;
+  ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), "text", WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 40), NULL, 0));
+  CClientDC dc(&w);
+  dc.FillSolidRect(0, 0, 120, 40, RGB(255, 255, 255));
+  CFont font;
+  ASSERT_TRUE(font.CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial"));
+  CFont* old = dc.SelectObject(&font);
+  TEXTMETRICA tm{};
+  ASSERT_TRUE(dc.GetTextMetrics(&tm));
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20);
+  CSize extent = dc.GetTextExtent("Palix", 5);
+  EXPECT_GT(extent.cx, 20);
+  EXPECT_EQ(extent.cy, tm.tmHeight);
+  dc.SetTextColor(RGB(0, 0, 0));
+  dc.SetBkMode(TRANSPARENT);
+  EXPECT_TRUE(dc.TextOut(2, 2, CString("Palix")));
+  dc.SelectObject(old);
+  std::vector<DWORD> pixels(120 * 40);
+  ASSERT_TRUE(PalixReadWindowPixels(w.m_hWnd, 0, 0, 120, 40, pixels.data()));
+  int inked = 0, outside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (pixels[y * 120 + x] != 0xFFFFFFu) (x < 2 + extent.cx && y < 2 + extent.cy ? inked : outside)++;
+  EXPECT_GT(inked, 40);
+  EXPECT_EQ(outside, 0);
+  w.DestroyWindow();
+}
+
 TEST(FrameworkGdiTest, PalettesKeepTheirEntries) {
   std::vector<BYTE> block(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));
   LOGPALETTE* lp = reinterpret_cast<LOGPALETTE*>(block.data());

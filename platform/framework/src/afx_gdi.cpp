@@ -73,13 +73,13 @@ BOOL CBrush::CreateSolidBrush(COLORREF crColor) { return Attach(::CreateSolidBru
 BOOL CBrush::CreateSysColorBrush(int nIndex) { return Attach(::GetSysColorBrush(nIndex)); }
 
 BOOL CFont::CreateFontIndirect(const LOGFONTA* lpLogFont) {
-  return ::CreateFontIndirectA && Attach(::CreateFontIndirectA(lpLogFont));
+  return Attach(::CreateFontIndirectA(lpLogFont));
 }
 
 BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
                        BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
                        BYTE nQuality, BYTE nPitchAndFamily, LPCSTR lpszFacename) {
-  return ::CreateFontA && Attach(::CreateFontA(nHeight, nWidth, nEscapement, nOrientation, nWeight, bItalic, bUnderline, cStrikeOut,
+  return Attach(::CreateFontA(nHeight, nWidth, nEscapement, nOrientation, nWeight, bItalic, bUnderline, cStrikeOut,
                               nCharSet, nOutPrecision, nClipPrecision, nQuality, nPitchAndFamily, lpszFacename));
 }
 
@@ -243,22 +243,21 @@ BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSr
 }
 
 BOOL CDC::TextOut(int x, int y, LPCSTR lpszString, int nCount) {
-  return ::TextOutA && ::TextOutA(m_hDC, x, y, lpszString, nCount);
+  return ::TextOutA(m_hDC, x, y, lpszString, nCount);
 }
 
 BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount, LPINT lpDxWidths) {
-  if (!::ExtTextOutA) return FALSE;
   return ::ExtTextOutA(m_hDC, x, y, nOptions, lpRect, lpszString, nCount, lpDxWidths);
 }
 
 CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const {
   SIZE s{0, 0};
-  if (::GetTextExtentPoint32A) ::GetTextExtentPoint32A(m_hDC, lpszString, nCount, &s);
+  ::GetTextExtentPoint32A(m_hDC, lpszString, nCount, &s);
   return CSize(s);
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRICA lpMetrics) const {
-  return ::GetTextMetricsA && ::GetTextMetricsA(m_hDC, lpMetrics);
+  return ::GetTextMetricsA(m_hDC, lpMetrics);
 }
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_ps{}, m_hWnd(pWnd->m_hWnd) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
