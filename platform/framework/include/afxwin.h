@@ -281,6 +281,13 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 // The message the calling thread is handling (what Default() passes on).
 const MSG* AfxGetCurrentMessage();
+// Makes pWnd the object of the next window of a framework class that the
+// calling thread creates (CreateEx does this itself), so the object sees
+// that window's first messages; for code that creates windows by other
+// means, such as dialogs built from templates. AfxUnhookWindowCreate ends
+// it and says whether the object got its window.
+void AfxHookWindowCreate(CWnd* pWnd);
+BOOL AfxUnhookWindowCreate();
 
 // Registers (once) a window class with the framework's window procedure and
 // returns its name, which stays valid for the life of the process.

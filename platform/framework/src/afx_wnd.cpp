@@ -159,6 +159,15 @@ ThreadState& State() {
 
 const MSG* AfxGetCurrentMessage() { return &State().current; }
 
+void AfxHookWindowCreate(CWnd* pWnd) { State().pWndInit = pWnd; }
+
+BOOL AfxUnhookWindowCreate() {
+  ThreadState& state = State();
+  BOOL attached = state.pWndInit == nullptr;
+  state.pWndInit = nullptr;
+  return attached;
+}
+
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
   ThreadState& state = State();
   MSG saved = state.current;
@@ -417,7 +426,12 @@ HWND NotifyingChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (HWND child = NotifyingChild(m_hWnd, message, wParam, lParam)) {
     CWnd* control = FromHandlePermanent(child);
-    if (control && control != this && control->OnChildNotify(message, wParam, lParam, pResult)) return TRUE;
+    // A command the control handles itself answers 1, as one its parent handles.
+    LRESULT r = message == WM_COMMAND ? 1 : 0;
+    if (control && control != this && control->OnChildNotify(message, wParam, lParam, &r)) {
+      *pResult = r;
+      return TRUE;
+    }
   }
   if (message == WM_COMMAND) {
     if (!OnCommand(wParam, lParam)) return FALSE;
