@@ -1,0 +1,150 @@
+// The reader's storage kit: texts, interned names, hash tables, pointer lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vrml_test_util.h"
+
+namespace {
+
+TEST(QvText, InlineUpTo30Characters)
+{
+    struct Row {
+        size_t length;
+        bool isInline;
+    } rows[] = {{0, true}, {10, true}, {30, true}, {31, false}, {600, false}};
+    for (const Row& row : rows) {
+        QvText t;
+        std::string s(row.length, 'x');
+        t.assign(s.c_str());
+        EXPECT_EQ(t.isInline(), row.isInline) << row.length;
+        EXPECT_EQ(std::string(t.getString()), s) << row.length;
+    }
+    QvText back(std::string(31, 'y').c_str());
+    back.assign("short text");
+    EXPECT_TRUE(back.isInline());
+    EXPECT_STREQ(back.getString(), "short text");
+}
+
+TEST(QvText, AssignPartOfItself)
+{
+    QvText t("0123456789");
+    t.assign(t.getString() + 4);
+    EXPECT_STREQ(t.getString(), "456789");
+    QvText h(std::string(40, 'a').append("tail").c_str());
+    h.assign(h.getString() + 40);
+    EXPECT_STREQ(h.getString(), "tail");
+    QvText g("abc");
+    g.append(g.getString());
+    EXPECT_STREQ(g.getString(), "abcabc");
+}
+
+TEST(QvText, AppendGrowsExactly)
+{
+    QvText t;
+    std::string expected;
+    for (int i = 0; i < 50; ++i) {
+        t.append("ab");
+        expected += "ab";
+    }
+    EXPECT_EQ(std::string(t.getString()), expected);
+    EXPECT_TRUE(t == expected.c_str());
+    EXPECT_TRUE(t != "other");
+    t.makeEmpty();
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_TRUE(t.isInline());
+}
+
+TEST(QvNameRef, InterningGivesOneEntryPerText)
+{
+    QvNameRef a("Separator"), b(std::string("Separ").append("ator").c_str()), c("separator");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(a.getKey(), b.getKey());
+    EXPECT_TRUE(QvNameRef().isEmpty());
+    EXPECT_EQ(QvNameRef(""), QvNameRef());
+}
+
+TEST(QvNameRef, SameHashDifferentTexts)
+{
+    // "ab" hashes to 'a' ^ ('b' << 5); flipping bit 5 of the first character
+    // and bit 0 of the second gives "Ac" with the same hash.
+    ASSERT_EQ(QvNameTable::hash("ab"), QvNameTable::hash("Ac"));
+    QvNameRef a("ab"), b("Ac");
+    EXPECT_NE(a, b);
+    EXPECT_STREQ(a.getString(), "ab");
+    EXPECT_STREQ(b.getString(), "Ac");
+    EXPECT_EQ(QvNameRef("Ac"), b);
+}
+
+TEST(QvNameRef, LongNameStoredOnItsOwn)
+{
+    std::string longName(5000, 'L');
+    QvNameRef small1("smallNameBeforeLong");
+    QvNameRef big(longName.c_str());
+    QvNameRef small2("smallNameAfterLong");
+    EXPECT_EQ(std::string(big.getString()), longName);
+    EXPECT_EQ(QvNameRef(longName.c_str()), big);
+    EXPECT_STREQ(small2.getString(), "smallNameAfterLong");
+}
+
+TEST(QvNameTable, Hash)
+{
+    EXPECT_EQ(QvNameTable::hash(""), 0u);
+    EXPECT_EQ(QvNameTable::hash("a"), uint32_t('a'));
+    EXPECT_EQ(QvNameTable::hash("ab"), uint32_t('a') ^ (uint32_t('b') << 5));
+    // Bytes above 0x7F count as negative, sign-extended.
+    EXPECT_EQ(QvNameTable::hash("\xff"), 0xFFFFFFFFu);
+}
+
+TEST(QvHashTable, InsertReplaceFindClear)
+{
+    struct Owned : QvOwnedValue {
+        explicit Owned(int* c) : count(c) {}
+        ~Owned() override { ++*count; }
+        int* count;
+    };
+    int deleted = 0;
+    QvHashTable table(7);
+    int a = 1, b = 2;
+    EXPECT_TRUE(table.insert(3, &a, false));
+    EXPECT_FALSE(table.insert(3, &b, true));  // replaces; stays not owned
+    EXPECT_TRUE(table.insert(10, new Owned(&deleted), true));  // same bucket as 3
+    // Keys differing only above 32 bits are different keys.
+    EXPECT_TRUE(table.insert(uintptr_t(3) + (uintptr_t(1) << 40), &a));
+    void* v;
+    ASSERT_TRUE(table.find(3, v));
+    EXPECT_EQ(v, &b);
+    ASSERT_TRUE(table.find(uintptr_t(3) + (uintptr_t(1) << 40), v));
+    EXPECT_EQ(v, &a);
+    EXPECT_FALSE(table.find(4, v));
+    EXPECT_EQ(v, nullptr);
+    table.clear();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_FALSE(table.find(3, v));
+}
+
+TEST(QvPtrList, GrowthAndRemoval)
+{
+    QvPtrList list;
+    int items[20];
+    std::vector<int32_t> capacities;
+    for (int i = 0; i < 20; ++i) {
+        list.append(&items[i]);
+        if (capacities.empty() || capacities.back() != list.getCapacity())
+            capacities.push_back(list.getCapacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<int32_t>{4, 8, 16, 32}));
+    EXPECT_EQ(list.find(&items[7]), 7);
+    QvPtrList three;
+    three.append(&items[0]);
+    three.append(&items[1]);
+    three.append(&items[2]);
+    three.remove(0);
+    ASSERT_EQ(three.getLength(), 2);
+    EXPECT_EQ(three[0], &items[1]);
+    EXPECT_EQ(three[1], &items[2]);
+    EXPECT_EQ(three.find(&items[0]), -1);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "vrml/QvHashTable.h"
+
+QvHashTable::QvHashTable(uint32_t count) : bucketCount(count ? count : 1), buckets(new Entry*[bucketCount]())
+{
+}
+
+QvHashTable::~QvHashTable()
+{
+    clear();
+    delete[] buckets;
+}
+
+bool QvHashTable::insert(uintptr_t key, void* value, bool owned)
+{
+    Entry** link = &buckets[key % bucketCount];
+    for (; *link; link = &(*link)->next) {
+        if ((*link)->key == key) {
+            (*link)->value = value;
+            return false;
+        }
+    }
+    *link = new Entry{key, value, owned, nullptr};
+    return true;
+}
+
+bool QvHashTable::find(uintptr_t key, void*& value) const
+{
+    for (Entry* e = buckets[key % bucketCount]; e; e = e->next) {
+        if (e->key == key) {
+            value = e->value;
+            return true;
+        }
+    }
+    value = nullptr;
+    return false;
+}
+
+bool QvHashTable::remove(uintptr_t key)
+{
+    for (Entry** link = &buckets[key % bucketCount]; *link; link = &(*link)->next) {
+        if ((*link)->key == key) {
+            Entry* e = *link;
+            *link = e->next;
+            freeEntry(e);
+            return true;
+        }
+    }
+    return false;
+}
+
+void QvHashTable::freeEntry(Entry* e)
+{
+    if (e->owned)
+        delete static_cast<QvOwnedValue*>(e->value);
+    delete e;
+}
+
+void QvHashTable::clear()
+{
+    for (uint32_t i = 0; i < bucketCount; ++i) {
+        Entry* e = buckets[i];
+        while (e) {
+            Entry* next = e->next;
+            freeEntry(e);
+            e = next;
+        }
+        buckets[i] = nullptr;
+    }
+}

@@ -1,0 +1,98 @@
+#include "vrml/QvNameRef.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The empty name lives outside the table, so that it needs no lock and stays
+// valid across a release of the table.
+const QvNameEntry kEmptyEntry = {"", 0, nullptr};
+
+struct NameTable {
+    QvNameEntry* buckets[QvNameTable::kBuckets] = {};
+    std::vector<char*> blocks;     // text blocks of kBlockSize bytes, and heap copies of long texts
+    char* current = nullptr;       // block being filled
+    uint32_t currentUsed = 0;
+    std::vector<QvNameEntry*> entries;
+
+    char* store(const char* text, size_t length)
+    {
+        size_t size = length + 1;
+        char* copy;
+        if (size < QvNameTable::kBlockSize) {
+            if (!current || QvNameTable::kBlockSize - currentUsed < size) {
+                // The rest of the old block is abandoned.
+                current = new char[QvNameTable::kBlockSize];
+                currentUsed = 0;
+                blocks.push_back(current);
+            }
+            copy = current + currentUsed;
+            currentUsed += uint32_t(size);
+        } else {
+            copy = new char[size];
+            blocks.push_back(copy);
+        }
+        std::memcpy(copy, text, size);
+        return copy;
+    }
+
+    ~NameTable()
+    {
+        for (QvNameEntry* e : entries)
+            delete e;
+        for (char* b : blocks)
+            delete[] b;
+    }
+};
+
+std::mutex gTableLock;
+NameTable* gTable = nullptr;
+
+}  // namespace
+
+uint32_t QvNameTable::hash(const char* text)
+{
+    // Each character, taken as a signed byte, is XORed in at a shift that
+    // advances by 5 and wraps past 24.
+    uint32_t h = 0;
+    int shift = 0;
+    for (const char* p = text; *p; ++p) {
+        int32_t c = static_cast<signed char>(*p);
+        h ^= static_cast<uint32_t>(c) << shift;
+        shift += 5;
+        if (shift > 24)
+            shift -= 24;
+    }
+    return h;
+}
+
+const QvNameEntry* QvNameTable::intern(const char* text)
+{
+    if (!text || !*text)
+        return &kEmptyEntry;
+    uint32_t h = hash(text);
+    std::lock_guard<std::mutex> hold(gTableLock);
+    if (!gTable)
+        gTable = new NameTable;
+    QvNameEntry*& head = gTable->buckets[h % kBuckets];
+    for (QvNameEntry* e = head; e; e = e->next)
+        if (e->hash == h && std::strcmp(e->text, text) == 0)
+            return e;
+    QvNameEntry* e = new QvNameEntry{gTable->store(text, std::strlen(text)), h, head};
+    gTable->entries.push_back(e);
+    head = e;
+    return e;
+}
+
+void QvNameTable::release()
+{
+    std::lock_guard<std::mutex> hold(gTableLock);
+    delete gTable;
+    gTable = nullptr;
+}
+
+QvNameRef::QvNameRef() : entry(&kEmptyEntry) {}
+
+QvNameRef::QvNameRef(const char* text) : entry(QvNameTable::intern(text)) {}

@@ -1,0 +1,119 @@
+// QvSource: the lexer of the VRML reader. It turns the characters of one VRML
+// text into tokens (blanks and comments skipped, strings, identifiers,
+// numbers, punctuation), checks the header line, counts lines for error
+// messages, and keeps the DEF names of the text being read. Concrete sources
+// supply the characters: VmMappedFileSource and VmStreamSource.
+#pragma once
+
+#include <cstdint>
+
+#include "vrml/QvHashTable.h"
+#include "vrml/QvNameRef.h"
+#include "vrml/QvPtrList.h"
+#include "vrml/QvText.h"
+#include "win/types.h"
+
+class QvNode;
+
+class QvSource {
+public:
+    static constexpr uint32_t kDefinitionBuckets = 251;
+    // The character handed back by get() at the end of the input. It is no
+    // sentinel: the end is a state of the source, so a real 0xFF byte in the
+    // text is read, put back and stored like any other.
+    static constexpr char kEndChar = char(0xFF);
+
+    // Reads the next character; false (with kEndChar) at the end of the input.
+    virtual bool get(char& c) = 0;
+    // The input is exhausted.
+    virtual bool eof() = 0;
+    // Returns the character just read. A put back after a read that found the
+    // end of the input does nothing.
+    virtual void putBack(char c) = 0;
+
+    // Replaces the pushed-back text by a copy of text, read before the input.
+    void putBackString(const char* text);
+    bool checkHeader();
+    bool skipBlanks();
+    bool readChar(char& c);
+    bool readString(QvText& s);
+    bool readName(QvNameRef& n, bool identifier);
+    bool readInt(int32_t& value);
+    bool readShort(int16_t& value);
+    bool readUnsigned(uint32_t& value);
+    bool readFloat(float& value);
+    void describeLocation(QvText& s) const;
+
+    void addDefinition(const QvNameRef& name, QvNode* node);
+    QvNode* findDefinition(const QvNameRef& name) const;
+    // A DEF'd node whose body is being read is open: a USE of it from inside
+    // its own body would make the node its own descendant, so the reader
+    // treats such a USE as an unknown reference.
+    void openDefinition(QvNode* node) { openNodes.append(node); }
+    void closeDefinition() { openNodes.truncate(openNodes.getLength() - 1); }
+    bool isOpenDefinition(const QvNode* node) const { return openNodes.find(node) >= 0; }
+
+    // Nesting depth of the node being read, kept by the reader.
+    int32_t nesting = 0;
+
+    int32_t getLine() const { return line; }
+    float getVersion() const { return version; }
+    bool isHeaderRead() const { return headerRead; }
+    bool isHeaderValid() const { return headerValid; }
+    HWND getErrorWindow() const { return errorWindow; }
+    void setErrorWindow(HWND window) { errorWindow = window; }
+
+protected:
+    QvSource();
+    // No virtual destructor: the owner destroys the concrete source.
+    ~QvSource() = default;
+    QvSource(const QvSource&) = delete;
+    QvSource& operator=(const QvSource&) = delete;
+
+    // Step one of every get(): the pushed-back text. True with a character
+    // when one was pending.
+    bool getPushed(char& c)
+    {
+        if (pushedPos < 0)
+            return false;
+        c = pushedText.getString()[pushedPos];
+        if (c != '\0') {
+            ++pushedPos;
+            lastGetEnded = false;
+            return true;
+        }
+        pushedText.makeEmpty(false);
+        pushedPos = -1;
+        return false;
+    }
+    // Step back in the pushed-back text; false when the character came from
+    // the input.
+    bool ungetPushed()
+    {
+        if (pushedPos < 0)
+            return false;
+        if (pushedPos > 0)
+            --pushedPos;
+        return true;
+    }
+
+    int32_t line;
+    float version;
+    bool headerRead;
+    bool headerValid;
+    bool lastGetEnded;  // the last get() found the end of the input
+    QvHashTable definitions;
+    QvText pushedText;
+    int32_t pushedPos;
+    HWND errorWindow;
+    QvPtrList openNodes;
+
+private:
+    // Reads the character after a carriage return and puts it back unless it
+    // is the line feed of a CR LF pair.
+    void skipLineFeedAfterReturn();
+    // Collects the text of a real, or of the digits of an integer.
+    template <typename Sink>
+    bool collectDigits(Sink& sink, bool hex);
+    bool readInteger(bool isSigned, int64_t& value);
+};

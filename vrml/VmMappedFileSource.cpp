@@ -1,0 +1,73 @@
+#include "vrml/VmMappedFileSource.h"
+
+#include "windows.h"
+
+VmMappedFileSource::VmMappedFileSource() = default;
+
+VmMappedFileSource::~VmMappedFileSource()
+{
+    if (view)
+        UnmapViewOfFile(view);
+    if (mapping)
+        CloseHandle(mapping);
+}
+
+bool VmMappedFileSource::Map(HANDLE file)
+{
+    // The size is the low 32 bits of the file's size.
+    size = GetFileSize(file, nullptr);
+    if (size == INVALID_FILE_SIZE)
+        size = 0;
+    position = 0;
+    if (size == 0)
+        return true;
+    mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY | SEC_COMMIT, 0, 0, nullptr);
+    if (mapping)
+        view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    if (!view) {
+        // Without a view there is nothing to read: the header check fails
+        // and the read reports it.
+        size = 0;
+        return false;
+    }
+    return true;
+}
+
+bool VmMappedFileSource::get(char& c)
+{
+    if (getPushed(c))
+        return true;
+    if (!headerRead && !checkHeader()) {
+        lastGetEnded = true;
+        c = kEndChar;
+        return false;
+    }
+    if (isCancelled() || position >= size) {
+        lastGetEnded = true;
+        c = kEndChar;
+        return false;
+    }
+    lastGetEnded = false;
+    c = view[position++];
+    return true;
+}
+
+bool VmMappedFileSource::eof()
+{
+    if (isCancelled())
+        return true;
+    if (pushedPos >= 0 && pushedText.getString()[pushedPos] != '\0')
+        return false;
+    return position >= size;
+}
+
+void VmMappedFileSource::putBack(char c)
+{
+    (void)c;
+    if (lastGetEnded)
+        return;
+    if (ungetPushed())
+        return;
+    if (position > 0)
+        --position;
+}
