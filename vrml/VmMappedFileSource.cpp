@@ -21,7 +21,8 @@ bool VmMappedFileSource::Map(HANDLE file)
     position = 0;
     if (size == 0)
         return true;
-    mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY | SEC_COMMIT, 0, 0, nullptr);
+    // Read-only and committed (committed is what a file mapping always is).
+    mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (mapping)
         view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
     if (!view) {

@@ -18,4 +18,5 @@
 #include "vrml/QvUnknownNode.h"
 #include "vrml/QvWriter.h"
 #include "vrml/VmNodeData.h"
+#include "vrml/VmMappedFileSource.h"
 #include "vrml/VmStreamSource.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <sstream>
 
@@ -260,19 +261,43 @@ TEST(Lexer, Reals)
     }
 }
 
+// A locale whose decimal mark is a comma: an installed one, or one compiled
+// from the system's locale sources into a scratch folder.
+bool useCommaLocale()
+{
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name))
+            return true;
+    std::string dir = ::testing::TempDir() + "vrml-locales";
+    std::string command = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                          "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return false;
+    setenv("LOCPATH", dir.c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
 TEST(Lexer, RealsIgnoreTheLocale)
 {
-    // Under a locale whose decimal mark is a comma the text still reads with
-    // a point.
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    Lexer lx("1.25");
-    float v = 0;
-    EXPECT_TRUE(lx.source.readFloat(v));
+    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!useCommaLocale())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    struct Row {
+        const char* body;
+        float value;
+    } rows[] = {{"1.25", 1.25f}, {"-0.5e1", -5.0f}, {".75", 0.75f}};
+    float values[3] = {};
+    bool ok[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        Lexer lx(rows[i].body);
+        ok[i] = lx.source.readFloat(values[i]);
+    }
     std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_FLOAT_EQ(v, 1.25f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(ok[i]) << rows[i].body;
+        EXPECT_FLOAT_EQ(values[i], rows[i].value) << rows[i].body;
+    }
 }
 
 TEST(Lexer, PutBackStringIsReadFirst)
