@@ -1,7 +1,5 @@
 #include "vrml/QvGroup.h"
 
-#include <cstring>
-
 #include "vrml/QvFieldTable.h"
 #include "vrml/QvReader.h"
 #include "vrml/QvSource.h"
@@ -29,21 +27,11 @@ int QvGroup::getNodeType(QvText& className) const
 
 bool QvGroup::readFields(QvSource* source)
 {
-    QvFieldTable* table = getFieldTable();
-    QvNameRef word;
-    if (!source->readName(word, true))
+    if (!readFieldDescription(source, false))
         return false;
-    if (std::strcmp(word.getString(), "fields") == 0) {
-        if (!table->readDescription(source, this)) {
-            QvReportReadError(source, "Bad field specifications for node");
-            return false;
-        }
-    } else if (!word.isEmpty()) {
-        source->putBackString(word.getString());
-    }
     // A word that is no field of the class ends the fields: it is the class
     // name of the first child.
-    if (!table->readValues(source, this, false))
+    if (!getFieldTable()->readValues(source, this, false))
         return false;
     return readChildNodes(source);
 }

@@ -116,6 +116,11 @@ public:
     static void skipToClosingBrace(QvSource* source);
 
 protected:
+    // The first word of a body: "fields" starts a field description, read
+    // into the node's table; any other word is put back (an empty one only
+    // when putBackEmpty is set). False when the description fails.
+    bool readFieldDescription(QvSource* source, bool putBackEmpty);
+
     bool builtIn = true;
 
 private:

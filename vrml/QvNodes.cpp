@@ -15,6 +15,28 @@ void setRotation(QvSFRotation& r, float x, float y, float z, float angle)
     r.angle = angle;
 }
 
+// The "Binding" enumeration, the same in the material and normal bindings,
+// each of which keeps its own.
+void addBindingValues(QvClassTableBuilder& table)
+{
+    static const struct {
+        const char* name;
+        int32_t value;
+    } kBindings[] = {
+        {"DEFAULT", QvMaterialBinding::DEFAULT},
+        {"NONE", QvMaterialBinding::NONE},
+        {"OVERALL", QvMaterialBinding::OVERALL},
+        {"PER_PART", QvMaterialBinding::PER_PART},
+        {"PER_PART_INDEXED", QvMaterialBinding::PER_PART_INDEXED},
+        {"PER_FACE", QvMaterialBinding::PER_FACE},
+        {"PER_FACE_INDEXED", QvMaterialBinding::PER_FACE_INDEXED},
+        {"PER_VERTEX", QvMaterialBinding::PER_VERTEX},
+        {"PER_VERTEX_INDEXED", QvMaterialBinding::PER_VERTEX_INDEXED},
+    };
+    for (const auto& b : kBindings)
+        table.addEnumValue("Binding", b.name, b.value);
+}
+
 }  // namespace
 
 // Construction, the same in every class: the first node of a class fills the
@@ -404,17 +426,8 @@ QvMaterialBinding::QvMaterialBinding()
     QvClassTableBuilder table(fieldTable);
     table.addField(this, "value", value);
     value.value = DEFAULT;
-    if (table.isBuilding()) {
-        table.addEnumValue("Binding", "DEFAULT", DEFAULT);
-        table.addEnumValue("Binding", "NONE", NONE);
-        table.addEnumValue("Binding", "OVERALL", OVERALL);
-        table.addEnumValue("Binding", "PER_PART", PER_PART);
-        table.addEnumValue("Binding", "PER_PART_INDEXED", PER_PART_INDEXED);
-        table.addEnumValue("Binding", "PER_FACE", PER_FACE);
-        table.addEnumValue("Binding", "PER_FACE_INDEXED", PER_FACE_INDEXED);
-        table.addEnumValue("Binding", "PER_VERTEX", PER_VERTEX);
-        table.addEnumValue("Binding", "PER_VERTEX_INDEXED", PER_VERTEX_INDEXED);
-    }
+    if (table.isBuilding())
+        addBindingValues(table);
     table.finish();
     table.bindEnum(value, "Binding");
 }
@@ -472,17 +485,8 @@ QvNormalBinding::QvNormalBinding()
     QvClassTableBuilder table(fieldTable);
     table.addField(this, "value", value);
     value.value = DEFAULT;
-    if (table.isBuilding()) {
-        table.addEnumValue("Binding", "DEFAULT", DEFAULT);
-        table.addEnumValue("Binding", "NONE", NONE);
-        table.addEnumValue("Binding", "OVERALL", OVERALL);
-        table.addEnumValue("Binding", "PER_PART", PER_PART);
-        table.addEnumValue("Binding", "PER_PART_INDEXED", PER_PART_INDEXED);
-        table.addEnumValue("Binding", "PER_FACE", PER_FACE);
-        table.addEnumValue("Binding", "PER_FACE_INDEXED", PER_FACE_INDEXED);
-        table.addEnumValue("Binding", "PER_VERTEX", PER_VERTEX);
-        table.addEnumValue("Binding", "PER_VERTEX_INDEXED", PER_VERTEX_INDEXED);
-    }
+    if (table.isBuilding())
+        addBindingValues(table);
     table.finish();
     table.bindEnum(value, "Binding");
 }

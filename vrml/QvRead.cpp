@@ -166,21 +166,27 @@ void QvNode::skipToClosingBrace(QvSource* source)
     }
 }
 
-bool QvNode::readFields(QvSource* source)
+bool QvNode::readFieldDescription(QvSource* source, bool putBackEmpty)
 {
-    QvFieldTable* table = getFieldTable();
     QvNameRef word;
     if (!source->readName(word, true))
         return false;
     if (std::strcmp(word.getString(), "fields") == 0) {
-        if (!table->readDescription(source, this)) {
+        if (!getFieldTable()->readDescription(source, this)) {
             QvReportReadError(source, "Bad field specifications for node");
             return false;
         }
-    } else {
+    } else if (putBackEmpty || !word.isEmpty()) {
         source->putBackString(word.getString());
     }
-    return table->readValues(source, this, true);
+    return true;
+}
+
+bool QvNode::readFields(QvSource* source)
+{
+    if (!readFieldDescription(source, true))
+        return false;
+    return getFieldTable()->readValues(source, this, true);
 }
 
 bool QvReadScene(QvSource* source, QvNode*& root)

@@ -90,6 +90,26 @@ void QvSource::skipLineFeedAfterReturn()
         putBack(c);
 }
 
+void QvSource::readToLineEnd(char* store, size_t& length, size_t max)
+{
+    // A line feed, a carriage return, or both in that order end the line and
+    // count it; the end of the input counts no line.
+    char c;
+    while (get(c)) {
+        if (c == '\n') {
+            ++line;
+            return;
+        }
+        if (c == '\r') {
+            ++line;
+            skipLineFeedAfterReturn();
+            return;
+        }
+        if (length < max)
+            store[length++] = c;
+    }
+}
+
 bool QvSource::checkHeader()
 {
     headerRead = true;
@@ -102,21 +122,9 @@ bool QvSource::checkHeader()
         return false;
     }
     char stored[kPieceSize + 1];
-    size_t length = 0;
-    stored[length++] = c;
-    while (get(c)) {
-        if (c == '\n') {
-            ++line;
-            break;
-        }
-        if (c == '\r') {
-            ++line;
-            skipLineFeedAfterReturn();
-            break;
-        }
-        if (length < kPieceSize)
-            stored[length++] = c;
-    }
+    size_t length = 1;
+    stored[0] = c;
+    readToLineEnd(stored, length, kPieceSize);
     stored[length] = '\0';
     for (const HeaderRow& row : kHeaders) {
         if (std::strncmp(stored, row.text, std::strlen(row.text)) == 0) {
@@ -146,19 +154,9 @@ bool QvSource::skipBlanks()
         } else if (isBlank(c)) {
             continue;
         } else if (c == '#') {
-            // A comment runs to the line end; its end counts a line unless the
-            // input ends first.
-            while (get(c)) {
-                if (c == '\n') {
-                    ++line;
-                    break;
-                }
-                if (c == '\r') {
-                    ++line;
-                    skipLineFeedAfterReturn();
-                    break;
-                }
-            }
+            // A comment runs to the line end.
+            size_t none = 0;
+            readToLineEnd(nullptr, none, 0);
         } else {
             putBack(c);
             break;

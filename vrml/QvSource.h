@@ -70,8 +70,29 @@ protected:
     QvSource(const QvSource&) = delete;
     QvSource& operator=(const QvSource&) = delete;
 
-    // Step one of every get(): the pushed-back text. True with a character
-    // when one was pending.
+    // Steps one and two of every get(): the pushed-back text, then the header
+    // check. Input means the concrete source reads its next character.
+    enum class Pending { Char, End, Input };
+    Pending takePending(char& c)
+    {
+        if (getPushed(c))
+            return Pending::Char;
+        if (!headerRead && !checkHeader()) {
+            lastGetEnded = true;
+            c = kEndChar;
+            return Pending::End;
+        }
+        return Pending::Input;
+    }
+    bool hasPushedText() const { return pushedPos >= 0 && pushedText.getString()[pushedPos] != '\0'; }
+    // The character at the end of the input.
+    bool endOfInput(char& c)
+    {
+        lastGetEnded = true;
+        c = kEndChar;
+        return false;
+    }
+    // True with a character when pushed-back text was pending.
     bool getPushed(char& c)
     {
         if (pushedPos < 0)
@@ -85,6 +106,13 @@ protected:
         pushedText.makeEmpty(false);
         pushedPos = -1;
         return false;
+    }
+    // A put back goes to the pushed-back text while it is being read; false
+    // when the character came from the input (or the last read found the end,
+    // and there is nothing to return).
+    bool ungetPending()
+    {
+        return lastGetEnded || ungetPushed();
     }
     // Step back in the pushed-back text; false when the character came from
     // the input.
@@ -112,6 +140,9 @@ private:
     // Reads the character after a carriage return and puts it back unless it
     // is the line feed of a CR LF pair.
     void skipLineFeedAfterReturn();
+    // Reads up to and including the line end, storing the first characters
+    // (up to max in all) after the length already stored.
+    void readToLineEnd(char* store, size_t& length, size_t max);
     // Collects the text of a real, or of the digits of an integer.
     template <typename Sink>
     bool collectDigits(Sink& sink, bool hex);

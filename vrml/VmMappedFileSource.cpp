@@ -36,18 +36,11 @@ bool VmMappedFileSource::Map(HANDLE file)
 
 bool VmMappedFileSource::get(char& c)
 {
-    if (getPushed(c))
-        return true;
-    if (!headerRead && !checkHeader()) {
-        lastGetEnded = true;
-        c = kEndChar;
-        return false;
-    }
-    if (isCancelled() || position >= size) {
-        lastGetEnded = true;
-        c = kEndChar;
-        return false;
-    }
+    Pending pending = takePending(c);
+    if (pending != Pending::Input)
+        return pending == Pending::Char;
+    if (isCancelled() || position >= size)
+        return endOfInput(c);
     lastGetEnded = false;
     c = view[position++];
     return true;
@@ -57,7 +50,7 @@ bool VmMappedFileSource::eof()
 {
     if (isCancelled())
         return true;
-    if (pushedPos >= 0 && pushedText.getString()[pushedPos] != '\0')
+    if (hasPushedText())
         return false;
     return position >= size;
 }
@@ -65,9 +58,7 @@ bool VmMappedFileSource::eof()
 void VmMappedFileSource::putBack(char c)
 {
     (void)c;
-    if (lastGetEnded)
-        return;
-    if (ungetPushed())
+    if (ungetPending())
         return;
     if (position > 0)
         --position;

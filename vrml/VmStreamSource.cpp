@@ -4,19 +4,12 @@ VmStreamSource::VmStreamSource(std::istream* stream) : buffer(stream->rdbuf()) {
 
 bool VmStreamSource::get(char& c)
 {
-    if (getPushed(c))
-        return true;
-    if (!headerRead && !checkHeader()) {
-        lastGetEnded = true;
-        c = kEndChar;
-        return false;
-    }
+    Pending pending = takePending(c);
+    if (pending != Pending::Input)
+        return pending == Pending::Char;
     int ch = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
-    if (ch == std::char_traits<char>::eof()) {
-        lastGetEnded = true;
-        c = kEndChar;
-        return false;
-    }
+    if (ch == std::char_traits<char>::eof())
+        return endOfInput(c);
     lastGetEnded = false;
     c = std::char_traits<char>::to_char_type(ch);
     return true;
@@ -24,16 +17,14 @@ bool VmStreamSource::get(char& c)
 
 bool VmStreamSource::eof()
 {
-    if (pushedPos >= 0 && pushedText.getString()[pushedPos] != '\0')
+    if (hasPushedText())
         return false;
     return !buffer || buffer->sgetc() == std::char_traits<char>::eof();
 }
 
 void VmStreamSource::putBack(char c)
 {
-    if (lastGetEnded)
-        return;
-    if (ungetPushed())
+    if (ungetPending())
         return;
     if (buffer)
         buffer->sputbackc(c);
