@@ -39,12 +39,21 @@ void addBindingValues(QvClassTableBuilder& table)
 
 }  // namespace
 
+// The class table, the table accessor and the node type of a class; the class
+// name that getNodeType stores is the C++ class name.
+#define QV_NODE_SOURCE(className, code)                                                            \
+    std::atomic<QvFieldTable*> className::fieldTable{nullptr};                                    \
+    QvFieldTable* className::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); } \
+    int className::getNodeType(QvText& name) const                                                \
+    {                                                                                              \
+        name = #className;                                                                         \
+        return code;                                                                               \
+    }
+
 // Construction, the same in every class: the first node of a class fills the
 // class table with its fields and enumeration values, every node makes itself
 // its fields' container, sets the defaults and binds its enumerated fields to
 // the table's enumerations.
-std::atomic<QvFieldTable*> QvBaseColor::fieldTable{nullptr};
-
 QvBaseColor::QvBaseColor()
 {
     QvClassTableBuilder table(fieldTable);
@@ -53,15 +62,7 @@ QvBaseColor::QvBaseColor()
     table.finish();
 }
 
-QvFieldTable* QvBaseColor::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvBaseColor::getNodeType(QvText& className) const
-{
-    className = "QvBaseColor";
-    return 0;
-}
-
-std::atomic<QvFieldTable*> QvCone::fieldTable{nullptr};
+QV_NODE_SOURCE(QvBaseColor, 0)
 
 QvCone::QvCone()
 {
@@ -81,15 +82,7 @@ QvCone::QvCone()
     table.bindEnum(parts, "Part");
 }
 
-QvFieldTable* QvCone::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvCone::getNodeType(QvText& className) const
-{
-    className = "QvCone";
-    return 1;
-}
-
-std::atomic<QvFieldTable*> QvCube::fieldTable{nullptr};
+QV_NODE_SOURCE(QvCone, 1)
 
 QvCube::QvCube()
 {
@@ -103,15 +96,7 @@ QvCube::QvCube()
     table.finish();
 }
 
-QvFieldTable* QvCube::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvCube::getNodeType(QvText& className) const
-{
-    className = "QvCube";
-    return 2;
-}
-
-std::atomic<QvFieldTable*> QvCylinder::fieldTable{nullptr};
+QV_NODE_SOURCE(QvCube, 2)
 
 QvCylinder::QvCylinder()
 {
@@ -132,15 +117,7 @@ QvCylinder::QvCylinder()
     table.bindEnum(parts, "Part");
 }
 
-QvFieldTable* QvCylinder::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvCylinder::getNodeType(QvText& className) const
-{
-    className = "QvCylinder";
-    return 3;
-}
-
-std::atomic<QvFieldTable*> QvIndexedFaceSet::fieldTable{nullptr};
+QV_NODE_SOURCE(QvCylinder, 3)
 
 QvIndexedFaceSet::QvIndexedFaceSet()
 {
@@ -156,15 +133,7 @@ QvIndexedFaceSet::QvIndexedFaceSet()
     table.finish();
 }
 
-QvFieldTable* QvIndexedFaceSet::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvIndexedFaceSet::getNodeType(QvText& className) const
-{
-    className = "QvIndexedFaceSet";
-    return 6;
-}
-
-std::atomic<QvFieldTable*> QvIndexedLineSet::fieldTable{nullptr};
+QV_NODE_SOURCE(QvIndexedFaceSet, 6)
 
 QvIndexedLineSet::QvIndexedLineSet()
 {
@@ -180,15 +149,7 @@ QvIndexedLineSet::QvIndexedLineSet()
     table.finish();
 }
 
-QvFieldTable* QvIndexedLineSet::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvIndexedLineSet::getNodeType(QvText& className) const
-{
-    className = "QvIndexedLineSet";
-    return 7;
-}
-
-std::atomic<QvFieldTable*> QvLOD::fieldTable{nullptr};
+QV_NODE_SOURCE(QvIndexedLineSet, 7)
 
 QvLOD::QvLOD() : QvGroup(Derived{})
 {
@@ -200,15 +161,7 @@ QvLOD::QvLOD() : QvGroup(Derived{})
     table.finish();
 }
 
-QvFieldTable* QvLOD::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvLOD::getNodeType(QvText& className) const
-{
-    className = "QvLOD";
-    return 8;
-}
-
-std::atomic<QvFieldTable*> QvSeparator::fieldTable{nullptr};
+QV_NODE_SOURCE(QvLOD, 8)
 
 QvSeparator::QvSeparator() : QvGroup(Derived{})
 {
@@ -227,15 +180,7 @@ QvSeparator::QvSeparator() : QvGroup(Derived{})
     table.bindEnum(renderCaching, "CullEnabled");
 }
 
-QvFieldTable* QvSeparator::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvSeparator::getNodeType(QvText& className) const
-{
-    className = "QvSeparator";
-    return 9;
-}
-
-std::atomic<QvFieldTable*> QvSwitch::fieldTable{nullptr};
+QV_NODE_SOURCE(QvSeparator, 9)
 
 QvSwitch::QvSwitch() : QvGroup(Derived{})
 {
@@ -245,15 +190,7 @@ QvSwitch::QvSwitch() : QvGroup(Derived{})
     table.finish();
 }
 
-QvFieldTable* QvSwitch::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvSwitch::getNodeType(QvText& className) const
-{
-    className = "QvSwitch";
-    return 10;
-}
-
-std::atomic<QvFieldTable*> QvTransformSeparator::fieldTable{nullptr};
+QV_NODE_SOURCE(QvSwitch, 10)
 
 QvTransformSeparator::QvTransformSeparator() : QvGroup(Derived{})
 {
@@ -261,15 +198,7 @@ QvTransformSeparator::QvTransformSeparator() : QvGroup(Derived{})
     table.finish();
 }
 
-QvFieldTable* QvTransformSeparator::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvTransformSeparator::getNodeType(QvText& className) const
-{
-    className = "QvTransformSeparator";
-    return 11;
-}
-
-std::atomic<QvFieldTable*> QvAsciiText::fieldTable{nullptr};
+QV_NODE_SOURCE(QvTransformSeparator, 11)
 
 QvAsciiText::QvAsciiText()
 {
@@ -291,15 +220,7 @@ QvAsciiText::QvAsciiText()
     table.bindEnum(justification, "Justification");
 }
 
-QvFieldTable* QvAsciiText::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvAsciiText::getNodeType(QvText& className) const
-{
-    className = "QvAsciiText";
-    return 12;
-}
-
-std::atomic<QvFieldTable*> QvCoordinate3::fieldTable{nullptr};
+QV_NODE_SOURCE(QvAsciiText, 12)
 
 QvCoordinate3::QvCoordinate3()
 {
@@ -309,15 +230,7 @@ QvCoordinate3::QvCoordinate3()
     table.finish();
 }
 
-QvFieldTable* QvCoordinate3::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvCoordinate3::getNodeType(QvText& className) const
-{
-    className = "QvCoordinate3";
-    return 13;
-}
-
-std::atomic<QvFieldTable*> QvDirectionalLight::fieldTable{nullptr};
+QV_NODE_SOURCE(QvCoordinate3, 13)
 
 QvDirectionalLight::QvDirectionalLight()
 {
@@ -333,15 +246,7 @@ QvDirectionalLight::QvDirectionalLight()
     table.finish();
 }
 
-QvFieldTable* QvDirectionalLight::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvDirectionalLight::getNodeType(QvText& className) const
-{
-    className = "QvDirectionalLight";
-    return 14;
-}
-
-std::atomic<QvFieldTable*> QvInfo::fieldTable{nullptr};
+QV_NODE_SOURCE(QvDirectionalLight, 14)
 
 QvInfo::QvInfo()
 {
@@ -351,15 +256,7 @@ QvInfo::QvInfo()
     table.finish();
 }
 
-QvFieldTable* QvInfo::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvInfo::getNodeType(QvText& className) const
-{
-    className = "QvInfo";
-    return 15;
-}
-
-std::atomic<QvFieldTable*> QvFontStyle::fieldTable{nullptr};
+QV_NODE_SOURCE(QvInfo, 15)
 
 QvFontStyle::QvFontStyle()
 {
@@ -383,15 +280,7 @@ QvFontStyle::QvFontStyle()
     table.bindEnum(style, "Style");
 }
 
-QvFieldTable* QvFontStyle::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvFontStyle::getNodeType(QvText& className) const
-{
-    className = "QvFontStyle";
-    return 16;
-}
-
-std::atomic<QvFieldTable*> QvMaterial::fieldTable{nullptr};
+QV_NODE_SOURCE(QvFontStyle, 16)
 
 QvMaterial::QvMaterial()
 {
@@ -411,15 +300,7 @@ QvMaterial::QvMaterial()
     table.finish();
 }
 
-QvFieldTable* QvMaterial::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvMaterial::getNodeType(QvText& className) const
-{
-    className = "QvMaterial";
-    return 17;
-}
-
-std::atomic<QvFieldTable*> QvMaterialBinding::fieldTable{nullptr};
+QV_NODE_SOURCE(QvMaterial, 17)
 
 QvMaterialBinding::QvMaterialBinding()
 {
@@ -432,15 +313,7 @@ QvMaterialBinding::QvMaterialBinding()
     table.bindEnum(value, "Binding");
 }
 
-QvFieldTable* QvMaterialBinding::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvMaterialBinding::getNodeType(QvText& className) const
-{
-    className = "QvMaterialBinding";
-    return 18;
-}
-
-std::atomic<QvFieldTable*> QvMatrixTransform::fieldTable{nullptr};
+QV_NODE_SOURCE(QvMaterialBinding, 18)
 
 QvMatrixTransform::QvMatrixTransform()
 {
@@ -452,15 +325,7 @@ QvMatrixTransform::QvMatrixTransform()
     table.finish();
 }
 
-QvFieldTable* QvMatrixTransform::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvMatrixTransform::getNodeType(QvText& className) const
-{
-    className = "QvMatrixTransform";
-    return 19;
-}
-
-std::atomic<QvFieldTable*> QvNormal::fieldTable{nullptr};
+QV_NODE_SOURCE(QvMatrixTransform, 19)
 
 QvNormal::QvNormal()
 {
@@ -470,15 +335,7 @@ QvNormal::QvNormal()
     table.finish();
 }
 
-QvFieldTable* QvNormal::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvNormal::getNodeType(QvText& className) const
-{
-    className = "QvNormal";
-    return 20;
-}
-
-std::atomic<QvFieldTable*> QvNormalBinding::fieldTable{nullptr};
+QV_NODE_SOURCE(QvNormal, 20)
 
 QvNormalBinding::QvNormalBinding()
 {
@@ -491,15 +348,7 @@ QvNormalBinding::QvNormalBinding()
     table.bindEnum(value, "Binding");
 }
 
-QvFieldTable* QvNormalBinding::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvNormalBinding::getNodeType(QvText& className) const
-{
-    className = "QvNormalBinding";
-    return 21;
-}
-
-std::atomic<QvFieldTable*> QvOrthographicCamera::fieldTable{nullptr};
+QV_NODE_SOURCE(QvNormalBinding, 21)
 
 QvOrthographicCamera::QvOrthographicCamera()
 {
@@ -519,15 +368,7 @@ QvOrthographicCamera::QvOrthographicCamera()
     table.finish();
 }
 
-QvFieldTable* QvOrthographicCamera::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvOrthographicCamera::getNodeType(QvText& className) const
-{
-    className = "QvOrthographicCamera";
-    return 22;
-}
-
-std::atomic<QvFieldTable*> QvPerspectiveCamera::fieldTable{nullptr};
+QV_NODE_SOURCE(QvOrthographicCamera, 22)
 
 QvPerspectiveCamera::QvPerspectiveCamera()
 {
@@ -547,15 +388,7 @@ QvPerspectiveCamera::QvPerspectiveCamera()
     table.finish();
 }
 
-QvFieldTable* QvPerspectiveCamera::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvPerspectiveCamera::getNodeType(QvText& className) const
-{
-    className = "QvPerspectiveCamera";
-    return 23;
-}
-
-std::atomic<QvFieldTable*> QvPointLight::fieldTable{nullptr};
+QV_NODE_SOURCE(QvPerspectiveCamera, 23)
 
 QvPointLight::QvPointLight()
 {
@@ -571,15 +404,7 @@ QvPointLight::QvPointLight()
     table.finish();
 }
 
-QvFieldTable* QvPointLight::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvPointLight::getNodeType(QvText& className) const
-{
-    className = "QvPointLight";
-    return 24;
-}
-
-std::atomic<QvFieldTable*> QvPointSet::fieldTable{nullptr};
+QV_NODE_SOURCE(QvPointLight, 24)
 
 QvPointSet::QvPointSet()
 {
@@ -591,15 +416,7 @@ QvPointSet::QvPointSet()
     table.finish();
 }
 
-QvFieldTable* QvPointSet::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvPointSet::getNodeType(QvText& className) const
-{
-    className = "QvPointSet";
-    return 25;
-}
-
-std::atomic<QvFieldTable*> QvRotation::fieldTable{nullptr};
+QV_NODE_SOURCE(QvPointSet, 25)
 
 QvRotation::QvRotation()
 {
@@ -609,15 +426,7 @@ QvRotation::QvRotation()
     table.finish();
 }
 
-QvFieldTable* QvRotation::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvRotation::getNodeType(QvText& className) const
-{
-    className = "QvRotation";
-    return 26;
-}
-
-std::atomic<QvFieldTable*> QvScale::fieldTable{nullptr};
+QV_NODE_SOURCE(QvRotation, 26)
 
 QvScale::QvScale()
 {
@@ -627,15 +436,7 @@ QvScale::QvScale()
     table.finish();
 }
 
-QvFieldTable* QvScale::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvScale::getNodeType(QvText& className) const
-{
-    className = "QvScale";
-    return 27;
-}
-
-std::atomic<QvFieldTable*> QvShapeHints::fieldTable{nullptr};
+QV_NODE_SOURCE(QvScale, 27)
 
 QvShapeHints::QvShapeHints()
 {
@@ -663,15 +464,7 @@ QvShapeHints::QvShapeHints()
     table.bindEnum(faceType, "FaceType");
 }
 
-QvFieldTable* QvShapeHints::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvShapeHints::getNodeType(QvText& className) const
-{
-    className = "QvShapeHints";
-    return 28;
-}
-
-std::atomic<QvFieldTable*> QvSphere::fieldTable{nullptr};
+QV_NODE_SOURCE(QvShapeHints, 28)
 
 QvSphere::QvSphere()
 {
@@ -681,15 +474,7 @@ QvSphere::QvSphere()
     table.finish();
 }
 
-QvFieldTable* QvSphere::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvSphere::getNodeType(QvText& className) const
-{
-    className = "QvSphere";
-    return 29;
-}
-
-std::atomic<QvFieldTable*> QvSpotLight::fieldTable{nullptr};
+QV_NODE_SOURCE(QvSphere, 29)
 
 QvSpotLight::QvSpotLight()
 {
@@ -711,15 +496,7 @@ QvSpotLight::QvSpotLight()
     table.finish();
 }
 
-QvFieldTable* QvSpotLight::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvSpotLight::getNodeType(QvText& className) const
-{
-    className = "QvSpotLight";
-    return 30;
-}
-
-std::atomic<QvFieldTable*> QvTexture2::fieldTable{nullptr};
+QV_NODE_SOURCE(QvSpotLight, 30)
 
 QvTexture2::QvTexture2()
 {
@@ -740,15 +517,7 @@ QvTexture2::QvTexture2()
     table.bindEnum(wrapT, "Wrap");
 }
 
-QvFieldTable* QvTexture2::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvTexture2::getNodeType(QvText& className) const
-{
-    className = "QvTexture2";
-    return 31;
-}
-
-std::atomic<QvFieldTable*> QvTexture2Transform::fieldTable{nullptr};
+QV_NODE_SOURCE(QvTexture2, 31)
 
 QvTexture2Transform::QvTexture2Transform()
 {
@@ -764,15 +533,7 @@ QvTexture2Transform::QvTexture2Transform()
     table.finish();
 }
 
-QvFieldTable* QvTexture2Transform::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvTexture2Transform::getNodeType(QvText& className) const
-{
-    className = "QvTexture2Transform";
-    return 32;
-}
-
-std::atomic<QvFieldTable*> QvTextureCoordinate2::fieldTable{nullptr};
+QV_NODE_SOURCE(QvTexture2Transform, 32)
 
 QvTextureCoordinate2::QvTextureCoordinate2()
 {
@@ -782,15 +543,7 @@ QvTextureCoordinate2::QvTextureCoordinate2()
     table.finish();
 }
 
-QvFieldTable* QvTextureCoordinate2::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvTextureCoordinate2::getNodeType(QvText& className) const
-{
-    className = "QvTextureCoordinate2";
-    return 33;
-}
-
-std::atomic<QvFieldTable*> QvTransform::fieldTable{nullptr};
+QV_NODE_SOURCE(QvTextureCoordinate2, 33)
 
 QvTransform::QvTransform()
 {
@@ -808,15 +561,7 @@ QvTransform::QvTransform()
     table.finish();
 }
 
-QvFieldTable* QvTransform::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvTransform::getNodeType(QvText& className) const
-{
-    className = "QvTransform";
-    return 34;
-}
-
-std::atomic<QvFieldTable*> QvTranslation::fieldTable{nullptr};
+QV_NODE_SOURCE(QvTransform, 34)
 
 QvTranslation::QvTranslation()
 {
@@ -826,15 +571,7 @@ QvTranslation::QvTranslation()
     table.finish();
 }
 
-QvFieldTable* QvTranslation::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvTranslation::getNodeType(QvText& className) const
-{
-    className = "QvTranslation";
-    return 35;
-}
-
-std::atomic<QvFieldTable*> QvWWWAnchor::fieldTable{nullptr};
+QV_NODE_SOURCE(QvTranslation, 35)
 
 QvWWWAnchor::QvWWWAnchor() : QvGroup(Derived{})
 {
@@ -853,15 +590,7 @@ QvWWWAnchor::QvWWWAnchor() : QvGroup(Derived{})
     table.bindEnum(map, "Map");
 }
 
-QvFieldTable* QvWWWAnchor::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvWWWAnchor::getNodeType(QvText& className) const
-{
-    className = "QvWWWAnchor";
-    return 36;
-}
-
-std::atomic<QvFieldTable*> QvWWWInline::fieldTable{nullptr};
+QV_NODE_SOURCE(QvWWWAnchor, 36)
 
 QvWWWInline::QvWWWInline() : QvGroup(Derived{})
 {
@@ -875,13 +604,7 @@ QvWWWInline::QvWWWInline() : QvGroup(Derived{})
     table.finish();
 }
 
-QvFieldTable* QvWWWInline::getFieldTable() const { return fieldTable.load(std::memory_order_acquire); }
-
-int QvWWWInline::getNodeType(QvText& className) const
-{
-    className = "QvWWWInline";
-    return 37;
-}
+QV_NODE_SOURCE(QvWWWInline, 37)
 
 bool QvTexture2::readFields(QvSource* source)
 {

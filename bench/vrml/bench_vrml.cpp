@@ -5,19 +5,22 @@
 //
 //   bench_vrml [MEGABYTES]   (default 4)
 //
-// Reports MB/s of QvReadScene, against a baseline in the same run (reading
-// every character through the source's get, no lexing), and the peak of
-// memory the read holds: the heap at its peak plus the text being read, as a
-// multiple of the file size.
+// The world is written to a file and read as the viewer reads it, through
+// VmMappedFileSource. Reports MB/s of QvReadScene, against a baseline in the
+// same run (every character through the same source's get, nothing lexed),
+// the same read through VmStreamSource, and the peak of memory the read holds:
+// the heap at its peak plus the mapped file, as a multiple of the file size.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "vrml/Vrml.h"
+#include "windows.h"
 
 namespace {
 
@@ -125,11 +128,20 @@ int main(int argc, char** argv)
     double mb = double(world.size()) / (1024.0 * 1024.0);
     QvNode::initNameDictionary();
 
-    // Baseline: every character through the source, nothing lexed.
+    std::string path = "/tmp/bench_vrml_world.wrl";
+    std::ofstream(path, std::ios::binary) << world;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        return 1;
+    }
+
+    // Baseline: every character through the mapped source, nothing lexed.
     double baseline = 1e9;
     for (int run = 0; run < 3; ++run) {
-        std::istringstream in(world);
-        VmStreamSource source(&in);
+        VmMappedFileSource source;
+        source.Map(file);
         auto t0 = std::chrono::steady_clock::now();
         char c;
         size_t count = 0;
@@ -144,8 +156,8 @@ int main(int argc, char** argv)
     double best = 1e9;
     int64_t peakHeld = 0;
     for (int run = 0; run < 3; ++run) {
-        std::istringstream in(world);
-        VmStreamSource source(&in);
+        VmMappedFileSource source;
+        source.Map(file);
         int64_t before = gLive.load();
         gPeak.store(before);
         auto t0 = std::chrono::steady_clock::now();
@@ -160,13 +172,27 @@ int main(int argc, char** argv)
         peakHeld = std::max(peakHeld, gPeak.load() - before);
         QvReleaseTree(root);
     }
+    CloseHandle(file);
+    std::remove(path.c_str());
+
+    double streamBest = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        std::istringstream in(world);
+        VmStreamSource source(&in);
+        auto t0 = std::chrono::steady_clock::now();
+        QvNode* root = nullptr;
+        QvReadScene(&source, root);
+        auto t1 = std::chrono::steady_clock::now();
+        streamBest = std::min(streamBest, seconds(t0, t1));
+        QvReleaseTree(root);
+    }
     double treeMb = double(peakHeld) / (1024.0 * 1024.0);
-    // The text being read is the mapped file's view in the viewer.
     double heldMb = treeMb + mb;
     std::printf("world: %.2f MB\n", mb);
-    std::printf("read: %.1f MB/s (%.3f s); baseline get loop %.1f MB/s; ratio read/baseline %.2f\n", mb / best, best,
-                mb / baseline, baseline / best);
-    std::printf("peak memory: heap %.2f MB + text %.2f MB = %.2f MB = %.2fx the file size\n", treeMb, mb, heldMb,
+    std::printf("read (mapped file): %.1f MB/s (%.3f s); baseline get loop %.1f MB/s; ratio read/baseline %.2f\n",
+                mb / best, best, mb / baseline, baseline / best);
+    std::printf("read (stream): %.1f MB/s\n", mb / streamBest);
+    std::printf("peak memory: heap %.2f MB + mapped file %.2f MB = %.2f MB = %.2fx the file size\n", treeMb, mb, heldMb,
                 heldMb / mb);
     return 0;
 }
