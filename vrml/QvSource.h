@@ -78,8 +78,7 @@ protected:
         if (getPushed(c))
             return Pending::Char;
         if (!headerRead && !checkHeader()) {
-            lastGetEnded = true;
-            c = kEndChar;
+            endOfInput(c);
             return Pending::End;
         }
         return Pending::Input;
@@ -107,9 +106,9 @@ protected:
         pushedPos = -1;
         return false;
     }
-    // A put back goes to the pushed-back text while it is being read; false
-    // when the character came from the input (or the last read found the end,
-    // and there is nothing to return).
+    // The common part of putBack: true when it is done here, because the last
+    // read found the end (nothing to return) or the character came from the
+    // pushed-back text; false when the concrete source steps back its input.
     bool ungetPending()
     {
         return lastGetEnded || ungetPushed();

@@ -224,3 +224,24 @@ TEST(TraversalState, PopAtDepthZeroRemovesEverything)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NodeNames, MissingFromTheDictionaryGivesADebugReport)
+{
+    QvNode::initNameDictionary();
+    QvSphere* sphere = new QvSphere;
+    sphere->assignName(QvNameRef("Forgotten"));
+    // The dictionary goes (as at module exit) while the node still lives.
+    QvNode::freeNameDictionary();
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "VRML error in QvNode::removeName(): Name \"Forgotten\" (node %p) is not in dictionary\n",
+                  static_cast<void*>(static_cast<QvNode*>(sphere)));
+    testing::internal::CaptureStderr();
+    sphere->removeReference();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    QvNode::initNameDictionary();
+}
+
+}  // namespace
