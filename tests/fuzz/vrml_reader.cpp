@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vrml/Vrml.h"
+#include "windows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -19,5 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         root->write(out);
     }
     QvReleaseTree(root);
+    // Read errors are message boxes, which the platform logs; keep the log
+    // from growing over millions of runs.
+    PalixClearMessageLog();
     return 0;
 }

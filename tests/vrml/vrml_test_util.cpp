@@ -1,16 +1,27 @@
 #include "vrml_test_util.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
-// Until the platform's message-box log is in place the tests read this one.
-extern std::vector<std::string> gTempBoxes;
+#include "windows.h"
 
 namespace vrmltest {
 
 std::vector<std::string> takeReports()
 {
     std::vector<std::string> out;
-    out.swap(gTempBoxes);
+    for (const PalixMessageRecord& r : PalixGetMessageLog()) {
+        if (r.kind != PalixMessageRecord::kMessageBox)
+            continue;
+        // Read errors are boxes without owner, with the system's caption and
+        // the exclamation icon.
+        EXPECT_EQ(r.owner, nullptr) << r.text;
+        EXPECT_EQ(r.caption, PALIX_DEFAULT_CAPTION) << r.text;
+        EXPECT_EQ(r.flags, UINT(MB_ICONEXCLAMATION)) << r.text;
+        out.push_back(r.text);
+    }
+    PalixClearMessageLog();
     return out;
 }
 
