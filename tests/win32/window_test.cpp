@@ -217,3 +217,87 @@ TEST_F(Windows, DefaultSetCursorSetsTheClassCursor) {
   EXPECT_EQ(SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
   EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
 }
+
+class Input : public WindowTest {};
+
+TEST_F(Input, MouseGoesToTheWindowUnderItInClientCoordinates) {
+  HWND top = MakeTop(200, 100);  // at (10, 20)
+  HWND child = MakeChild(top, 1, RECT{50, 10, 150, 60});
+  PalixPumpMessages();
+  Log().clear();
+  struct Row {
+    POINT screen;
+    HWND expected;
+    POINT client;
+  } rows[] = {{{15, 25}, top, {5, 5}}, {{70, 40}, child, {10, 10}}, {{159, 79}, child, {99, 49}}};
+  for (const Row& r : rows) {
+    Log().clear();
+    PalixSendMouse(WM_MOUSEMOVE, r.screen.x, r.screen.y, 0);
+    PalixPumpMessages();
+    auto moves = Only(WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 1u) << r.screen.x << "," << r.screen.y;
+    EXPECT_EQ(moves[0].hwnd, r.expected);
+    EXPECT_EQ(moves[0].lParam, MAKELPARAM(r.client.x, r.client.y));
+    EXPECT_EQ(Count(WM_SETCURSOR, r.expected), 1);  // the window under the mouse sets the cursor
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, r.screen.x);
+  }
+  // With capture, everything goes to the capturing window, even outside it.
+  SetCapture(child);
+  Log().clear();
+  PalixSendMouse(WM_LBUTTONUP, 15, 25, 0);
+  PalixPumpMessages();
+  ASSERT_EQ(Only(WM_LBUTTONUP).size(), 1u);
+  EXPECT_EQ(Only(WM_LBUTTONUP)[0].hwnd, child);
+  EXPECT_EQ(Only(WM_LBUTTONUP)[0].lParam, MAKELPARAM(-45, -5));
+  ReleaseCapture();
+  // A disabled window takes no mouse input.
+  EnableWindow(child, FALSE);
+  Log().clear();
+  PalixSendMouse(WM_LBUTTONDOWN, 70, 40, MK_LBUTTON);
+  PalixPumpMessages();
+  EXPECT_EQ(Count(WM_LBUTTONDOWN, child), 0);
+}
+
+TEST_F(Input, DoubleClicksOnlyForClassesThatAskForThem) {
+  struct Row {
+    UINT style;
+    int doubles;
+  } rows[] = {{0, 0}, {CS_DBLCLKS, 1}};
+  for (const Row& r : rows) {
+    HWND h = CreateWindowExA(0, RecordingClass(r.style), "", WS_POPUP | WS_VISIBLE, 300, 300, 50, 50, nullptr,
+                             nullptr, nullptr, nullptr);
+    made_.push_back(h);
+    PalixPumpMessages();
+    Log().clear();
+    for (int i = 0; i < 2; ++i) {
+      PalixSendMouse(WM_LBUTTONDOWN, 310, 310, MK_LBUTTON);
+      PalixSendMouse(WM_LBUTTONUP, 310, 310, 0);
+    }
+    PalixPumpMessages();
+    EXPECT_EQ(Count(WM_LBUTTONDBLCLK, h), r.doubles) << "style " << r.style;
+    EXPECT_EQ(Count(WM_LBUTTONDOWN, h), 2 - r.doubles);
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(Input, KeysGoToTheFocusWindowAndSetTheKeyState) {
+  HWND top = MakeTop();
+  HWND child = MakeChild(top, 1, RECT{0, 0, 10, 10});
+  SetFocus(child);
+  Log().clear();
+  PalixSendKey(WM_KEYDOWN, VK_CONTROL);
+  PalixSendKey(WM_KEYDOWN, 'B');
+  PalixPumpMessages();
+  auto downs = Only(WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_EQ(downs[1].hwnd, child);
+  EXPECT_EQ(downs[1].wParam, static_cast<WPARAM>('B'));
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  PalixSendKey(WM_KEYUP, 'B');
+  PalixSendKey(WM_KEYUP, VK_CONTROL);
+  PalixPumpMessages();
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  EXPECT_EQ(Only(WM_KEYUP)[0].lParam & 0xC0000000, 0xC0000000);
+}

@@ -1,6 +1,7 @@
 // Input state: keys and buttons, the cursor, capture and focus; system
 // metrics and colours.
 #include <array>
+#include <cstdlib>
 #include <map>
 
 #include "user_internal.h"
@@ -56,6 +57,74 @@ void NoteInputMessage(const MSG& m) {
   }
 }
 
+namespace {
+
+struct LastClick {
+  HWND hwnd = nullptr;
+  UINT down = 0;
+  DWORD time = 0;
+  POINT at{0, 0};
+} g_lastClick;
+
+bool IsButtonDown(UINT msg) { return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN; }
+
+}  // namespace
+
+void DeliverMouse(UINT msg, POINT screen, WPARAM keys) {
+  Lock lock(GlobalMutex());
+  InputState& s = State();
+  s.cursorPos = screen;
+  HWND target = s.capture ? s.capture : WindowFromPoint(screen);
+  auto w = FindWindowRecord(target);
+  if (!w || !w->queue) return;
+  if (!s.capture)
+    for (Window* a = w.get(); a; a = a->parent)
+      if (a->style & WS_DISABLED) return;  // a disabled window takes no mouse input
+  POINT o = ScreenOrigin(w.get());
+  POINT client{screen.x - o.x, screen.y - o.y};
+  // A second press of the same button, soon enough and close enough, is a
+  // double click for windows whose class asks for them.
+  if (IsButtonDown(msg)) {
+    DWORD now = GetTickCount();
+    bool dbl = (w->cls->style & CS_DBLCLKS) && g_lastClick.hwnd == target && g_lastClick.down == msg &&
+               now - g_lastClick.time <= GetDoubleClickTime() &&
+               std::abs(screen.x - g_lastClick.at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+               std::abs(screen.y - g_lastClick.at.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+    if (dbl) {
+      g_lastClick.hwnd = nullptr;
+      msg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+    } else {
+      g_lastClick = LastClick{target, msg, now, screen};
+    }
+  }
+  MSG m{};
+  m.hwnd = target;
+  m.message = msg;
+  m.wParam = keys;
+  m.lParam = MAKELPARAM(client.x, client.y);
+  m.time = GetTickCount();
+  m.pt = screen;
+  w->queue->posted.push_back(m);
+  WakeQueue(*w->queue);
+}
+
+void DeliverKey(UINT msg, UINT vk, LPARAM lParam) {
+  Lock lock(GlobalMutex());
+  InputState& s = State();
+  HWND target = s.focus ? s.focus : s.active;
+  auto w = FindWindowRecord(target);
+  if (!w || !w->queue) return;
+  MSG m{};
+  m.hwnd = target;
+  m.message = msg;
+  m.wParam = vk;
+  m.lParam = lParam;
+  m.time = GetTickCount();
+  m.pt = s.cursorPos;
+  w->queue->posted.push_back(m);
+  WakeQueue(*w->queue);
+}
+
 void ForgetInputWindow(HWND hwnd) {
   InputState& s = State();
   if (s.capture == hwnd) s.capture = nullptr;
@@ -82,6 +151,18 @@ SHORT GetAsyncKeyState(int virtualKey) {
 void PalixSetKeyState(int virtualKey, BOOL down) {
   Lock lock(GlobalMutex());
   SetKey(virtualKey, down != FALSE);
+}
+
+void PalixSendMouse(UINT message, int screenX, int screenY, WPARAM keys) {
+  DeliverMouse(message, POINT{screenX, screenY}, keys);
+}
+
+void PalixSendKey(UINT message, UINT virtualKey) {
+  // lParam: repeat count 1; a release has the previous-state and
+  // transition bits set.
+  LPARAM lp = 1;
+  if (message == WM_KEYUP || message == WM_SYSKEYUP) lp |= static_cast<LPARAM>(0xC0000000u);
+  DeliverKey(message, virtualKey, lp);
 }
 
 BOOL GetCursorPos(LPPOINT point) {

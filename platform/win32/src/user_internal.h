@@ -207,6 +207,11 @@ void ForgetWindowMessages(Window* w);
 
 // Input state fed by the message loop and the displays.
 void NoteInputMessage(const MSG& msg);
+// Input from a display or a test: a mouse event at a screen position goes to
+// the capture window or the window under it; a key goes to the focus window
+// (or the active one). Both are posted to the window's queue.
+void DeliverMouse(UINT msg, POINT screen, WPARAM keys);
+void DeliverKey(UINT msg, UINT vk, LPARAM lParam);
 void ForgetInputWindow(HWND hwnd);
 
 // Default processing that draws.

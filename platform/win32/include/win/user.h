@@ -631,5 +631,12 @@ WIN32_API BOOL EqualRect(const RECT* a, const RECT* b);
 // Dispatches every message waiting for the calling thread (posted messages,
 // due timers, pending paints) until none is left; returns how many ran.
 WIN32_API int PalixPumpMessages(void);
+// Input as a display delivers it: a mouse message (WM_MOUSEMOVE,
+// WM_LBUTTONDOWN, ...) at a screen position, given to the capture window or
+// the window under the point (a press close after the last becomes a double
+// click for CS_DBLCLKS classes); a key message (WM_KEYDOWN, WM_KEYUP) for the
+// focus window. Both are posted and run by the owner's message loop.
+WIN32_API void PalixSendMouse(UINT message, int screenX, int screenY, WPARAM keys);
+WIN32_API void PalixSendKey(UINT message, UINT virtualKey);
 // Sets a key or button as held down or released, as GetKeyState reports it.
 WIN32_API void PalixSetKeyState(int virtualKey, BOOL down);
