@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "user_internal.h"
+#include "display_internal.h"
 
 namespace palix {
 
@@ -19,6 +19,7 @@ struct InputState {
   HCURSOR cursor = nullptr;
   int cursorShown = 0;
   std::map<std::pair<HINSTANCE, std::string>, HCURSOR> cursors;
+  std::map<HCURSOR, UINT_PTR> systemIds;
   uintptr_t nextCursor = 0x30000;
 };
 
@@ -123,6 +124,12 @@ void DeliverKey(UINT msg, UINT vk, LPARAM lParam) {
   m.pt = s.cursorPos;
   w->queue->posted.push_back(m);
   WakeQueue(*w->queue);
+}
+
+UINT_PTR SystemCursorId(HCURSOR cursor) {
+  auto& ids = State().systemIds;
+  auto it = ids.find(cursor);
+  return it == ids.end() ? 0 : it->second;
 }
 
 void ForgetInputWindow(HWND hwnd) {
@@ -256,6 +263,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   HCURSOR c = reinterpret_cast<HCURSOR>(s.nextCursor);
   s.nextCursor += 4;
   s.cursors[k] = c;
+  if (!instance && IS_INTRESOURCE(name)) s.systemIds[c] = LOWORD(reinterpret_cast<ULONG_PTR>(name));
   return c;
 }
 
@@ -265,6 +273,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   Lock lock(GlobalMutex());
   HCURSOR old = State().cursor;
   State().cursor = cursor;
+  if (old != cursor) CursorChanged(cursor);
   return old;
 }
 

@@ -187,6 +187,9 @@ const std::vector<std::shared_ptr<Window>>& AllWindows();
 Window* DesktopRecord();
 // Size of the screen (the X screen, or 1024 x 768 headless).
 SIZE ScreenSize();
+// The system cursor id (32512 for IDC_ARROW ...) behind a cursor handle, or
+// 0 for a cursor of a module's resources.
+UINT_PTR SystemCursorId(HCURSOR cursor);
 // Raises a counter each time window geometry or visibility changes, so
 // device contexts know to recompute their visible region.
 unsigned LayoutGeneration();
@@ -221,6 +224,6 @@ LRESULT DefControlColor(HDC dc, UINT msg);
 
 // Paints/GDI hooks the window code needs.
 void ReleaseOwnDC(Window* w);
-void SurfaceChanged(Window* top);  // the surface was resized or replaced
+void SurfaceChanged(Window* top);  // see display_internal.h
 
 }  // namespace palix

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "user_internal.h"
+#include "display_internal.h"
 
 namespace palix {
 
@@ -17,8 +17,6 @@ constexpr int kDefaultX = 32;
 constexpr int kDefaultY = 32;
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
-constexpr int kHeadlessScreenWidth = 1024;
-constexpr int kHeadlessScreenHeight = 768;
 
 struct WindowTable {
   std::unordered_map<HWND, std::shared_ptr<Window>> byHandle;
@@ -117,8 +115,6 @@ std::shared_ptr<Window> RecordOf(Window* w) {
 }
 
 const std::vector<std::shared_ptr<Window>>& AllWindows() { return Table().order; }
-
-SIZE ScreenSize() { return SIZE{kHeadlessScreenWidth, kHeadlessScreenHeight}; }
 
 Window* DesktopRecord() {
   WindowTable& t = Table();
