@@ -56,18 +56,6 @@ struct Snapshot {
   std::vector<uint32_t> pixels;  // the damaged rectangle, row by row
 };
 
-void Unite(RECT& into, const RECT& r) {
-  if (RectEmpty(r)) return;
-  if (RectEmpty(into)) {
-    into = r;
-    return;
-  }
-  into.left = std::min(into.left, r.left);
-  into.top = std::min(into.top, r.top);
-  into.right = std::max(into.right, r.right);
-  into.bottom = std::max(into.bottom, r.bottom);
-}
-
 UINT VirtualKeyOf(KeySym k) {
   if (k >= XK_a && k <= XK_z) return static_cast<UINT>('A' + (k - XK_a));
   if (k >= XK_A && k <= XK_Z) return static_cast<UINT>('A' + (k - XK_A));
@@ -158,7 +146,7 @@ class X11DisplayImpl : public X11Display {
   }
 
   void Damaged(Window* top, const RECT& rect) override {
-    Unite(pending_[top->handle].damage, rect);
+    RectUnite(pending_[top->handle].damage, rect);
     Wake();
   }
 
@@ -307,7 +295,7 @@ class X11DisplayImpl : public X11Display {
     switch (e.type) {
       case Expose: {
         Lock lock(GlobalMutex());
-        Unite(pending_[hwnd].damage, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
+        RectUnite(pending_[hwnd].damage, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
                                           e.xexpose.y + e.xexpose.height});
         break;
       }

@@ -50,17 +50,7 @@ Region DeviceArea(DcObject& dc) {
 
 int DisplayBits() { return g_displayBits; }
 
-void Target::Damage(const RECT& r) {
-  if (RectEmpty(r)) return;
-  if (RectEmpty(damage)) {
-    damage = r;
-    return;
-  }
-  damage.left = std::min(damage.left, r.left);
-  damage.top = std::min(damage.top, r.top);
-  damage.right = std::max(damage.right, r.right);
-  damage.bottom = std::max(damage.bottom, r.bottom);
-}
+void Target::Damage(const RECT& r) { RectUnite(damage, r); }
 
 HDC NewDC(DcObject::Kind kind, HWND hwnd) {
   auto d = std::make_shared<DcObject>();

@@ -11,6 +11,18 @@ RECT RectIntersect(const RECT& a, const RECT& b) {
   return r;
 }
 
+void RectUnite(RECT& into, const RECT& r) {
+  if (RectEmpty(r)) return;
+  if (RectEmpty(into)) {
+    into = r;
+    return;
+  }
+  into.left = std::min(into.left, r.left);
+  into.top = std::min(into.top, r.top);
+  into.right = std::max(into.right, r.right);
+  into.bottom = std::max(into.bottom, r.bottom);
+}
+
 void RectSubtract(const RECT& a, const RECT& b, std::vector<RECT>& out) {
   RECT i = RectIntersect(a, b);
   if (RectEmpty(i)) {

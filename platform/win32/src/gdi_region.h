@@ -34,6 +34,8 @@ class Region {
 // Rectangle helpers shared by the window system and GDI.
 inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 RECT RectIntersect(const RECT& a, const RECT& b);
+// Grows `into` to cover `r` as well (an empty `into` becomes `r`).
+void RectUnite(RECT& into, const RECT& r);
 // Appends the parts of `a` outside `b` (at most four) to `out`.
 void RectSubtract(const RECT& a, const RECT& b, std::vector<RECT>& out);
 
