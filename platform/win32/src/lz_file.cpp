@@ -129,6 +129,19 @@ LzState* StateOf(INT handle) {
   return &table.states[index];
 }
 
+HANDLE FileOf(INT hf);
+
+// The expanded content behind an LZ handle, with lock held. For an
+// unexpanded file, or a plain file handle given in place of an LZ handle,
+// returns null with the lock released and file set to what to read directly.
+LzState* Expanded(INT handle, std::unique_lock<std::mutex>& lock, HANDLE& file) {
+  LzState* state = StateOf(handle);
+  file = state ? state->file : FileOf(handle);
+  if (state && state->compressed) return state;
+  lock.unlock();
+  return nullptr;
+}
+
 HANDLE FileOf(INT hf) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(static_cast<UINT>(hf))); }
 
 }  // namespace
@@ -170,13 +183,10 @@ INT WINAPI LZInit(INT hfSource) {
 
 INT WINAPI LZRead(INT hFile, LPSTR lpBuffer, INT cbRead) {
   if (cbRead < 0 || (!lpBuffer && cbRead > 0)) return LZERROR_BADVALUE;
-  LzTable& table = Table();
-  std::unique_lock<std::mutex> lock(table.mutex);
-  LzState* state = StateOf(hFile);
-  // A plain file handle reads straight from the file, as an unexpanded file does.
-  HANDLE file = state ? state->file : FileOf(hFile);
-  if (!state || !state->compressed) {
-    lock.unlock();
+  std::unique_lock<std::mutex> lock(Table().mutex);
+  HANDLE file;
+  LzState* state = Expanded(hFile, lock, file);
+  if (!state) {
     DWORD got = 0;
     if (!ReadFile(file, lpBuffer, DWORD(cbRead), &got, nullptr))
       return GetLastError() == ERROR_INVALID_HANDLE ? LZERROR_BADINHANDLE : LZERROR_READ;
@@ -191,12 +201,10 @@ INT WINAPI LZRead(INT hFile, LPSTR lpBuffer, INT cbRead) {
 
 LONG WINAPI LZSeek(INT hFile, LONG lOffset, INT iOrigin) {
   if (iOrigin < 0 || iOrigin > 2) return LZERROR_BADVALUE;
-  LzTable& table = Table();
-  std::unique_lock<std::mutex> lock(table.mutex);
-  LzState* state = StateOf(hFile);
-  HANDLE file = state ? state->file : FileOf(hFile);
-  if (!state || !state->compressed) {
-    lock.unlock();
+  std::unique_lock<std::mutex> lock(Table().mutex);
+  HANDLE file;
+  LzState* state = Expanded(hFile, lock, file);
+  if (!state) {
     SetLastError(ERROR_SUCCESS);
     DWORD pos = SetFilePointer(file, lOffset, nullptr, DWORD(iOrigin));
     if (pos == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS)
