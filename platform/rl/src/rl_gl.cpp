@@ -500,23 +500,6 @@ GlScope::~GlScope() {
   if (--g.depth == 0) eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
-Projection ProjectionOf(const Viewport* v) {
-  Projection p;
-  double larger = std::max(v->width, v->height);
-  p.perspective = v->projection == RL_PROJECT_PERSPECTIVE;
-  // The field is half the larger side at the front plane.
-  double k = p.perspective ? v->front * larger / v->field : larger / v->field;
-  p.kx = k / std::max(v->width, 1);
-  p.ky = k / std::max(v->height, 1);
-  p.front = v->front;
-  p.back = v->back;
-  p.x = v->x;
-  p.y = v->y;
-  p.width = v->width;
-  p.height = v->height;
-  return p;
-}
-
 // Camera space to clip space: x and y to normalised device units (screen y
 // runs down, and the framebuffer's first row is the top of the picture), z
 // to 0 at the front plane and 1 at the back plane.
@@ -716,38 +699,15 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glBindBuffer(GL_ARRAY_BUFFER, g.decal_vbo);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    double larger = std::max(v->width, v->height);
     for (const DecalItem& item : decals) {
       Vec3 c = TransformPoint(view, item.origin);
       if (c.z < pr.front || c.z > pr.back) continue;
-      double sx, sy, zs, scale;
-      if (pr.perspective) {
-        sx = v->x + v->width / 2.0 + c.x * pr.kx * v->width / 2.0 / c.z;
-        sy = v->y + v->height / 2.0 - c.y * pr.ky * v->height / 2.0 / c.z;
-        zs = (c.z - pr.front) * pr.back / ((pr.back - pr.front) * c.z);
-        scale = v->front * larger / (2.0 * v->field * c.z);
-      } else {
-        sx = v->x + v->width / 2.0 + c.x * pr.kx * v->width / 2.0;
-        sy = v->y + v->height / 2.0 - c.y * pr.ky * v->height / 2.0;
-        zs = (c.z - pr.front) / (pr.back - pr.front);
-        scale = larger / (2.0 * v->field);
-      }
       Texture* t = item.texture;
-      double x0, y0, x1, y1;
-      if (t->decal_scale == 0) {
-        x0 = std::floor(sx) - t->decal_x;
-        y0 = std::floor(sy) - t->decal_y;
-        x1 = x0 + t->width;
-        y1 = y0 + t->height;
-      } else {
-        x0 = sx - t->decal_x * scale;
-        y0 = sy - t->decal_y * scale;
-        x1 = x0 + t->width * scale;
-        y1 = y0 + t->height * scale;
-      }
+      DecalRect r = DecalRectOf(pr, t, c);
+      double x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1;
       auto nx = [&](double x) { return float(x / d->width * 2 - 1); };
       auto ny = [&](double y) { return float(y / d->height * 2 - 1); };
-      float z = float(zs);
+      float z = float(r.depth);
       float quad[6][5] = {{nx(x0), ny(y0), z, 0, 0}, {nx(x1), ny(y0), z, 1, 0}, {nx(x1), ny(y1), z, 1, 1},
                           {nx(x0), ny(y0), z, 0, 0}, {nx(x1), ny(y1), z, 1, 1}, {nx(x0), ny(y1), z, 0, 1}};
       glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);

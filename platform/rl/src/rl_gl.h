@@ -8,7 +8,7 @@
 // once.
 #pragma once
 
-#include "rl_objects.h"
+#include "rl_projection.h"
 
 namespace rl {
 
@@ -25,15 +25,6 @@ class GlScope {
   bool ok_ = false;
   bool released_ = false;
 };
-
-// The camera-space projection of a viewport, as row-vector maths.
-struct Projection {
-  double kx, ky;  // camera x, y to normalised device units (per unit depth for perspective)
-  double front, back;
-  bool perspective;
-  int x, y, width, height;
-};
-Projection ProjectionOf(const Viewport* v);
 
 bool GlCreateDeviceTargets(Device* d);
 void GlClear(Device* d, const Viewport* v, RLColor background);

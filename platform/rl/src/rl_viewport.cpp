@@ -1,9 +1,6 @@
 // Viewports: clip planes, field, projection, screen transforms and picking.
-//
-// Screen coordinates: device pixels, x right, y down; pixel (x, y) covers
-// x..x+1, y..y+1, and its centre is where the rasterizer samples, so picks go
-// through pixel centres. Homogeneous screen coordinates have w = camera-space
-// depth; z / w is 0 at the front plane and 1 at the back plane.
+// A pixel's centre is where the rasterizer samples, so picks go through
+// pixel centres.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,39 +9,6 @@
 
 namespace rl {
 namespace {
-
-// Camera-space point to homogeneous screen coordinates.
-void CameraToScreen(const Projection& p, Vec3 c, double out[4]) {
-  double cx = p.x + p.width / 2.0, cy = p.y + p.height / 2.0;
-  double w = c.z;
-  double sx, sy, zs;
-  if (p.perspective) {
-    // x, y scaled per unit depth; multiplied by w again below.
-    sx = cx * w + c.x * p.kx * p.width / 2.0;
-    sy = cy * w - c.y * p.ky * p.height / 2.0;
-    zs = (c.z - p.front) * p.back / (p.back - p.front);
-  } else {
-    sx = (cx + c.x * p.kx * p.width / 2.0) * w;
-    sy = (cy - c.y * p.ky * p.height / 2.0) * w;
-    zs = (c.z - p.front) / (p.back - p.front) * w;
-  }
-  out[0] = sx;
-  out[1] = sy;
-  out[2] = zs;
-  out[3] = w;
-}
-
-// Screen position (already divided) back to camera space.
-Vec3 ScreenToCamera(const Projection& p, double sx, double sy, double zs) {
-  double cx = p.x + p.width / 2.0, cy = p.y + p.height / 2.0;
-  double z;
-  if (p.perspective)
-    z = p.back * p.front / (p.back - zs * (p.back - p.front));
-  else
-    z = p.front + zs * (p.back - p.front);
-  double per = p.perspective ? z : 1.0;
-  return {(sx - cx) * per / (p.kx * p.width / 2.0), -(sy - cy) * per / (p.ky * p.height / 2.0), z};
-}
 
 struct Hit {
   double t = std::numeric_limits<double>::infinity();  // camera-space depth
@@ -135,24 +99,8 @@ void PickFrame(const PickContext& pc, Frame* f, const Mat4& world, Hit& hit) {
       auto* t = static_cast<Texture*>(o);
       Vec3 c = TransformPoint(to_camera, {});
       if (c.z < pc.p.front || c.z > pc.p.back || c.z >= hit.t) continue;
-      double s[4];
-      CameraToScreen(pc.p, c, s);
-      double sx = s[0] / s[3], sy = s[1] / s[3];
-      double x0, y0, x1, y1;
-      if (t->decal_scale == 0) {
-        x0 = std::floor(sx) - t->decal_x;
-        y0 = std::floor(sy) - t->decal_y;
-        x1 = x0 + t->width;
-        y1 = y0 + t->height;
-      } else {
-        // Texels per world unit at the decal's depth.
-        double scale = pc.p.perspective ? pc.p.kx * pc.p.width / (2.0 * c.z) : pc.p.kx * pc.p.width / 2.0;
-        x0 = sx - t->decal_x * scale;
-        y0 = sy - t->decal_y * scale;
-        x1 = x0 + t->width * scale;
-        y1 = y0 + t->height * scale;
-      }
-      if (pc.px >= x0 && pc.px < x1 && pc.py >= y0 && pc.py < y1) {
+      DecalRect r = DecalRectOf(pc.p, t, c);
+      if (pc.px >= r.x0 && pc.px < r.x1 && pc.py >= r.y0 && pc.py < r.y1) {
         hit.t = c.z;
         hit.visual = t;
         hit.frame = f;
