@@ -70,14 +70,16 @@ TEST(RlRender, LitAndUnlitFaces) {
     int unlit;
     RLValue light;
     RLValue ambient;
+    RLValue highlight;  // a material's highlight intensity, power 0
     uint32_t expected;  // of a 0.5-gray face
   } rows[] = {
-      {1, 0.5f, 0.0f, 0x808080u},
-      {0, 0.5f, 0.0f, 0x404040u},
-      {0, 1.0f, 0.0f, 0x808080u},
-      {0, 0.0f, 0.25f, 0x202020u},
-      {0, 0.5f, 0.25f, 0x606060u},
-      {0, 1.0f, 1.0f, 0xFFFFFFu},  // contributions add and are clamped
+      {1, 0.5f, 0.0f, 0, 0x808080u},
+      {0, 0.5f, 0.0f, 0, 0x404040u},
+      {0, 1.0f, 0.0f, 0, 0x808080u},
+      {0, 0.0f, 0.25f, 0, 0x202020u},
+      {0, 0.5f, 0.25f, 0, 0x606060u},
+      {0, 1.0f, 1.0f, 0, 0xFFFFFFu},    // contributions add and are clamped
+      {0, 0.5f, 0.0f, 0.25f, 0x606060u},  // power 0: the whole highlight, 0.5 x 0.25
   };
   for (const Row& row : rows) {
     RlScene s;
@@ -85,6 +87,7 @@ TEST(RlRender, LitAndUnlitFaces) {
     RLColor gray = rl_create_color_rgba(0.5f, 0.5f, 0.5f, 1);
     RLMesh cube = MakeCube(1, gray, gray);
     rl_mesh_set_int_option_a(cube, row.unlit);
+    if (row.highlight > 0) rl_mesh_set_material(cube, rl_create_material(row.highlight, 0));
     rl_frame_add_visual(frame, cube);
     RLFrame lights = rl_create_frame(s.camera);
     rl_frame_add_light(lights, rl_create_light(RL_LIGHT_DIRECTIONAL, row.light, row.light, row.light));
