@@ -7,10 +7,12 @@
 #include <ctime>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <windows.h>
 
+#include "PalixPng.h"
 #include "rl.h"
 
 namespace {
@@ -151,6 +153,14 @@ int main() {
       t[0] += Ms(b - a); t[1] += Ms(c - b); t[2] += Ms(d - c);
     }
     std::printf("clear %.2f render %.2f update %.2f\n", t[0] / 20, t[1] / 20, t[2] / 20);
+  }
+
+  // RL_BENCH_PNG=path keeps the last frame, as the window shows it.
+  if (const char* png = getenv("RL_BENCH_PNG")) {
+    std::vector<DWORD> shown(size_t(kWidth) * kHeight);
+    PalixReadWindowPixels(window, 0, 0, kWidth, kHeight, shown.data());
+    std::string error;
+    if (!WritePng(png, kWidth, kHeight, shown.data(), kWidth * 4, error)) std::fprintf(stderr, "%s\n", error.c_str());
   }
 
   std::mt19937 rng(7);
