@@ -1,6 +1,9 @@
 // The engine kit under load: 100,000 lit, Gouraud-shaded triangles in 500
 // meshes at 640 x 480. Reports the time of a frame (frame move, clear,
 // render, read-back and update) and of a pick, against their targets.
+// RL_BENCH_PARTS=1 also splits a frame into clear, render and update;
+// RL_BENCH_ONE=1 draws the same triangles merged into one mesh (the cost of
+// 500 draws against one); RL_BENCH_PNG=path writes the last frame.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
