@@ -122,7 +122,7 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
 
 BOOL CString::LoadString(UINT nID) {
   char buf[1024];
-  int n = ::LoadStringA ? ::LoadStringA(AfxGetResourceHandle(), nID, buf, (int)sizeof buf) : 0;
+  int n = ::LoadStringA(AfxGetResourceHandle(), nID, buf, (int)sizeof buf);
   if (n <= 0) {
     Empty();
     return FALSE;
