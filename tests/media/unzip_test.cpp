@@ -64,6 +64,7 @@ TEST(VmUnzipMethods, DecodeHandBuiltAndZlibStreams) {
       {"reduce_badset.bin", 2, 0, nullptr, "", 0, 2},
       {"implode4k.bin", 6, 0, "methods.bin", nullptr, 0, 0},
       {"implode8k.bin", 6, 2, "methods.bin", nullptr, 0, 0},
+      {"implode_lit.bin", 6, 6, "methods.bin", nullptr, 0, 0},
       {"implode_back.bin", 6, 0, nullptr, "ab\0\0\0\0c", 7, 0},
       {"implode_badtree.bin", 6, 0, nullptr, "", 0, 4},
   };

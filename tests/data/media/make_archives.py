@@ -317,23 +317,33 @@ def reduce_with_followers(data):
     return w.data()
 
 
-def implode(data, eight_k, matches=()):
-    """Method 6 without a literal tree: length and distance trees of 64 codes
-    of 6 bits each (a complete code), literals as 8 plain bits."""
+def sf_send(w, s, bits):
+    # Shannon-Fano codes of equal length k: the code of symbol s is
+    # 2^k - 1 - s, sent bit-reversed (least significant bit first).
+    code = (1 << bits) - 1 - s
+    rev = 0
+    for b in range(bits):
+        rev |= ((code >> b) & 1) << (bits - 1 - b)
+    w.bits(rev, bits)
+
+
+def implode(data, eight_k, matches=(), literal_tree=False):
+    """Method 6: length and distance trees of 64 codes of 6 bits each (a
+    complete code); literals as 8 plain bits, or with a literal tree of 256
+    codes of 8 bits, which also makes the shortest match 3."""
     w = BitWriter()
+    if literal_tree:
+        tree = bytes([(15 << 4) | 7] * 16)
+        w.out += bytes([len(tree) - 1]) + tree
     for _ in range(2):
         # one byte: 64 codes of length 6 -> (repeat 16 - 1) << 4 | (6 - 1), four times
         tree = bytes([(15 << 4) | 5] * 4)
         w.out += bytes([len(tree) - 1]) + tree
     low = 7 if eight_k else 6
-    # Shannon-Fano codes of equal length k: code of symbol s is 63 - s, sent
-    # bit-reversed (least significant bit first).
+    min_match = 3 if literal_tree else 2
+
     def sf(s):
-        code = 63 - s
-        rev = 0
-        for b in range(6):
-            rev |= ((code >> b) & 1) << (5 - b)
-        w.bits(rev, 6)
+        sf_send(w, s, 6)
     matches = dict((p, (l, d)) for p, l, d in matches)
     i = 0
     while i < len(data):
@@ -343,7 +353,7 @@ def implode(data, eight_k, matches=()):
             d = distance - 1
             w.bits(d & ((1 << low) - 1), low)
             sf(d >> low)
-            l = length - 2
+            l = length - min_match
             if l >= 63:
                 sf(63)
                 w.bits(l - 63, 8)
@@ -352,7 +362,10 @@ def implode(data, eight_k, matches=()):
             i += length
             continue
         w.bits(1, 1)
-        w.bits(data[i], 8)
+        if literal_tree:
+            sf_send(w, data[i], 8)
+        else:
+            w.bits(data[i], 8)
         i += 1
     return w.data()
 
@@ -381,6 +394,7 @@ def make_methods():
     write("reduce_badset.bin", bad.data())
     write("implode4k.bin", implode(data, False, [(40, 36, 36), (300, 100, 36), (500, 70, 408)]))
     write("implode8k.bin", implode(data, True, [(40, 36, 36), (300, 100, 36)]))
+    write("implode_lit.bin", implode(data, True, [(40, 36, 36), (300, 100, 36), (500, 70, 408)], literal_tree=True))
     write("implode_back.bin", implode(b"ab\x00\x00\x00\x00c", False, [(2, 4, 50)]))
     write("implode_badtree.bin", implode_bad_tree())
 
