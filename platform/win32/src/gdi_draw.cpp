@@ -183,9 +183,21 @@ void FillWithBrush(DcObject& dc, Target& t, const RECT& deviceRect, const BrushO
   if (brush && brush->style == BS_NULL) return;
   RECT r = Normalized(deviceRect);
   OffsetRect(&r, t.origin.x, t.origin.y);
+  // A solid brush copied as it is fills rows with one value.
+  bool plain = rop == PATCOPY && brush && brush->style == BS_SOLID;
+  uint32_t solid = 0;
+  if (plain) {
+    solid = BrushPixel(dc, *brush, 0, 0, t);
+    if (t.mono) solid = MonoPixel(solid);
+  }
   for (const RECT& c : t.clip.Rects()) {
     RECT i = RectIntersect(r, c);
     if (RectEmpty(i)) continue;
+    if (plain) {
+      for (int y = i.top; y < i.bottom; ++y) std::fill(t.surface->Row(y) + i.left, t.surface->Row(y) + i.right, solid);
+      t.Damage(i);
+      continue;
+    }
     for (int y = i.top; y < i.bottom; ++y) {
       uint32_t* row = t.surface->Row(y);
       for (int x = i.left; x < i.right; ++x) {

@@ -442,6 +442,10 @@ WIN32_API HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD i
 WIN32_API BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 WIN32_API BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                           int srcHeight, DWORD rop);
+// DIB transfers. For a bottom-up DIB (positive biHeight) the source
+// rectangle's srcY counts rows from the DIB's bottom edge, and scan line 0 is
+// the bottom row; for a top-down DIB both count from the top. SetDIBitsToDevice
+// reads only scan lines [startScan, startScan + lines) from `bits`.
 WIN32_API int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX, int srcY, UINT startScan,
                                 UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 WIN32_API int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
