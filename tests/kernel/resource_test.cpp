@@ -80,7 +80,9 @@ TEST_F(RegisteredTable, LaterTablesComeFirstAndUnregisteringRemovesThem) {
   PalixUnregisterResources(kTable);
   LoadStringA(nullptr, 57344, buf, sizeof buf);
   EXPECT_STREQ(buf, "VR Palix");
-  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCE(170), "PAL"), nullptr);
+  // The module's own "PAL" 170 (the shared palette) shows through again.
+  HRSRC module = FindResourceA(nullptr, MAKEINTRESOURCE(170), "PAL");
+  EXPECT_TRUE(module == nullptr || LockResource(LoadResource(nullptr, module)) != kPalette);
   PalixRegisterResources(kTable, 4, kStrings, 2);  // for TearDown
 }
 
