@@ -157,3 +157,63 @@ TEST(DialogTemplate, RefusesBrokenTemplatesWithTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+std::string Resources() { return std::string(PALIX_TEST_DATA) + "/../../resources/"; }
+
+TEST(ShippedTemplates, EveryMenuAndDialogResourceParses) {
+  const char* menus[] = {"menus/174.menu"};
+  for (const char* m : menus) {
+    std::string text = ReadFile(Resources() + m);
+    ASSERT_FALSE(text.empty()) << m;
+    std::vector<ctl::MenuTemplateItem> items;
+    std::string error;
+    EXPECT_TRUE(ctl::ParseMenuTemplate(text, &items, &error)) << m << ": " << error;
+  }
+  struct Row {
+    const char* file;
+    const char* caption;
+    size_t controls;
+  } dialogs[] = {{"dialogs/174.dlg", "3D Graphics", 15},
+                 {"dialogs/512.dlg", "VR Palix", 5},
+                 {"dialogs/518.dlg", "Velmire", 7},
+                 {"dialogs/516.dlg", "The Team", 7}};
+  for (const Row& r : dialogs) {
+    std::string text = ReadFile(Resources() + r.file);
+    ASSERT_FALSE(text.empty()) << r.file;
+    ctl::DialogTemplate d;
+    std::string error;
+    ASSERT_TRUE(ctl::ParseDialogTemplate(text, &d, &error)) << r.file << ": " << error;
+    EXPECT_EQ(d.caption, r.caption) << r.file;
+    EXPECT_EQ(d.items.size(), r.controls) << r.file;
+  }
+}
+
+TEST(ShippedTemplates, ThePopupMenuHasItsItemsInOrder) {
+  std::vector<ctl::MenuTemplateItem> items;
+  ASSERT_TRUE(ctl::ParseMenuTemplate(ReadFile(Resources() + "menus/174.menu"), &items, nullptr));
+  ASSERT_EQ(items.size(), 1u);
+  const UINT ids[] = {32807, 32808, 32806, 0,     32782, 32796, 0,     32800, 32804,
+                      32805, 0,     32803, 0,     57666, 0,     57664, 32810};
+  ASSERT_EQ(items[0].items.size(), std::size(ids));
+  for (size_t i = 0; i < std::size(ids); ++i) {
+    if (ids[i] == 0) EXPECT_EQ(items[0].items[i].flags, UINT(MF_SEPARATOR)) << i;
+    else EXPECT_EQ(items[0].items[i].id, ids[i]) << i;
+  }
+  EXPECT_EQ(items[0].items[0].text, "&Walk\tCtrl+Shift+W");
+  EXPECT_EQ(items[0].items[16].text, "About &Velmire");
+}
+
+}  // namespace

@@ -210,6 +210,8 @@ struct DialogParser : TemplateParser {
         if (!Style(&d->style)) return false;
       } else if (lex.TakeWord("EXSTYLE")) {
         if (!Style(&d->ex_style)) return false;
+      } else if (lex.TakeWord("CLASS")) {
+        if (!Text(&d->class_name)) return false;
       } else if (lex.TakeWord("CAPTION")) {
         if (!Text(&d->caption)) return false;
       } else if (lex.TakeWord("FONT")) {

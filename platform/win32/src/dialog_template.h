@@ -18,7 +18,9 @@
 // AUTOCHECKBOX, RADIOBUTTON, AUTORADIOBUTTON, GROUPBOX, COMBOBOX, CONTROL);
 // every control is WS_CHILD | WS_VISIBLE, a style given is added to the
 // keyword's defaults, and NOT name takes a default away. INIT lists the
-// strings added to a combo box when the dialog is made.
+// strings added to a combo box when the dialog is made. CLASS "name" makes
+// the dialog a window of the program's class, whose procedure passes what it
+// does not handle to DefDlgProcA and which has DLGWINDOWEXTRA extra bytes.
 #pragma once
 
 #include <string>
@@ -48,6 +50,7 @@ struct DialogTemplate {
   DWORD ex_style = 0;
   int x = 0, y = 0, cx = 0, cy = 0;
   std::string caption;
+  std::string class_name;  // CLASS: a window class of the program's, else the dialog class
   int font_size = 0;  // points; 0 when the template names no font
   std::string font_face;
   std::vector<DialogItemTemplate> items;

@@ -7,7 +7,9 @@
 // window system itself, so they exist as soon as libwin32 is loaded.
 #pragma once
 
+#include "win/msgbox.h"
 #include "win/types.h"
+#include "win/user.h"
 
 // ---------------------------------------------------------------------------
 // Messages of the controls' families (values as the platform has them).
@@ -287,7 +289,7 @@ typedef struct tagTCITEMA {
 #define TTM_RELAYEVENT (0x0400 + 7)
 #define TTM_GETTOOLINFOA (0x0400 + 8)
 #define TTM_SETTOOLINFOA (0x0400 + 9)
-#define TTM_GETTEXTA (0x0400 + 11)
+#define TTM_GETTEXTA (0x0400 + 11)  // into a buffer of 80 characters
 #define TTM_UPDATETIPTEXTA (0x0400 + 12)
 #define TTM_GETTOOLCOUNT (0x0400 + 13)
 #define TTM_POP (0x0400 + 28)
@@ -344,6 +346,8 @@ typedef TOOLINFOA TOOLINFO;
 // A menu resource is a text template (see resources/menus/); LoadMenuA
 // parses it into a menu bar whose items are the template's popups.
 WIN32_API HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
+// A menu template in memory is its text, NUL-terminated.
+WIN32_API HMENU LoadMenuIndirectA(const char* text);
 WIN32_API HMENU CreateMenu(void);
 WIN32_API HMENU CreatePopupMenu(void);
 WIN32_API BOOL DestroyMenu(HMENU menu);
@@ -402,6 +406,9 @@ WIN32_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved
 #define DWLP_MSGRESULT 0
 #define DWLP_DLGPROC ((int)sizeof(LRESULT))
 #define DWLP_USER ((int)(DWLP_DLGPROC + sizeof(void*)))
+// Extra bytes a window class of a program's own needs to serve as a dialog
+// class (CLASS in a dialog template).
+#define DLGWINDOWEXTRA ((int)(DWLP_USER + 2 * sizeof(void*)))
 
 #ifndef IDHELP
 #define IDHELP 9
@@ -416,11 +423,17 @@ WIN32_API INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND parent, 
                                   LPARAM init);
 WIN32_API HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc,
                                   LPARAM init);
+// A dialog template in memory is its text, NUL-terminated.
+typedef const char* LPCDLGTEMPLATEA;
+WIN32_API INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA text, HWND parent, DLGPROC proc,
+                                          LPARAM init);
+WIN32_API HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA text, HWND parent, DLGPROC proc,
+                                          LPARAM init);
 #define DialogBoxA(i, n, p, f) DialogBoxParamA(i, n, p, f, 0)
 #define CreateDialogA(i, n, p, f) CreateDialogParamA(i, n, p, f, 0)
 WIN32_API BOOL EndDialog(HWND dialog, INT_PTR result);
 WIN32_API LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-WIN32_API BOOL IsDialogMessageA(HWND dialog, struct tagMSG* msg);
+WIN32_API BOOL IsDialogMessageA(HWND dialog, LPMSG msg);
 WIN32_API BOOL MapDialogRect(HWND dialog, LPRECT rect);
 WIN32_API LONG GetDialogBaseUnits(void);
 WIN32_API HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
@@ -476,3 +489,8 @@ typedef struct tagPALIXHELPRECORD {
 WIN32_API UINT PalixHelpLogCount(void);
 WIN32_API BOOL PalixHelpLogEntry(UINT index, PALIXHELPRECORD* record);
 WIN32_API void PalixHelpLogClear(void);
+
+// The frame and caption a dialog draws inside its own window (this window
+// system has no non-client area): children are placed below and right of
+// them. All zero for child dialogs such as property pages.
+WIN32_API BOOL PalixDialogInsets(HWND dialog, LPRECT insets);

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace ctl {
+// Registers every control, dialog and menu class once.
+void RegisterSystemClasses();
+}  // namespace ctl

@@ -1,0 +1,329 @@
+// Property sheets and pages of the framework: data exchange in and out, OK,
+// Cancel and Apply, page changes, and a sheet that rearranges its buttons.
+#include <afxdlgs.h>
+
+#include "ctl_test_util.h"
+
+namespace {
+
+using namespace ctltest;
+
+// The preference page's template: check boxes 1011 and 1015, combo boxes
+// 1012 and 1013, the slider 1010.
+class GraphicsPage : public CPropertyPage {
+ public:
+  GraphicsPage() : CPropertyPage(174) {}
+  int m_override = 1;
+  int m_mode = 2;
+  int m_collision = 1;
+  int m_sound = 0;
+  int m_sliderPos = 30;
+  int kills = 0, oks = 0, cancels = 0, activations = 0;
+  CSliderCtrl m_slider;
+
+  BOOL OnSetActive() override {
+    BOOL r = CPropertyPage::OnSetActive();
+    ++activations;
+    m_slider.SetRange(0, 100, FALSE);
+    m_slider.SetPos(m_sliderPos);
+    return r;
+  }
+  BOOL OnKillActive() override {
+    ++kills;
+    BOOL r = CPropertyPage::OnKillActive();
+    m_sliderPos = m_slider.GetPos();
+    return r;
+  }
+  void OnOK() override { ++oks; }
+  void OnCancel() override { ++cancels; }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Check(pDX, 1011, m_override);
+    DDX_CBIndex(pDX, 1012, m_mode);
+    DDX_CBIndex(pDX, 1013, m_collision);
+    DDX_Check(pDX, 1015, m_sound);
+    DDX_Control(pDX, 1010, m_slider);
+  }
+};
+
+class TeamPage : public CPropertyPage {
+ public:
+  TeamPage() : CPropertyPage(516) {}
+  CStatic m_heading;
+  int activations = 0;
+  BOOL OnSetActive() override {
+    ++activations;
+    return CPropertyPage::OnSetActive();
+  }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1116, m_heading); }
+};
+
+class Sheets : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    if (!TemplatesEmbedded()) GTEST_SKIP() << "the menu and dialog resources are not embedded in this build";
+  }
+};
+
+struct Seen {
+  int override_shown = -1, mode_shown = -1, collision_shown = -1;
+  LRESULT slider_shown = -1;
+  std::string tab0, tab1;
+  bool apply_enabled = true;
+};
+
+TEST_F(Sheets, OkTakesTheControlsIntoTheFieldsOfEveryPage) {
+  GraphicsPage graphics;
+  TeamPage team;
+  CPropertySheet sheet("Preferences", nullptr, 0);
+  sheet.AddPage(&graphics);
+  sheet.AddPage(&team);
+  struct Ctx {
+    GraphicsPage* page;
+    Seen seen;
+  } ctx{&graphics, {}};
+  PalixScriptDialog(
+      [](HWND h, void* c) {
+        auto* ctx = static_cast<Ctx*>(c);
+        HWND page = ctx->page->GetSafeHwnd();
+        // The fields reached the controls.
+        ctx->seen.override_shown = int(IsDlgButtonChecked(page, 1011));
+        ctx->seen.mode_shown = int(SendDlgItemMessageA(page, 1012, CB_GETCURSEL, 0, 0));
+        ctx->seen.collision_shown = int(SendDlgItemMessageA(page, 1013, CB_GETCURSEL, 0, 0));
+        ctx->seen.slider_shown = SendDlgItemMessageA(page, 1010, TBM_GETPOS, 0, 0);
+        ctx->seen.apply_enabled = IsWindowEnabled(GetDlgItem(h, ID_APPLY_NOW)) != FALSE;
+        HWND tab = GetDlgItem(h, AFX_IDC_TAB_CONTROL);
+        char text[64] = "";
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(tab, TCM_GETITEMA, 0, LPARAM(&item));
+        ctx->seen.tab0 = text;
+        SendMessageA(tab, TCM_GETITEMA, 1, LPARAM(&item));
+        ctx->seen.tab1 = text;
+        // The user changes them and presses OK.
+        Click(GetDlgItem(page, 1011), 2, 2);
+        Click(GetDlgItem(page, 1015), 2, 2);
+        SendDlgItemMessageA(page, 1012, CB_SETCURSEL, 1, 0);
+        SendDlgItemMessageA(page, 1010, TBM_SETPOS, TRUE, 0);
+        PalixPressDialogButton(h, IDOK);
+      },
+      &ctx);
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(ctx.seen.override_shown, 1);
+  EXPECT_EQ(ctx.seen.mode_shown, 2);
+  EXPECT_EQ(ctx.seen.collision_shown, 1);
+  EXPECT_EQ(ctx.seen.slider_shown, 30);
+  EXPECT_EQ(ctx.seen.tab0, "3D Graphics");
+  EXPECT_EQ(ctx.seen.tab1, "The Team");
+  EXPECT_FALSE(ctx.seen.apply_enabled);
+  EXPECT_EQ(graphics.m_override, 0);
+  EXPECT_EQ(graphics.m_sound, 1);
+  EXPECT_EQ(graphics.m_mode, 1);
+  EXPECT_EQ(graphics.m_sliderPos, 0);
+  EXPECT_EQ(graphics.kills, 1);
+  EXPECT_EQ(graphics.oks, 1);
+  EXPECT_EQ(graphics.cancels, 0);
+  EXPECT_EQ(graphics.activations, 1);
+  EXPECT_EQ(team.activations, 0);  // never shown
+  EXPECT_EQ(sheet.GetSafeHwnd(), nullptr);
+}
+
+TEST_F(Sheets, CancelLeavesTheFieldsAsTheyWere) {
+  GraphicsPage graphics;
+  CPropertySheet sheet("Preferences");
+  sheet.AddPage(&graphics);
+  PalixScriptDialog(
+      [](HWND h, void* c) {
+        HWND page = static_cast<GraphicsPage*>(c)->GetSafeHwnd();
+        Click(GetDlgItem(page, 1011), 2, 2);
+        SendDlgItemMessageA(page, 1012, CB_SETCURSEL, 0, 0);
+        PalixPressDialogButton(h, IDCANCEL);
+      },
+      &graphics);
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(graphics.m_override, 1);
+  EXPECT_EQ(graphics.m_mode, 2);
+  EXPECT_EQ(graphics.kills, 0);
+  EXPECT_EQ(graphics.cancels, 1);
+  EXPECT_EQ(graphics.oks, 0);
+  // Nobody answering is Cancel too.
+  GraphicsPage again;
+  CPropertySheet quiet("Preferences");
+  quiet.AddPage(&again);
+  EXPECT_EQ(quiet.DoModal(), IDCANCEL);
+  EXPECT_EQ(again.cancels, 1);
+}
+
+TEST_F(Sheets, ChangingTabsLeavesOnePageAndActivatesTheOther) {
+  GraphicsPage graphics;
+  TeamPage team;
+  CPropertySheet sheet("Preferences");
+  sheet.AddPage(&graphics);
+  sheet.AddPage(&team);
+  struct Ctx {
+    CPropertySheet* sheet;
+    GraphicsPage* graphics;
+    TeamPage* team;
+    bool team_visible = false, graphics_hidden = false;
+    int active = -1;
+  } ctx{&sheet, &graphics, &team};
+  PalixScriptDialog(
+      [](HWND h, void* c) {
+        auto* ctx = static_cast<Ctx*>(c);
+        SendDlgItemMessageA(ctx->graphics->GetSafeHwnd(), 1012, CB_SETCURSEL, 0, 0);
+        HWND tab = GetDlgItem(h, AFX_IDC_TAB_CONTROL);
+        RECT second;
+        SendMessageA(tab, TCM_GETITEMRECT, 1, LPARAM(&second));
+        Click(tab, (second.left + second.right) / 2, (second.top + second.bottom) / 2);
+        ctx->active = ctx->sheet->GetActiveIndex();
+        ctx->team_visible = IsWindowVisible(ctx->team->GetSafeHwnd()) != FALSE;
+        ctx->graphics_hidden = !IsWindowVisible(ctx->graphics->GetSafeHwnd());
+        PalixPressDialogButton(h, IDCANCEL);
+      },
+      &ctx);
+  sheet.DoModal();
+  EXPECT_EQ(ctx.active, 1);
+  EXPECT_TRUE(ctx.team_visible);
+  EXPECT_TRUE(ctx.graphics_hidden);
+  EXPECT_EQ(graphics.kills, 1);
+  EXPECT_EQ(graphics.m_mode, 0);  // taken from the control when it was left
+  EXPECT_EQ(team.activations, 1);
+}
+
+// A sheet that keeps a single, centred "Close" button, as an about box does.
+class CloseOnlySheet : public CPropertySheet {
+ public:
+  CloseOnlySheet() : CPropertySheet("About...") {}
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CPropertySheet::OnCreate(cs) == -1) return -1;
+    for (int id : {ID_APPLY_NOW, IDCANCEL, ID_HELP}) ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
+    HWND ok = ::GetDlgItem(m_hWnd, IDOK);
+    RECT sheet, button;
+    ::GetWindowRect(m_hWnd, &sheet);
+    ::GetWindowRect(ok, &button);
+    POINT at{button.left, button.top};
+    ::ScreenToClient(m_hWnd, &at);
+    int x = ((sheet.right - sheet.left) - (button.right - button.left)) / 2;
+    ::SetWindowPos(ok, NULL, x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    ::SetWindowTextA(ok, "Close");
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CloseOnlySheet, CPropertySheet)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(Sheets, TheProgramCanHideMoveAndRelabelTheButtons) {
+  TeamPage team;
+  CloseOnlySheet sheet;
+  sheet.AddPage(&team);
+  struct Ctx {
+    bool ok_visible = false, others_hidden = false;
+    std::string ok_text;
+    int left_gap = -1, right_gap = -2;
+  } ctx;
+  PalixScriptDialog(
+      [](HWND h, void* c) {
+        auto* ctx = static_cast<Ctx*>(c);
+        HWND ok = GetDlgItem(h, IDOK);
+        ctx->ok_visible = IsWindowVisible(ok) != FALSE;
+        ctx->others_hidden = !IsWindowVisible(GetDlgItem(h, IDCANCEL)) && !IsWindowVisible(GetDlgItem(h, ID_APPLY_NOW)) &&
+                             !IsWindowVisible(GetDlgItem(h, ID_HELP));
+        ctx->ok_text = Text(ok);
+        RECT s, b;
+        GetWindowRect(h, &s);
+        GetWindowRect(ok, &b);
+        ctx->left_gap = b.left - s.left;
+        ctx->right_gap = s.right - b.right;
+        PalixPressDialogButton(h, IDOK);
+      },
+      &ctx);
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_TRUE(ctx.ok_visible);
+  EXPECT_TRUE(ctx.others_hidden);
+  EXPECT_EQ(ctx.ok_text, "Close");
+  EXPECT_LE(std::abs(ctx.left_gap - ctx.right_gap), 1);
+}
+
+TEST_F(Sheets, CancelToCloseDisablesCancelAndRelabelsOk) {
+  struct ClosingPage : TeamPage {
+    BOOL OnInitDialog() override {
+      CPropertyPage::OnInitDialog();
+      CancelToClose();
+      return TRUE;
+    }
+  } page;
+  CPropertySheet sheet("About...");
+  sheet.AddPage(&page);
+  struct Ctx {
+    bool cancel_enabled = true;
+    std::string ok_text;
+  } ctx;
+  PalixScriptDialog(
+      [](HWND h, void* c) {
+        auto* ctx = static_cast<Ctx*>(c);
+        ctx->cancel_enabled = IsWindowEnabled(GetDlgItem(h, IDCANCEL)) != FALSE;
+        ctx->ok_text = Text(GetDlgItem(h, IDOK));
+        PalixPressDialogButton(h, IDOK);
+      },
+      &ctx);
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_FALSE(ctx.cancel_enabled);
+  EXPECT_EQ(ctx.ok_text, "Close");
+}
+
+}  // namespace
+
+namespace {
+
+// An owner-drawn picture button as the about pages have one.
+class PictureButton : public CButton {
+ public:
+  int draws = 0;
+  RECT last{0, 0, 0, 0};
+  void DrawItem(LPDRAWITEMSTRUCT d) override {
+    ++draws;
+    last = d->rcItem;
+  }
+};
+
+class PicturePage : public CPropertyPage {
+ public:
+  PicturePage() : CPropertyPage(512) {}
+  PictureButton picture;
+  BOOL OnInitDialog() override {
+    CPropertyPage::OnInitDialog();
+    picture.SubclassDlgItem(1060, this);
+    return TRUE;
+  }
+};
+
+TEST_F(Sheets, AnOwnerDrawnButtonOfAPageDrawsItselfThroughTheFramework) {
+  PicturePage page;
+  CPropertySheet sheet("About...");
+  sheet.AddPage(&page);
+  PalixScriptDialog(
+      [](HWND h, void* c) {
+        auto* page = static_cast<PicturePage*>(c);
+        UpdateWindow(h);
+        UpdateWindow(page->GetSafeHwnd());
+        UpdateWindow(page->picture.GetSafeHwnd());
+        PalixPressDialogButton(h, IDOK);
+      },
+      &page);
+  sheet.DoModal();
+  EXPECT_GE(page.picture.draws, 1);
+  EXPECT_GT(page.picture.last.right, 100);  // the button's whole client area
+}
+
+}  // namespace
