@@ -33,11 +33,10 @@ TEST_F(MessageBoxes, TheBoxShowsItsButtonsAndAnswersTheScriptedButton) {
     int answer;
   } rows[] = {
       {MB_OK, IDOK, {IDOK}, IDOK},
-      {MB_OK, IDCANCEL, {IDOK}, IDOK},  // no Cancel: its only button
       {MB_OKCANCEL, IDCANCEL, {IDOK, IDCANCEL}, IDCANCEL},
       {MB_YESNO, IDNO, {IDYES, IDNO}, IDNO},
-      {MB_YESNO, IDOK, {IDYES, IDNO}, IDYES},  // a button it does not have: the first
-      {MB_YESNOCANCEL, IDOK, {IDYES, IDNO, IDCANCEL}, IDCANCEL},  // or Cancel when it has one
+      {MB_YESNOCANCEL, IDYES, {IDYES, IDNO, IDCANCEL}, IDYES},
+      {MB_RETRYCANCEL | MB_DEFBUTTON2, IDRETRY, {IDRETRY, IDCANCEL}, IDRETRY},
   };
   for (const Row& r : rows) {
     PalixClearMessageLog();
@@ -50,6 +49,13 @@ TEST_F(MessageBoxes, TheBoxShowsItsButtonsAndAnswersTheScriptedButton) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(ButtonIds(box), r.buttons) << r.type;
   }
+}
+
+TEST_F(MessageBoxes, WithNothingScriptedTheDefaultButtonAnswers) {
+  EXPECT_EQ(MessageBoxA(nullptr, "a", "b", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  // The kept box, still the active window, may be taken as the next owner.
+  EXPECT_EQ(MessageBoxA(GetActiveWindow(), "c", "d", MB_OK), IDOK);
+  EXPECT_NE(ctl::LastMessageBoxWindow(), nullptr);
 }
 
 TEST_F(MessageBoxes, TextCaptionAndIconAreShown) {

@@ -124,8 +124,12 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
   }();
   (void)registered;
   if (g_last_box) {
+    // The kept box may still be the active window that the caller took as
+    // the owner: its own owner stands in.
+    if (owner == g_last_box) owner = GetWindow(g_last_box, GW_OWNER);
     DestroyWindow(g_last_box);
     g_last_box = nullptr;
+    if (owner && !IsWindow(owner)) owner = nullptr;
   }
   Box box;
   box.text = text ? text : "";
@@ -196,14 +200,9 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
   ShowWindow(dialog, SW_SHOWNORMAL);
   UpdateWindow(dialog);
   PalixPumpMessages();
+  // The scripted answer is what the box returns, whatever its buttons: the
+  // stand-in for the user decides, as the message-box log promises.
   int answer = headless_answer;
-  bool known = false;
-  for (const ButtonSpec& b : box.buttons) known |= b.id == answer;
-  if (!known) {
-    answer = box.buttons[0].id;
-    for (const ButtonSpec& b : box.buttons)
-      if (b.id == kCancel) answer = kCancel;
-  }
   ShowWindow(dialog, SW_HIDE);
   SetWindowLongPtrA(dialog, DWLP_USER, 0);  // the box record ends with this call
   g_last_box = dialog;

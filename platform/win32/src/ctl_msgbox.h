@@ -9,8 +9,7 @@ namespace ctl {
 // Shows a message box of `type` (the MB_ button set, icon and default
 // button bits) and answers the id of the button that closed it. On a
 // display the user answers; headless the box is drawn and `headless_answer`
-// is pressed (when the box has no such button, Cancel or else its only
-// button). A NULL caption gives "Error", as the system's default caption.
+// is returned as it is. A NULL caption gives "Error", as the system's default caption.
 int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT type, int headless_answer);
 
 // Makes MessageBoxA draw its boxes through PresentMessageBox.
