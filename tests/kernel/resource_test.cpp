@@ -53,7 +53,7 @@ TEST_F(RegisteredTable, FindByTypeAndIdRows) {
       {"#2", RT_BITMAP, nullptr, 0, ERROR_RESOURCE_NAME_NOT_FOUND},
       {MAKEINTRESOURCE(183), "#2", kBitmap, 3, 0},
       {MAKEINTRESOURCE(171), "PAL", nullptr, 0, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {MAKEINTRESOURCE(170), RT_MENU, nullptr, 0, ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {MAKEINTRESOURCE(170), RT_ACCELERATOR, nullptr, 0, ERROR_RESOURCE_TYPE_NOT_FOUND},  // a type nothing ships
       {MAKEINTRESOURCE(170), "PALETTE", nullptr, 0, ERROR_RESOURCE_TYPE_NOT_FOUND},
   };
   int i = 0;

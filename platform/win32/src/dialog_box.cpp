@@ -272,11 +272,6 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
 }
 
 bool LoadTemplateText(HINSTANCE instance, LPCSTR name, WORD type, std::string* text) {
-#ifndef RT_DIALOG
-  // Resources are not embedded yet: only in-memory templates can be used.
-  (void)instance, (void)name, (void)type, (void)text;
-  return false;
-#else
   HRSRC found = FindResourceA(instance, name, MAKEINTRESOURCEA(type));
   if (!found) return false;
   HGLOBAL data = LoadResource(instance, found);
@@ -285,7 +280,6 @@ bool LoadTemplateText(HINSTANCE instance, LPCSTR name, WORD type, std::string* t
   if (!bytes) return false;
   text->assign(bytes, size);
   return true;
-#endif
 }
 
 void RegisterDialogClass() {
