@@ -298,7 +298,7 @@ struct GpuVertex {
   float normal[3];
   float uv[2];
   uint32_t color;  // 0xAARRGGBB: the bytes blue, green, red, alpha in memory
-  float spec[2];   // highlight intensity and power
+  float highlight[2];   // highlight intensity and power
 };
 
 Vec3 FaceNormal(const Mesh& m, const FaceData& f) {
@@ -413,7 +413,7 @@ void Upload(Mesh* m) {
     glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(GpuVertex, color)));
     glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, spec)));
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, highlight)));
   } else {
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
