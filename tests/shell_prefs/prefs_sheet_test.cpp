@@ -317,6 +317,29 @@ TEST_F(PrefsSheet, CancelAndClosingWriteNothingAndChangeNothing) {
   for (const char* key : kAllKeys) EXPECT_FALSE(Stored(key)) << key;
 }
 
+// OK leaves the page once in the sheet's own handler and once more in the
+// standard OK processing: the values are saved twice, alike.
+TEST_F(PrefsSheet, OkSavesThePageTwiceAndCancelNever) {
+  struct CountingPage : VmMazeRlabPrefPage {
+    int saves = 0;
+    void SavePrefs() override {
+      ++saves;
+      VmMazeRlabPrefPage::SavePrefs();
+    }
+  };
+  for (int button : {IDOK, IDCANCEL}) {
+    CountingPage page;
+    page.SetValues(1, 1, 0, 0, 1, 1.0f, 0, 0);
+    VmPrefs sheet(IDS_VM_PREFERENCES, nullptr, 0);
+    sheet.AddPage(&page);
+    User user{[&](HWND h, HWND) { PalixPressDialogButton(h, button); }};
+    Expect(user);
+    EXPECT_EQ(sheet.DoModal(), button);
+    EXPECT_EQ(page.saves, button == IDOK ? 2 : 0) << button;
+    EXPECT_EQ(page.m_shown, 1);
+  }
+}
+
 // A page that has never been shown has nothing to save.
 TEST_F(PrefsSheet, APageNeverShownWritesNothing) {
   VmMazeRlabPrefPage page;
