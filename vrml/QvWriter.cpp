@@ -313,12 +313,20 @@ void QvSeparator::write(std::ostream& out)
 void QvSwitch::write(std::ostream& out)
 {
     NodeWriter w("Switch", out);
-    w("whichChild", whichChild);
-    // The chosen child alone; -3 writes all, anything else none.
-    if (whichChild.value == ALL)
-        writeChildren(out, 0, childCount());
-    else if (whichChild.value >= 0 && whichChild.value < childCount())
-        writeChildren(out, whichChild.value, 1);
+    // The chosen child alone; -3 writes all, anything else none. A chosen
+    // child is the only child written, so the text chooses child 0: read
+    // back, the switch shows the same child.
+    int32_t chosen = whichChild.value;
+    if (chosen >= 0 && chosen < childCount()) {
+        QvSFLong written = whichChild;
+        written.value = 0;
+        w("whichChild", written);
+        writeChildren(out, chosen, 1);
+    } else {
+        w("whichChild", whichChild);
+        if (chosen == ALL)
+            writeChildren(out, 0, childCount());
+    }
 }
 
 void QvTransformSeparator::write(std::ostream& out)

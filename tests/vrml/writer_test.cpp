@@ -82,7 +82,7 @@ const WriteRow kEveryClass[] = {
      "SpotLight {\n\ton\tFALSE\n\tintensity\t0.9\n\tcolor\t0 0 1 \n\tlocation\t0 1 0 \n\tdirection\t0 0 1 \n"
      "\tdropOffRate\t0.5\n\tcutOffAngle\t0.3\n\t}\n"},
     {"Switch { whichChild 1 Cube { } Sphere { } Cone { } }",
-     "Switch {\n\twhichChild\t1\n\tSphere {\n\t\t}\n\t}\n"},
+     "Switch {\n\twhichChild\t0\n\tSphere {\n\t\t}\n\t}\n"},
     {"Switch { whichChild 5 Cube { } Sphere { } Cone { } }", "Switch {\n\twhichChild\t5\n\t}\n"},
     {"Switch { whichChild -3 Cube { } Sphere { } Cone { } }",
      "Switch {\n\twhichChild\t-3\n\tCube {\n\t\t}\n\tSphere {\n\t\t}\n\tCone {\n\t\t}\n\t}\n"},
@@ -137,17 +137,21 @@ TEST(Writer, UndeclaredEnumerationsAreNotWritten)
 }
 
 // Write, read the text back, write again: the reader must accept what the
-// writer made, and the second text must equal the first.
-void expectRoundTrip(const std::string& world, const std::string& label)
+// writer made, and the second text must equal the first. Worlds the reader
+// refuses have nothing to write: false for them.
+bool expectRoundTrip(const std::string& world, const std::string& label)
 {
     ReadResult first = readText(world);
     if (!first.ok || !first.root)
-        return;  // only worlds the reader accepts
+        return false;
     std::string text = written(first.root);
     ReadResult second = readBody(text);
-    ASSERT_TRUE(second.ok && second.root) << label << "\nwritten:\n" << text
-                                          << (second.reports.empty() ? "" : second.reports[0]);
+    if (!second.ok || !second.root) {
+        ADD_FAILURE() << label << "\nwritten:\n" << text << (second.reports.empty() ? "" : second.reports[0]);
+        return true;
+    }
     EXPECT_EQ(written(second.root), text) << label;
+    return true;
 }
 
 // Worlds beyond the class table: every field type (an unknown node declares
@@ -178,24 +182,23 @@ const char* const kRoundTripWorlds[] = {
 TEST(Writer, WrittenTextReadsBackToTheSameText)
 {
     for (const WriteRow& row : kEveryClass)
-        expectRoundTrip(kHeader + row.node, row.node);
+        EXPECT_TRUE(expectRoundTrip(kHeader + row.node, row.node)) << "not read: " << row.node;
     for (const WriteRow& row : kBitMasks)
-        expectRoundTrip(kHeader + row.node, row.node);
+        EXPECT_TRUE(expectRoundTrip(kHeader + row.node, row.node)) << "not read: " << row.node;
     for (const char* world : kRoundTripWorlds)
-        expectRoundTrip(kHeader + std::string(world), world);
+        EXPECT_TRUE(expectRoundTrip(kHeader + std::string(world), world)) << "not read: " << world;
 }
 
 TEST(Writer, FuzzSeedsThatReadAlsoReadBack)
 {
-    int seeds = 0;
+    int read = 0;
     for (const auto& entry : std::filesystem::directory_iterator(PALIX_TEST_DATA "/fuzz/vrml_reader")) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::string world((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        expectRoundTrip(world, entry.path().filename().string());
-        ++seeds;
+        read += expectRoundTrip(world, entry.path().filename().string());
         takeReports();
     }
-    EXPECT_GT(seeds, 0);
+    EXPECT_GE(read, 3);  // defuse, unknown and world read; errors and image do not
 }
 
 }  // namespace
