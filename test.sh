@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test with ctest. Exits non-zero on any failure.
+# and runs every test with ctest; then builds the threaded test binaries with
+# ThreadSanitizer and runs those. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
 jobs=$(nproc)
+# The test binaries whose code runs threads: built and run once more under
+# ThreadSanitizer. Add a binary here when its tests start threads.
+TSAN_TESTS=(test_kernel test_vrml test_win32 test_rl)
+
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPALIX_SANITIZE=ON -DPALIX_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DPALIX_TSAN=ON -DPALIX_TESTS=ON >/dev/null
+cmake --build build-tsan -j"$jobs" --target "${TSAN_TESTS[@]}"
+
 # Tests are headless and keep their settings in a folder of their own.
 unset DISPLAY
 export PALIX_DISPLAY=headless
@@ -15,3 +23,14 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 600
+
+# ThreadSanitizer maps its shadow memory at fixed addresses, which some
+# kernels' address-space randomisation collides with; run without it where
+# the system allows.
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  norandom=(setarch "$(uname -m)" -R)
+fi
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:print_suppressions=0:second_deadlock_stack=1"
+labels=$(IFS='|'; echo "${TSAN_TESTS[*]}")
+"${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 -L "^($labels)\$"

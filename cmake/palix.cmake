@@ -36,7 +36,8 @@ function(palix_library name)
 endfunction()
 
 # palix_test(NAME LIBS lib...) : one GoogleTest binary from every .cpp of the
-# current tests folder, registered with ctest test by test.
+# current tests folder, registered with ctest test by test, each test
+# labelled with the binary's name (ctest -L picks binaries).
 function(palix_test name)
   cmake_parse_arguments(PT "" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -44,5 +45,5 @@ function(palix_test name)
   target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE PALIX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "PALIX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+                       PROPERTIES ENVIRONMENT "PALIX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" LABELS ${name})
 endfunction()

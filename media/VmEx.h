@@ -13,7 +13,7 @@ private:
   uint16_t m_code;
 };
 
-// A libjpeg message code, or JERR_FILE_READ when the file cannot be opened.
+// A libjpeg message code, or 59 when the file cannot be opened.
 class VmJPEGEx : public VmEx {
 public:
   using VmEx::VmEx;

@@ -1,5 +1,7 @@
 #include "media/VmJPEG.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "media/VmPalettes.h"
@@ -13,6 +15,7 @@ IMPLEMENT_SERIAL(VmJPEG, VmDib, 0)
 namespace {
 
 constexpr int kTraceShowsAllWarnings = 3;
+constexpr uint16_t kCannotOpenFile = 59;  // the code of a file that cannot be opened
 constexpr int kColorsForIndexed = 8;  // colour count of reference for flags 2
 
 // The library calls plain functions; these pass each call to the manager's
@@ -112,7 +115,13 @@ void VmJPEG::Decode(LPCSTR path, int flags) {
   m_firstRow = 1;
   m_rowsStored = 0;
   m_file = path ? std::fopen(path, "rb") : nullptr;
-  if (!m_file) throw VmJPEGEx(JERR_FILE_READ);
+  // A folder opens for reading but is no file to decode.
+  struct stat info;
+  if (m_file && (fstat(fileno(m_file), &info) != 0 || S_ISDIR(info.st_mode))) {
+    std::fclose(m_file);
+    m_file = nullptr;
+  }
+  if (!m_file) throw VmJPEGEx(kCannotOpenFile);
   Run(flags, m_file, nullptr, 0);
   std::fclose(m_file);
   m_file = nullptr;
@@ -128,13 +137,30 @@ void VmJPEG::Run(int flags, std::FILE* file, const BYTE* data, size_t size) {
   if (file) jpeg_stdio_src(&m_cinfo, file);
   else jpeg_mem_src(&m_cinfo, data, static_cast<unsigned long>(size));
   ReadHeader();
+  // A 24-bit colour bitmap holds blue, green, red: the library writes that
+  // order itself, straight into the bitmap's rows, with no row copied.
+  bool direct = false;
+#ifdef JCS_EXTENSIONS
+  if (m_cinfo.out_color_space == JCS_RGB && !m_cinfo.quantize_colors) {
+    m_cinfo.out_color_space = JCS_EXT_BGR;
+    direct = true;
+  }
+#endif
   jpeg_start_decompress(&m_cinfo);
-  int rowLength = static_cast<int>(m_cinfo.output_width * m_cinfo.output_components);
-  JSAMPARRAY rows = (*m_cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&m_cinfo), JPOOL_IMAGE,
-                                                  static_cast<JDIMENSION>(rowLength), 1);
-  while (m_cinfo.output_scanline < m_cinfo.output_height) {
-    jpeg_read_scanlines(&m_cinfo, rows, 1);
-    StoreScanline(&m_cinfo, rows[0], rowLength);
+  if (direct) {
+    while (m_cinfo.output_scanline < m_cinfo.output_height) {
+      JSAMPROW row = NextRow(&m_cinfo);
+      jpeg_read_scanlines(&m_cinfo, &row, 1);
+      m_rowsStored++;
+    }
+  } else {
+    int rowLength = static_cast<int>(m_cinfo.output_width * m_cinfo.output_components);
+    JSAMPARRAY rows = (*m_cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&m_cinfo), JPOOL_IMAGE,
+                                                    static_cast<JDIMENSION>(rowLength), 1);
+    while (m_cinfo.output_scanline < m_cinfo.output_height) {
+      jpeg_read_scanlines(&m_cinfo, rows, 1);
+      StoreScanline(&m_cinfo, rows[0], rowLength);
+    }
   }
   jpeg_finish_decompress(&m_cinfo);
   jpeg_destroy_decompress(&m_cinfo);
@@ -238,7 +264,9 @@ void VmJPEG::SetDefaultParams() {
   }
 }
 
-void VmJPEG::StoreScanline(j_decompress_ptr cinfo, const JSAMPLE* row, int length) {
+// The bitmap's memory row for the next decoded row: the bitmap is created on
+// the first row, and a row beyond the height is an error.
+BYTE* VmJPEG::NextRow(j_decompress_ptr cinfo) {
   const int width = static_cast<int>(cinfo->output_width), height = static_cast<int>(cinfo->output_height);
   if (m_firstRow) {
     if (!Create(width, height, (m_flags & kFlagIndexed) ? 8 : 24))
@@ -256,8 +284,12 @@ void VmJPEG::StoreScanline(j_decompress_ptr cinfo, const JSAMPLE* row, int lengt
     }
   }
   if (m_rowsStored >= height) ERREXIT(reinterpret_cast<j_common_ptr>(cinfo), JWRN_TOO_MUCH_DATA);
+  return m_pBits + int64_t(height - 1 - m_rowsStored) * GetStride();
+}
 
-  BYTE* out = m_pBits + int64_t(height - 1 - m_rowsStored) * GetStride();
+void VmJPEG::StoreScanline(j_decompress_ptr cinfo, const JSAMPLE* row, int length) {
+  const int width = static_cast<int>(cinfo->output_width);
+  BYTE* out = NextRow(cinfo);
   const bool trueColor = (m_flags & kFlagTrueColor) != 0;
   if (cinfo->out_color_space == JCS_RGB) {
     if (length == width) {

@@ -45,6 +45,7 @@ protected:
   void SetDefaultParams();
   void ReadHeader();
   void StoreScanline(j_decompress_ptr cinfo, const JSAMPLE* row, int length);
+  BYTE* NextRow(j_decompress_ptr cinfo);
 
 private:
   void Run(int flags, std::FILE* file, const BYTE* data, size_t size);

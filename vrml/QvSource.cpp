@@ -192,8 +192,10 @@ bool QvSource::readString(QvText& s)
         piece[length++] = ch;
     };
     if (c == '"') {
-        // Quoted string: a backslash escapes a quotation mark and stays before
-        // anything else; line ends count a line and are stored as one line feed.
+        // Quoted string: a backslash escapes a quotation mark or a backslash
+        // (so that every text can be written back, a backslash at its end
+        // included) and stays before anything else; line ends count a line
+        // and are stored as one line feed.
         // A string left open runs to the end of the input.
         while (get(c)) {
             if (c == '"')
@@ -204,8 +206,8 @@ bool QvSource::readString(QvText& s)
                     add(c);
                     break;
                 }
-                if (next == '"') {
-                    add('"');
+                if (next == '"' || next == '\\') {
+                    add(next);
                     continue;
                 }
                 add(c);

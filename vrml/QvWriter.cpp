@@ -1,5 +1,6 @@
 #include "vrml/QvWriter.h"
 
+#include <cmath>
 #include <cstring>
 #include <ostream>
 
@@ -48,11 +49,36 @@ struct NodeWriter {
     std::ostream& out;
 };
 
-template <typename T>
-void writeComponents(std::ostream& out, const T* v, int n)
+// A number as the stream formats it, except that an infinity (which the
+// reader makes of a value beyond the float range) is written as such a value,
+// since the reader has no word for it.
+void writeNumber(std::ostream& out, float v)
 {
-    for (int i = 0; i < n; ++i)
-        out << double(v[i]) << ' ';
+    if (std::isinf(v))
+        out << (v < 0 ? "-1e+39" : "1e+39");
+    else
+        out << double(v);
+}
+
+void writeComponents(std::ostream& out, const float* v, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        writeNumber(out, v[i]);
+        out << ' ';
+    }
+}
+
+// A string between quotation marks. Quotation marks and backslashes are
+// escaped with a backslash, so that the reader gives back the text stored.
+void writeQuoted(std::ostream& out, const char* text)
+{
+    out << '"';
+    for (const char* c = text; *c; ++c) {
+        if (*c == '"' || *c == '\\')
+            out << '\\';
+        out << *c;
+    }
+    out << '"';
 }
 
 }  // namespace
@@ -112,7 +138,12 @@ void QvWriteBitMask(const QvSFBitMask& field, std::ostream& out)
 
 // ---- value texts ----
 
-void QvSFFloat::writeValue(std::ostream& out) const { out << '\t' << double(value) << '\n'; }
+void QvSFFloat::writeValue(std::ostream& out) const
+{
+    out << '\t';
+    writeNumber(out, value);
+    out << '\n';
+}
 
 void QvSFLong::writeValue(std::ostream& out) const { out << '\t' << value << '\n'; }
 
@@ -129,7 +160,8 @@ void QvSFRotation::writeValue(std::ostream& out) const
 {
     out << '\t';
     writeComponents(out, axis, 3);
-    out << double(angle) << '\n';
+    writeNumber(out, angle);
+    out << '\n';
 }
 
 void QvSFMatrix::writeValue(std::ostream& out) const
@@ -139,8 +171,12 @@ void QvSFMatrix::writeValue(std::ostream& out) const
     out << '\n';
 }
 
-// The text exactly as stored: nothing is escaped.
-void QvSFString::writeValue(std::ostream& out) const { out << "\t\"" << value.getString() << "\"\n"; }
+void QvSFString::writeValue(std::ostream& out) const
+{
+    out << '\t';
+    writeQuoted(out, value.getString());
+    out << '\n';
+}
 
 void QvSFEnum::writeValue(std::ostream& out) const
 {
@@ -166,32 +202,30 @@ void QvSFImage::writeValue(std::ostream& out) const
     out << '\n';
 }
 
-void QvMFFloat::writeValue(std::ostream& out) const
-{
-    out << "\t[";
-    for (int32_t i = 0; i < num; ++i)
-        out << ' ' << double(values[i]);
-    out << "]\n";
-}
+// The values of a list are separated by commas, which the reader requires:
+// "," before every value after the first.
+void QvMFFloat::writeValue(std::ostream& out) const { QvWriteMFFloats(out, values, num, 1); }
 
 void QvMFLong::writeValue(std::ostream& out) const
 {
     out << "\t[";
     for (int32_t i = 0; i < num; ++i)
-        out << ' ' << values[i];
+        out << (i > 0 ? ", " : " ") << values[i];
     out << "]\n";
 }
 
-// Values of several components: "," before the first component of every
-// value after the first.
+// Values of one or several components: "," before the first component of
+// every value after the first.
 void QvWriteMFFloats(std::ostream& out, const float* values, int32_t num, int perValue)
 {
     out << "\t[";
     for (int32_t i = 0; i < num; ++i) {
         if (i > 0)
             out << ',';
-        for (int k = 0; k < perValue; ++k)
-            out << ' ' << double(values[size_t(i) * perValue + k]);
+        for (int k = 0; k < perValue; ++k) {
+            out << ' ';
+            writeNumber(out, values[size_t(i) * perValue + k]);
+        }
     }
     out << "]\n";
 }
@@ -199,8 +233,12 @@ void QvWriteMFFloats(std::ostream& out, const float* values, int32_t num, int pe
 void QvMFString::writeValue(std::ostream& out) const
 {
     out << "\t[";
-    for (int32_t i = 0; i < num; ++i)
-        out << " \"" << values[i].getString() << "\"\n";
+    // Each string ends its line; a comma follows every one but the last.
+    for (int32_t i = 0; i < num; ++i) {
+        out << ' ';
+        writeQuoted(out, values[i].getString());
+        out << (i + 1 < num ? ",\n" : "\n");
+    }
     out << "]\n";
 }
 
@@ -275,12 +313,20 @@ void QvSeparator::write(std::ostream& out)
 void QvSwitch::write(std::ostream& out)
 {
     NodeWriter w("Switch", out);
-    w("whichChild", whichChild);
-    // The chosen child alone; -3 writes all, anything else none.
-    if (whichChild.value == ALL)
-        writeChildren(out, 0, childCount());
-    else if (whichChild.value >= 0 && whichChild.value < childCount())
-        writeChildren(out, whichChild.value, 1);
+    // The chosen child alone; -3 writes all, anything else none. A chosen
+    // child is the only child written, so the text chooses child 0: read
+    // back, the switch shows the same child.
+    int32_t chosen = whichChild.value;
+    if (chosen >= 0 && chosen < childCount()) {
+        QvSFLong written = whichChild;
+        written.value = 0;
+        w("whichChild", written);
+        writeChildren(out, chosen, 1);
+    } else {
+        w("whichChild", whichChild);
+        if (chosen == ALL)
+            writeChildren(out, 0, childCount());
+    }
 }
 
 void QvTransformSeparator::write(std::ostream& out)

@@ -1,10 +1,16 @@
 // GIF and JPEG decode times of a 1024 x 1024 image, made in the same run:
 // the GIF by a small LZW encoder below, the JPEG by libjpeg's compressor.
+// The JPEG file is also decoded by libjpeg alone (scanlines into one row
+// buffer), the floor VmJPEG is measured against: the ratio should stay
+// within 1.2.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "media/VmGIF.h"
 #include "media/VmJPEG.h"
@@ -105,6 +111,27 @@ std::vector<uint8_t> MakeJpeg() {
   return out;
 }
 
+// libjpeg alone: the file through the library's file source, every row
+// read into one buffer; float DCT as VmJPEG asks, or the library's default.
+void LibjpegDecode(const char* path, bool floatDct) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return;
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
+  if (floatDct) d.dct_method = JDCT_FLOAT;
+  jpeg_start_decompress(&d);
+  std::vector<JSAMPLE> row(size_t(d.output_width) * d.output_components);
+  JSAMPROW rows[1] = {row.data()};
+  while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, rows, 1);
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+}
+
 template <typename F>
 double BestMs(F&& f) {
   double best = 1e9;
@@ -127,10 +154,26 @@ int main() {
     g.LoadMemory(gif.data(), gif.size(), 2);
     if (g.GetWidth() != kSide) std::fprintf(stderr, "GIF decode failed\n");
   });
-  double jpegMs = BestMs([&] {
-    VmJPEG j;
-    if (!j.LoadMemory(jpeg.data(), jpeg.size(), 4)) std::fprintf(stderr, "JPEG decode failed\n");
-  });
-  std::printf("VmGIF decode:  %.1f ms\nVmJPEG decode: %.1f ms (24-bit, float DCT)\n", gifMs, jpegMs);
+  char path[] = "/tmp/palix-bench-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0 || write(fd, jpeg.data(), jpeg.size()) != ssize_t(jpeg.size())) {
+    std::fprintf(stderr, "cannot write the JPEG file\n");
+    return 1;
+  }
+  close(fd);
+  // Rounds of all three in turn, so that a busy machine slows each alike.
+  double jpegMs = 1e9, floorMs = 1e9, defaultMs = 1e9;
+  for (int round = 0; round < 10; round++) {
+    jpegMs = std::min(jpegMs, BestMs([&] {
+      VmJPEG j;
+      if (!j.Load(path, 4)) std::fprintf(stderr, "JPEG decode failed\n");
+    }));
+    floorMs = std::min(floorMs, BestMs([&] { LibjpegDecode(path, true); }));
+    defaultMs = std::min(defaultMs, BestMs([&] { LibjpegDecode(path, false); }));
+  }
+  unlink(path);
+  std::printf("VmGIF decode:  %.1f ms\nVmJPEG decode: %.1f ms (24-bit, float DCT, from the file)\n", gifMs, jpegMs);
+  std::printf("libjpeg alone: %.1f ms (float DCT), %.1f ms (its default DCT)\n", floorMs, defaultMs);
+  std::printf("VmJPEG / libjpeg alone: %.2f (target 1.2 at most)\n", jpegMs / floorMs);
   return 0;
 }

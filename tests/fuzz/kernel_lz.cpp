@@ -8,18 +8,24 @@
 #include <string>
 #include <unistd.h>
 
+// The scratch file's name; plain storage, so it is still there when the
+// exit handler removes the file.
+static char gScratch[] = "/tmp/palix-fuzz-lz-XXXXXX";
+
 static std::string ScratchFile() {
   static std::string path = [] {
-    char tmpl[] = "/tmp/palix-fuzz-lz-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    return std::string(tmpl);
+    int fd = mkstemp(gScratch);
+    if (fd < 0) return std::string();
+    close(fd);
+    std::atexit([] { unlink(gScratch); });
+    return std::string(gScratch);
   }();
   return path;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = ScratchFile();
+  if (path.empty()) return 0;
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return 0;
   fwrite(data, 1, size, f);

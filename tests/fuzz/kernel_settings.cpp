@@ -3,20 +3,26 @@
 // and nothing reads out of bounds. The first byte picks the store.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
+static void Quiet(const char*) {}
+
+// The scratch folder's name; plain storage, so it is still there when the
+// exit handler removes the folder.
+static char gRoot[] = "/tmp/palix-fuzz-settings-XXXXXX";
+
 static const std::string& Root() {
   static std::string root = [] {
-    char tmpl[] = "/tmp/palix-fuzz-settings-XXXXXX";
-    std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    // Damaged stores are reported on stderr, which would only slow the run.
-    if (!freopen("/dev/null", "w", stderr)) {
-    }
-    return dir;
+    if (!mkdtemp(gRoot)) return std::string();
+    setenv("XDG_CONFIG_HOME", gRoot, 1);
+    std::atexit([] { std::filesystem::remove_all(gRoot); });
+    // Damaged stores are reported, which would only slow the run; the
+    // fuzzer's own reports still reach stderr.
+    PalixSetRegistryReportHook(Quiet);
+    return std::string(gRoot);
   }();
   return root;
 }
@@ -31,6 +37,7 @@ static void WriteFile(const std::string& path, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string& root = Root();
+  if (root.empty()) return 0;
   char buf[300];
   if (data[0] & 1) {
     WriteFile(root + "/palix/registry", data + 1, size - 1);

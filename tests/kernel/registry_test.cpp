@@ -4,10 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "kernel_fixture.h"
 
@@ -27,6 +31,11 @@ class Registry : public ScratchFolder {
     return key;
   }
 };
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 const char kSection[] = "Software\\Velmire\\VR Palix Plug-In\\Graphics module";
 
@@ -160,15 +169,62 @@ TEST_F(Registry, DamagedStoreIsReportedAndReadAsEmpty) {
     EXPECT_EQ(status, ERROR_FILE_NOT_FOUND) << row.what;
     EXPECT_NE(err.find("damaged"), std::string::npos) << row.what << ": " << err;
   }
-  // Writing again replaces the damaged store with a sound one.
+  // Writing again makes a sound store and keeps the damaged one beside it,
+  // under the name the report gives.
   testing::internal::CaptureStderr();
   key = Create(kSection);
-  testing::internal::GetCapturedStderr();
+  std::string err = testing::internal::GetCapturedStderr();
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/palix"))
+    if (entry.path().filename().string().rfind("registry.damaged-", 0) == 0) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u) << err;
+  EXPECT_NE(err.find(kept[0].string()), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(kept[0].string()), rows[std::size(rows) - 1].content);
   v = 2;
   EXPECT_EQ(RegSetValueExA(key, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
   DWORD got = 0, size = 4;
   EXPECT_EQ(RegQueryValueExA(key, "Shading", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
   EXPECT_EQ(got, 2u);
+  RegCloseKey(key);
+}
+
+// A store that exists but cannot be read may hold any settings: a change
+// fails and leaves it as it is, whether the read fails for a folder in its
+// place or for an I/O error.
+TEST_F(Registry, UnreadableStoreIsNeverWritten) {
+  HKEY key = Create(kSection);
+  DWORD v = 1;
+  ASSERT_EQ(RegSetValueExA(key, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "Viewer", 0, REG_SZ, reinterpret_cast<const BYTE*>("fly"), 4), ERROR_SUCCESS);
+  const std::string sound = ReadFile(StorePath());
+
+  // An I/O error: every read of the file fails.
+  PalixSetSettingsReadFailure(EIO);
+  testing::internal::CaptureStderr();
+  v = 2;
+  EXPECT_NE(RegSetValueExA(key, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+  EXPECT_NE(RegDeleteValueA(key, "Viewer"), ERROR_SUCCESS);
+  HKEY other = nullptr;
+  EXPECT_NE(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Other", &other), ERROR_SUCCESS);
+  std::string err = testing::internal::GetCapturedStderr();
+  PalixSetSettingsReadFailure(0);
+  EXPECT_NE(err.find("cannot read the registry store " + StorePath()), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(StorePath()), sound);
+  DWORD got = 0, size = 4;
+  EXPECT_EQ(RegQueryValueExA(key, "Shading", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
+  EXPECT_EQ(got, 1u);
+
+  // A folder where the file should be, holding a file of its own.
+  std::filesystem::rename(StorePath(), dir_ + "/saved");
+  std::filesystem::create_directory(StorePath());
+  std::ofstream(StorePath() + "/inside") << "keep";
+  testing::internal::CaptureStderr();
+  EXPECT_NE(RegSetValueExA(key, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::filesystem::is_directory(StorePath()));
+  EXPECT_EQ(ReadFile(StorePath() + "/inside"), "keep");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/palix"))
+    EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
   RegCloseKey(key);
 }
 

@@ -343,6 +343,21 @@ TEST(VmJPEG, FailuresReturn0) {
   EXPECT_EQ(cut.GetWidth(), 24);
 }
 
+TEST(VmJPEG, DecodeOfAFileThatCannotBeOpenedThrows59) {
+  const std::string missing = MediaData("no-such.jpg"), folder = MediaData("");
+  const char* paths[] = {missing.c_str(), folder.c_str(), nullptr};
+  for (const char* path : paths) {
+    VmJPEG jpeg;
+    try {
+      jpeg.Decode(path, 4);
+      ADD_FAILURE() << (path ? path : "(no path)") << " decoded";
+    } catch (const VmJPEGEx& e) {
+      EXPECT_EQ(e.GetCode(), 59) << (path ? path : "(no path)");
+    }
+    ExpectDefaultImage(jpeg);
+  }
+}
+
 // ---- SFImage ----------------------------------------------------------------------
 
 TEST(VmSFImage, BuildsBitmapsFromFieldPixels) {

@@ -42,7 +42,7 @@ void RlScene::Render() {
 
 void RlScene::Save(const std::string& name) const {
   const char* dir = std::getenv("PALIX_TEST_OUT");
-  std::string path = std::string(dir ? dir : ".") + "/" + name + ".png";
+  std::string path = std::string(dir ? dir : PALIX_SCREENSHOT_DIR) + "/" + name + ".png";
   std::string error;
   WritePng(path, width, height, pixels.data(), width * 4, error);
 }

@@ -24,8 +24,8 @@ struct RlScene {
   // Clears, renders and reads the device's picture back.
   void Render();
   uint32_t Pixel(int x, int y) const { return pixels[size_t(y) * width + x] & 0xFFFFFFu; }
-  // Writes the last picture as $PALIX_TEST_OUT/<name>.png (or the build
-  // folder) so that it can be looked at.
+  // Writes the last picture as $PALIX_TEST_OUT/<name>.png (or under the
+  // build folder's screenshots) so that it can be looked at.
   void Save(const std::string& name) const;
 
   // A mesh under a new child frame of the scene; corners clockwise seen from

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,10 @@ void RemoveStaleTemporaries(const std::string& path) {
   closedir(dir);
 }
 
+// The error that every read of an existing settings file fails with, 0 for
+// none: stands in for an I/O error in tests.
+std::atomic<int> gReadFailure{0};
+
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& out, bool& exists) {
@@ -77,6 +82,10 @@ bool ReadWholeFile(const std::string& path, std::string& out, bool& exists) {
   char buf[8192];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
+    if (int failure = gReadFailure.load()) {
+      n = -1;
+      errno = failure;
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       close(fd);
@@ -140,3 +149,5 @@ FileLock::~FileLock() {
 }
 
 }  // namespace palix::registry
+
+void PalixSetSettingsReadFailure(int error) { palix::registry::gReadFailure = error; }

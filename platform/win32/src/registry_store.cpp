@@ -10,7 +10,10 @@
 // matching end line, is damaged.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -189,6 +192,28 @@ bool Parse(const std::string& text, Keys& keys, std::string& why) {
   return true;
 }
 
+std::atomic<void (*)(const char*)> gReportHook{nullptr};
+
+// The store's reports to the user, on stderr unless a hook takes them.
+void Report(const std::string& message) {
+  if (auto hook = gReportHook.load()) hook(message.c_str());
+  else fprintf(stderr, "%s\n", message.c_str());
+}
+
+// A name beside path for a damaged store, path.damaged-<local time>, with a
+// count added when a store was already kept in the same second.
+std::string DamagedName(const std::string& path) {
+  char stamp[32];
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string name = path + ".damaged-" + stamp;
+  struct stat st;
+  for (int n = 2; lstat(name.c_str(), &st) == 0; ++n) name = path + ".damaged-" + stamp + "-" + std::to_string(n);
+  return name;
+}
+
 // The store file and what was last read from it; re-read whenever the file
 // changed (another process may write it).
 class Store {
@@ -213,18 +238,26 @@ class Store {
     std::string text;
     bool present = false;
     keys_.clear();
+    State before = state_;
+    state_ = State::kSound;
     if (!ReadWholeFile(path, text, present)) {
-      fprintf(stderr, "palix: cannot read the registry store %s; reading it as empty\n", path.c_str());
+      readError_ = errno;
+      state_ = State::kUnreadable;
+      // Said once, not at every look while the file stays unreadable.
+      if (before != State::kUnreadable)
+        Report("palix: cannot read the registry store " + path + " (" + strerror(readError_) +
+               "); reading it as empty, and it is not written");
     } else if (present) {
       std::string why;
       if (!Parse(text, keys_, why)) {
-        fprintf(stderr, "palix: the registry store %s is damaged (%s); reading it as empty\n", path.c_str(),
-                why.c_str());
+        state_ = State::kDamaged;
+        Report("palix: the registry store " + path + " is damaged (" + why + "); reading it as empty");
         keys_.clear();
       }
     }
     stamp_ = stamp;
-    loaded_ = true;
+    // A failed read is tried again at the next look: the error may pass.
+    loaded_ = state_ != State::kUnreadable;
   }
 
   Keys& keys() { return keys_; }
@@ -239,8 +272,28 @@ class Store {
     Refresh();
     Keys before = keys_;
     bool changed = false;
+    // A store that could not be read holds settings we do not know: writing
+    // would lose them all.
+    if (state_ == State::kUnreadable) {
+      DWORD err = kernel::ErrnoToError(readError_);
+      return LSTATUS(err == ERROR_INVALID_FUNCTION ? ERROR_CANTREAD : err);
+    }
     LSTATUS status = change(keys_, changed);
     if (status != ERROR_SUCCESS || !changed) return status;
+    // A damaged store is kept beside the new one, for whoever wants to look
+    // at what it still holds.
+    if (state_ == State::kDamaged) {
+      std::string kept = DamagedName(path);
+      if (rename(path.c_str(), kept.c_str()) != 0) {
+        int err = errno;
+        keys_ = std::move(before);
+        Report("palix: cannot keep the damaged registry store " + path + " as " + kept + " (" + strerror(err) +
+               "); it is not written");
+        return LSTATUS(kernel::ErrnoToError(err));
+      }
+      Report("palix: the damaged registry store " + path + " is kept as " + kept);
+      state_ = State::kSound;
+    }
     DWORD err = WriteFileAtomically(path, Serialise(keys_));
     if (err != ERROR_SUCCESS) {
       keys_ = std::move(before);
@@ -259,7 +312,10 @@ class Store {
     long nsec;
     bool operator==(const Stamp&) const = default;
   };
+  enum class State { kSound, kUnreadable, kDamaged };
   Keys keys_;
+  State state_ = State::kSound;
+  int readError_ = 0;
   Stamp stamp_{};
   bool loaded_ = false;
 };
@@ -419,6 +475,8 @@ LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
     return LSTATUS(ERROR_SUCCESS);
   });
 }
+
+void PalixSetRegistryReportHook(void (*hook)(const char* message)) { gReportHook = hook; }
 
 LSTATUS WINAPI RegCloseKey(HKEY hKey) {
   if (RootName(hKey)) return ERROR_SUCCESS;

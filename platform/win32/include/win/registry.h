@@ -6,7 +6,9 @@
 // compared without regard to case. Every change rewrites the store
 // atomically (temporary file, fsync, rename, under a lock file shared by all
 // processes), so a crash or a full disk leaves the previous settings intact;
-// a damaged store is reported on stderr and read as empty.
+// a damaged store is reported on stderr and read as empty, and the next
+// change keeps it beside the new store as registry.damaged-<time>. A store
+// that exists but cannot be read is never written: the change fails.
 //
 // INI files are written the same way. Sections, keys and values holding a
 // line break (or a key holding '=', a section holding ']') are refused,
@@ -53,3 +55,11 @@ WIN32_API DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyNa
 // A null value deletes the key; a null key deletes the whole section.
 WIN32_API BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                                  LPCSTR lpFileName);
+
+// Test and fuzzing hooks of the settings stores. The registry's reports (a
+// damaged or unreadable store) go to hook instead of stderr; null restores
+// stderr.
+WIN32_API void PalixSetRegistryReportHook(void (*hook)(const char* message));
+// Every read of an existing settings file fails with the errno value error,
+// as an I/O error would; 0 ends it.
+WIN32_API void PalixSetSettingsReadFailure(int error);
