@@ -378,6 +378,29 @@ TEST_F(Panel, PicturesOfTheStates) {
   }
 }
 
+// A white strip of 400 x 4 pixels in a memory context to draw the meter into.
+class MeterCanvas {
+ public:
+  explicit MeterCanvas(COLORREF fill) {
+    screen_.Attach(::GetDC(NULL));
+    mem_.CreateCompatibleDC(&screen_);
+    bitmap_.CreateCompatibleBitmap(&screen_, 400, 4);
+    old_ = mem_.SelectObject(&bitmap_);
+    mem_.FillSolidRect(0, 0, 400, 4, fill);
+  }
+  ~MeterCanvas() {
+    mem_.SelectObject(old_);
+    ::ReleaseDC(NULL, screen_.Detach());
+  }
+  CDC* operator->() { return &mem_; }
+  CDC* dc() { return &mem_; }
+
+ private:
+  CDC screen_, mem_;
+  CBitmap bitmap_;
+  CBitmap* old_ = nullptr;
+};
+
 // The meter on its own, drawn into a white bitmap: lit cells, the black it
 // clears, and the gaps it leaves alone.
 TEST(BusyMeter, LightsThreeCellsAndClearsTheRest) {
@@ -389,15 +412,8 @@ TEST(BusyMeter, LightsThreeCellsAndClearsTheRest) {
     VmBusyMeter meter(47, 1, 10, 4, 2);
     meter.SetRunning(TRUE);
     while (meter.GetPosition() != row.position) meter.Step();
-    CDC screen;
-    screen.Attach(::GetDC(NULL));
-    CDC mem;
-    mem.CreateCompatibleDC(&screen);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&screen, 400, 4);
-    CBitmap* old = mem.SelectObject(&bitmap);
-    mem.FillSolidRect(0, 0, 400, 4, RGB(255, 255, 255));
-    meter.Draw(&mem, 0, 0);
+    MeterCanvas mem(RGB(255, 255, 255));
+    meter.Draw(mem.dc(), 0, 0);
     for (int x = 0; x < 400; ++x) {
       int cell = x / 12;
       bool inCell = x % 12 < 10 && cell < 32;
@@ -405,10 +421,8 @@ TEST(BusyMeter, LightsThreeCellsAndClearsTheRest) {
       int first = row.lit.front(), last = row.lit.back();
       bool cleared = (row.position >= 2 && x < 12 * first - 1) || (row.position < 31 && x >= 12 * last + 11 && x < 384);
       COLORREF want = lit ? VmBusyMeter::CellColour(cell) : cleared ? RGB(0, 0, 0) : RGB(255, 255, 255);
-      ASSERT_EQ(mem.GetPixel(x, 2), want) << "position " << row.position << ", x " << x;
+      ASSERT_EQ(mem->GetPixel(x, 2), want) << "position " << row.position << ", x " << x;
     }
-    mem.SelectObject(old);
-    ::ReleaseDC(NULL, screen.Detach());
   }
 }
 
@@ -427,18 +441,9 @@ TEST(BusyMeter, BouncesBetweenTheEndsAndDrawsNothingWhenStopped) {
   EXPECT_EQ(VmBusyMeter::CellColour(0), RGB(128, 0, 0));
   EXPECT_EQ(VmBusyMeter::CellColour(13), RGB(255, 64, 0));
   EXPECT_EQ(VmBusyMeter::CellColour(31), RGB(255, 255, 0));
-  CDC screen;
-  screen.Attach(::GetDC(NULL));
-  CDC mem;
-  mem.CreateCompatibleDC(&screen);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&screen, 400, 4);
-  CBitmap* old = mem.SelectObject(&bitmap);
-  mem.FillSolidRect(0, 0, 400, 4, RGB(1, 2, 3));
-  meter.Draw(&mem, 0, 0);  // not running
-  for (int x = 0; x < 400; x += 7) EXPECT_EQ(mem.GetPixel(x, 1), RGB(1, 2, 3));
-  mem.SelectObject(old);
-  ::ReleaseDC(NULL, screen.Detach());
+  MeterCanvas mem(RGB(1, 2, 3));
+  meter.Draw(mem.dc(), 0, 0);  // not running
+  for (int x = 0; x < 400; x += 7) EXPECT_EQ(mem->GetPixel(x, 1), RGB(1, 2, 3));
 }
 
 }  // namespace
