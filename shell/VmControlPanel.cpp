@@ -156,6 +156,7 @@ int VmControlPanel::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 }
 
 void VmControlPanel::OnDestroy() {
+  m_bClickAfterFlash = FALSE;  // no click from a panel that is going away
   EndFlash();
   if (m_nBusyTimer) KillTimer(m_nBusyTimer);
   m_nBusyTimer = 0;

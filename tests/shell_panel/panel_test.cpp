@@ -262,6 +262,29 @@ TEST_F(Panel, APressDuringAFlashEndsTheFlashFirst) {
   EXPECT_EQ(Commands().size(), 2u);
 }
 
+TEST_F(Panel, TwoQuickClicksAreTwoPresses) {
+  mode_ = 2;
+  Make();
+  POINT at{120, 10};
+  ClientToScreen(Hwnd(), &at);
+  for (int i = 0; i < 2; ++i) {
+    PalixSendMouse(WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
+    PalixSendMouse(WM_LBUTTONUP, at.x, at.y, 0);
+    Pump();
+  }
+  EXPECT_EQ(Commands().size(), 2u);
+  EXPECT_EQ(PalixSoundLogCount(), 2u);
+}
+
+TEST_F(Panel, APanelDestroyedDuringAFlashMakesNoLateClick) {
+  Make();
+  Click(Hwnd(), 400, 10);
+  panel_.reset();
+  Advance(VmControlPanel::kFlashTime);
+  EXPECT_EQ(PalixSoundLogCount(), 0u);
+  EXPECT_EQ(Commands().size(), 1u);
+}
+
 // What the meter shows on the panel: for each of the 32 cells, whether it
 // is lit in its ramp colour (1), black (0) or anything else (-1); the gaps
 // between cells must be black.
