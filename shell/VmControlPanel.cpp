@@ -155,9 +155,13 @@ int VmControlPanel::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   return 0;
 }
 
+// A flash in progress is dropped without drawing or clicking: the panel is
+// going away, and the settings it would read may already be gone with the
+// view (the plug-in window deletes the view before the panel).
 void VmControlPanel::OnDestroy() {
-  m_bClickAfterFlash = FALSE;  // no click from a panel that is going away
-  EndFlash();
+  if (m_nFlashing >= 0) KillTimer(kFlashTimer);
+  m_nFlashing = -1;
+  m_bClickAfterFlash = FALSE;
   if (m_nBusyTimer) KillTimer(m_nBusyTimer);
   m_nBusyTimer = 0;
   CWnd::OnDestroy();

@@ -19,8 +19,9 @@
 
 // Where the panel reads what it shows selected: the view settings record's
 // movement mode (0 walk, 1 fly, 2 examine) and headlight on (0 or 1). Both
-// are read afresh at every composition and never written; a NULL pointer
-// reads as "nothing selected".
+// are read afresh at every composition, only while the panel's window
+// exists and never while it is being destroyed, and never written; a NULL
+// pointer reads as "nothing selected".
 struct VmPanelSettings {
   const int* viewerMode;
   const int* headlightOn;

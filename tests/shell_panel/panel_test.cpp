@@ -276,9 +276,17 @@ TEST_F(Panel, TwoQuickClicksAreTwoPresses) {
   EXPECT_EQ(PalixSoundLogCount(), 2u);
 }
 
-TEST_F(Panel, APanelDestroyedDuringAFlashMakesNoLateClick) {
-  Make();
+// The plug-in window deletes the view, and with it the settings record,
+// before it destroys the panel.
+TEST_F(Panel, APanelDestroyedDuringAFlashMakesNoLateClickAndReadsNoSettings) {
+  auto mode = std::make_unique<int>(1);
+  auto headlight = std::make_unique<int>(1);
+  panel_ = std::make_unique<VmControlPanel>(&target_, VmPanelSettings{mode.get(), headlight.get()});
+  MakeWindow();
   Click(Hwnd(), 400, 10);
+  mode.reset();
+  headlight.reset();
+  panel_->DestroyWindow();
   panel_.reset();
   Advance(VmControlPanel::kFlashTime);
   EXPECT_EQ(PalixSoundLogCount(), 0u);
