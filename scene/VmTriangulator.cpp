@@ -1,5 +1,6 @@
 #include "scene/VmTriangulator.h"
 
+#include "scene/VmEdgeSweep.h"
 #include "scene/VmRandom.h"
 
 #include <algorithm>
@@ -190,57 +191,6 @@ int PhaseEnd(int n, int h)
     return static_cast<int>(std::ceil(static_cast<double>(n) / v));
 }
 
-// A segment in single precision with the line a x + b y + c = 0 through it
-// and its bounding box.
-struct EdgeLine {
-    float x1, y1, x2, y2;
-    float a, b, c;
-    float minX, maxX, minY, maxY;
-
-    explicit EdgeLine(const Segment& s)
-        : x1(static_cast<float>(s.v0.x)), y1(static_cast<float>(s.v0.y)),
-          x2(static_cast<float>(s.v1.x)), y2(static_cast<float>(s.v1.y)),
-          a(y2 - y1), b(x1 - x2), c(x2 * y1 - x1 * y2),
-          minX(std::min(x1, x2)), maxX(std::max(x1, x2)),
-          minY(std::min(y1, y2)), maxY(std::max(y1, y2))
-    {
-    }
-
-    float At(float x, float y) const { return a * x + b * y + c; }
-};
-
-// Both values non-zero and of one sign: both points on one side.
-bool OneSide(float r1, float r2)
-{
-    return r1 != 0.0f && r2 != 0.0f && (r1 > 0.0f) == (r2 > 0.0f);
-}
-
-// The classic line-segment test, in single precision. Each segment's line
-// is evaluated at the other segment's endpoints; when both values are
-// non-zero and of one sign, for either segment, they do not meet. Parallel
-// survivors lie on one line: they meet only when they overlap (or touch), so
-// two disjoint pieces of one line, like the two halves of a wall with a
-// doorway, are accepted. Segments whose boxes are apart cannot meet, which
-// spares the test for most pairs.
-bool SegmentsMeet(const EdgeLine& s1, const EdgeLine& s2)
-{
-    if (s1.maxX < s2.minX || s2.maxX < s1.minX || s1.maxY < s2.minY || s2.maxY < s1.minY)
-        return false;
-    if (OneSide(s1.At(s2.x1, s2.y1), s1.At(s2.x2, s2.y2)))
-        return false;
-    if (OneSide(s2.At(s1.x1, s1.y1), s2.At(s1.x2, s1.y2)))
-        return false;
-    if (s1.a * s2.b - s2.a * s1.b != 0.0f)
-        return true;  // the lines cross inside both segments
-
-    // Collinear: compare the extents along the axis the pair spans most.
-    const float spanX = std::max(s1.maxX, s2.maxX) - std::min(s1.minX, s2.minX);
-    const float spanY = std::max(s1.maxY, s2.maxY) - std::min(s1.minY, s2.minY);
-    if (spanX >= spanY)
-        return s1.minX <= s2.maxX && s2.minX <= s1.maxX;
-    return s1.minY <= s2.maxY && s2.minY <= s1.maxY;
-}
-
 } // namespace
 
 struct VmTriangulatorTables {
@@ -408,24 +358,15 @@ bool VmTriangulatorTables::SetUp(const int32_t* indices, const float* points, in
     return true;
 }
 
+// The corners in single precision, as the crossing test takes them.
 bool VmTriangulatorTables::EdgesMeet() const
 {
-    if (n <= 3)
-        return false;
-    std::vector<EdgeLine> edges;
-    edges.reserve(static_cast<size_t>(n) + 1);
-    edges.emplace_back(seg[1]);  // placeholder for the unused entry 0
-    for (int i = 1; i <= n; ++i)
-        edges.emplace_back(seg[i]);
-    for (int d = 1; d <= n - 2; ++d) {
-        for (int i = d + 2; i <= n; ++i) {
-            if (d == 1 && i == n)
-                continue;  // neighbours through the first vertex
-            if (SegmentsMeet(edges[d], edges[i]))
-                return true;
-        }
+    std::vector<float> corners(2 * static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        corners[2 * static_cast<size_t>(i - 1)] = static_cast<float>(seg[i].v0.x);
+        corners[2 * static_cast<size_t>(i - 1) + 1] = static_cast<float>(seg[i].v0.y);
     }
-    return false;
+    return VmPolygonEdgesMeet(corners.data(), n);
 }
 
 void VmTriangulatorTables::MakeRandomOrder()
