@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -96,27 +102,63 @@ struct Triangle {
 // A fixed-size table whose every access is checked: an index outside it is
 // an impossible state of the algorithm and ends the triangulation, instead
 // of reading or writing outside the table.
+//
+// The tables are sized for the worst case, many times what a polygon uses.
+// So they come zero-filled from calloc, which for large sizes hands out
+// untouched pages, and are kept for the next polygon, which clears only the
+// entries the last one wrote: a face of many corners pays for the entries
+// it uses, not for the whole table. (All-zero bytes are the entries'
+// initial values.)
 template <class T>
 class Table {
+    static_assert(std::is_trivially_copyable<T>::value, "entries are cleared as bytes");
+
 public:
-    void Reset(int size) { m_items.assign(static_cast<size_t>(size), T{}); }
-    void Clear() { m_items.clear(); }
-    int Size() const { return static_cast<int>(m_items.size()); }
+    void Reset(int size)
+    {
+        if (size > m_capacity) {
+            Clear();
+            T* items = static_cast<T*>(std::calloc(static_cast<size_t>(size), sizeof(T)));
+            if (!items)
+                throw std::bad_alloc();
+            m_items.reset(items);
+            m_capacity = size;
+        } else if (m_used > 0) {
+            std::memset(static_cast<void*>(m_items.get()), 0, static_cast<size_t>(m_used) * sizeof(T));
+        }
+        m_size = size;
+        m_used = 0;
+    }
+    void Clear()
+    {
+        m_items.reset();
+        m_capacity = m_size = m_used = 0;
+    }
+    int Size() const { return m_size; }
+    // Every write goes through here, so m_used bounds what Reset clears.
     T& operator[](int i)
     {
-        if (i < 0 || i >= Size())
+        if (i < 0 || i >= m_size)
             Fail();
-        return m_items[static_cast<size_t>(i)];
+        if (i >= m_used)
+            m_used = i + 1;
+        return m_items.get()[i];
     }
     const T& operator[](int i) const
     {
-        if (i < 0 || i >= Size())
+        if (i < 0 || i >= m_size)
             Fail();
-        return m_items[static_cast<size_t>(i)];
+        return m_items.get()[i];
     }
 
 private:
-    std::vector<T> m_items;
+    struct FreeItems {
+        void operator()(T* items) const { std::free(items); }
+    };
+    std::unique_ptr<T, FreeItems> m_items;
+    int m_capacity = 0;
+    int m_size = 0;
+    int m_used = 0;
 };
 
 bool FpEqual(double s, double t)
@@ -217,8 +259,8 @@ struct VmTriangulatorTables {
 
     VmRandom random;
 
+    // Sizes the tables for a polygon of vertexCount corners and clears them.
     void Allocate(int vertexCount);
-    void Free();
 
     // Set-up and the crossing test.
     bool SetUp(const int32_t* indices, const float* points, int pointCount);
@@ -261,6 +303,9 @@ struct VmTriangulatorTables {
 
 void VmTriangulatorTables::Allocate(int vertexCount)
 {
+    // The largest table must stay countable in an int.
+    if (vertexCount > std::numeric_limits<int>::max() / kNodesPerVertex - 2)
+        Fail();
     n = vertexCount;
     size = vertexCount + 2;
     qs.Reset(kNodesPerVertex * size);
@@ -279,20 +324,6 @@ void VmTriangulatorTables::Allocate(int vertexCount)
     triangleCount = 0;
     orderPosition = 1;
     mirrored = false;
-}
-
-void VmTriangulatorTables::Free()
-{
-    qs.Clear();
-    tr.Clear();
-    seg.Clear();
-    mchain.Clear();
-    vert.Clear();
-    mon.Clear();
-    visited.Clear();
-    order.Clear();
-    triangles.Clear();
-    triangleCount = 0;
 }
 
 bool VmTriangulatorTables::SetUp(const int32_t* indices, const float* points, int pointCount)
@@ -376,7 +407,16 @@ void VmTriangulatorTables::MakeRandomOrder()
     for (int i = 0; i <= n; ++i)
         q[i] = i;
     for (int i = 1; i <= n; ++i) {
-        int m = random.Next() % (n - i + 1);
+        // One value reaches only 0 .. 32767. Beyond that a second value
+        // extends it (to 30 bits), so that a face of more corners still gets
+        // a uniform order: with one value a segment never moves more than
+        // 32767 places, and the nearly sequential order that leaves makes
+        // the search structure deep and the trapezoidation far slower.
+        const int range = n - i + 1;
+        int value = random.Next();
+        if (range > VmRandom::kMax + 1)
+            value = value * (VmRandom::kMax + 1) + random.Next();
+        int m = value % range;
         order[i] = q[i + m];
         if (m != 0)
             q[i + m] = q[i];
@@ -1242,7 +1282,7 @@ int VmTriangulator::OnTriangle(int, const int[3])
 int VmTriangulator::Triangulate(const int32_t* indices, const float* points, int n, int pointCount)
 {
     VmTriangulatorTables& t = *m_tables;
-    t.Free();
+    t.triangleCount = 0;
     if (!indices || !points || n < 3)
         return 0;
     try {

@@ -720,25 +720,49 @@ TEST(EdgeSweep, FindsOneCrossingInALargePolygon)
     }
 }
 
-TEST(Triangulator, LargeConcavePolygon)
+// Large faces: a star of 1000 corners, and a comb of more corners than one
+// random value can reach, whose insertion order takes two values per draw.
+TEST(Triangulator, LargeConcavePolygons)
 {
-    std::vector<P2> poly;
-    const int n = 1000;
-    for (int i = 0; i < n; ++i) {
-        double a = 2 * 3.14159265358979 * i / n;
+    std::vector<P2> star;
+    for (int i = 0; i < 1000; ++i) {
+        double a = 2 * 3.14159265358979 * i / 1000;
         double r = (i % 2) ? 0.6 : 1.0;
-        poly.push_back({r * std::cos(a), r * std::sin(a)});
+        star.push_back({r * std::cos(a), r * std::sin(a)});
     }
-    const std::vector<float> points = Flat(poly);
-    const std::vector<int32_t> indices = Iota(poly.size());
+    const struct {
+        const char* name;
+        std::vector<P2> polygon;
+    } cases[] = {
+        {"star of 1000 corners", star},
+        {"comb of 40000 corners", Comb(10000)},
+    };
     VmTriangulator t;
-    ASSERT_EQ(t.Triangulate(indices.data(), points.data(), n), 1);
-    EXPECT_EQ(t.GetTriangleCount(), n - 2);
-    double sum = 0.0;
-    const std::vector<P2> seen = Points2D(points);
-    for (const Tri& tri : Triangles(t))
-        sum += TriangleArea(seen[tri[0]], seen[tri[1]], seen[tri[2]]);
-    EXPECT_NEAR(sum, SignedArea(seen), 1e-6);
+    for (const auto& c : cases) {
+        const std::vector<float> points = Flat(c.polygon);
+        const std::vector<int32_t> indices = Iota(c.polygon.size());
+        const int n = static_cast<int>(c.polygon.size());
+        ASSERT_EQ(t.Triangulate(indices.data(), points.data(), n), 1) << c.name;
+        EXPECT_EQ(t.GetTriangleCount(), n - 2) << c.name;
+        double sum = 0.0;
+        bool sense = true;
+        const std::vector<P2> seen = Points2D(points);
+        for (const Tri& tri : Triangles(t)) {
+            const double area = TriangleArea(seen[tri[0]], seen[tri[1]], seen[tri[2]]);
+            sense = sense && area >= 0.0;
+            sum += area;
+        }
+        EXPECT_TRUE(sense) << c.name << ": a triangle against the polygon's sense";
+        EXPECT_NEAR(sum, SignedArea(seen), 1e-6 * std::fabs(SignedArea(seen))) << c.name;
+    }
+    // The tables kept from the large faces give a small one the triangles a
+    // fresh triangulator gives it.
+    const std::vector<float> points = Flat(kLShape);
+    const std::vector<int32_t> indices = Iota(kLShape.size());
+    VmTriangulator fresh;
+    ASSERT_EQ(t.Triangulate(indices.data(), points.data(), 6), 1);
+    ASSERT_EQ(fresh.Triangulate(indices.data(), points.data(), 6), 1);
+    EXPECT_EQ(Triangles(t), Triangles(fresh));
 }
 
 TEST(Random, MatchesTheRuntimeSequence)
