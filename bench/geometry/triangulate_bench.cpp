@@ -4,7 +4,10 @@
 // corner. The triangulation is expected to take about n log n time, so the
 // time per corner should grow only slowly from one size to the next: the
 // program prints each size's time per corner as a ratio to the smallest
-// size's. The crease-angle normals of a wavy grid are timed beside it.
+// size's. A triangulator keeps its tables from one face to the next, so the
+// first face of a fresh one also pays for the first touch of its tables'
+// pages; the timings leave that out by warming up (or by taking the best of
+// several runs). The crease-angle normals of a wavy grid are timed beside it.
 #include "scene/VmCreaseNormals.h"
 #include "scene/VmTriangulator.h"
 
@@ -81,13 +84,13 @@ void BM_TriangulateStar(benchmark::State& state)
 {
     RunTriangulation(state, MakeStar(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_TriangulateStar)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateStar)->Arg(1000)->Arg(10000)->Arg(100000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 
 void BM_TriangulateComb(benchmark::State& state)
 {
     RunTriangulation(state, MakeComb(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_TriangulateComb)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateComb)->Arg(1000)->Arg(10000)->Arg(100000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 
 void BM_CreaseNormalsGrid(benchmark::State& state)
 {

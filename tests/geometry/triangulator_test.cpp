@@ -150,6 +150,22 @@ void ExpectValidTriangulation(const std::vector<P2>& poly, const std::vector<Tri
     EXPECT_NEAR(sum, std::fabs(area), 1e-6 * std::max(1.0, std::fabs(area))) << name;
 }
 
+// Whether meets(d, i) holds for some pair of edges d < i of an n-corner
+// polygon that are not neighbours; never for 3 corners or fewer.
+template <class Meets>
+bool AnyPairOfNonNeighbours(int n, Meets meets)
+{
+    for (int d = 0; d < n - 2; ++d) {
+        for (int i = d + 2; i < n; ++i) {
+            if (d == 0 && i == n - 1)
+                continue;  // neighbours through the first corner
+            if (meets(d, i))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The pairwise crossing test the sweep replaced, kept as the reference it
 // must agree with: every pair of edges that are not neighbours, with the
 // classic line-segment test in single precision.
@@ -195,22 +211,12 @@ bool SegmentsMeet(const EdgeLine& s1, const EdgeLine& s2)
 bool PolygonEdgesMeet(const std::vector<float>& uv)
 {
     const int n = static_cast<int>(uv.size() / 2);
-    if (n <= 3)
-        return false;
     std::vector<EdgeLine> edges;
     for (int i = 0; i < n; ++i) {
         const int j = (i + 1) % n;
         edges.emplace_back(uv[2 * i], uv[2 * i + 1], uv[2 * j], uv[2 * j + 1]);
     }
-    for (int d = 0; d < n - 2; ++d) {
-        for (int i = d + 2; i < n; ++i) {
-            if (d == 0 && i == n - 1)
-                continue;  // neighbours through the first corner
-            if (SegmentsMeet(edges[d], edges[i]))
-                return true;
-        }
-    }
-    return false;
+    return AnyPairOfNonNeighbours(n, [&](int d, int i) { return SegmentsMeet(edges[d], edges[i]); });
 }
 
 } // namespace reference
@@ -256,8 +262,6 @@ bool SegmentsMeet(const IP& p, const IP& q, const IP& r, const IP& s)
 bool PolygonEdgesMeet(const std::vector<float>& uv)
 {
     const int n = static_cast<int>(uv.size() / 2);
-    if (n <= 3)
-        return false;
     std::vector<IP> p;
     for (int i = 0; i < n; ++i) {
         const double x = std::ldexp(static_cast<double>(uv[2 * i]), 40);
@@ -266,15 +270,9 @@ bool PolygonEdgesMeet(const std::vector<float>& uv)
         EXPECT_EQ(y, std::floor(y));
         p.push_back({static_cast<Wide>(x), static_cast<Wide>(y)});
     }
-    for (int d = 0; d < n - 2; ++d) {
-        for (int i = d + 2; i < n; ++i) {
-            if (d == 0 && i == n - 1)
-                continue;
-            if (SegmentsMeet(p[d], p[(d + 1) % n], p[i], p[(i + 1) % n]))
-                return true;
-        }
-    }
-    return false;
+    return AnyPairOfNonNeighbours(n, [&](int d, int i) {
+        return SegmentsMeet(p[d], p[(d + 1) % n], p[i], p[(i + 1) % n]);
+    });
 }
 
 } // namespace exact
