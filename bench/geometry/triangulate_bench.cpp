@@ -6,8 +6,8 @@
 // program prints each size's time per corner as a ratio to the smallest
 // size's. A triangulator keeps its tables from one face to the next, so the
 // first face of a fresh one also pays for the first touch of its tables'
-// pages; the timings leave that out by warming up (or by taking the best of
-// several runs). The crease-angle normals of a wavy grid are timed beside it.
+// pages; the timings leave that out by sharing one triangulator, warmed up
+// on the largest face first. The crease-angle normals of a wavy grid are timed beside it.
 #include "scene/VmCreaseNormals.h"
 #include "scene/VmTriangulator.h"
 
@@ -67,10 +67,17 @@ Face MakeComb(int corners)
     return face;
 }
 
+// One triangulator for every run; main warms it up on the largest face.
+VmTriangulator& Shared()
+{
+    static VmTriangulator triangulator;
+    return triangulator;
+}
+
 void RunTriangulation(benchmark::State& state, const Face& face)
 {
     const int n = static_cast<int>(face.indices.size());
-    VmTriangulator triangulator;
+    VmTriangulator& triangulator = Shared();
     for (auto _ : state) {
         int ok = triangulator.Triangulate(face.indices.data(), face.points.data(), n);
         benchmark::DoNotOptimize(ok);
@@ -84,13 +91,13 @@ void BM_TriangulateStar(benchmark::State& state)
 {
     RunTriangulation(state, MakeStar(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_TriangulateStar)->Arg(1000)->Arg(10000)->Arg(100000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateStar)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_TriangulateComb(benchmark::State& state)
 {
     RunTriangulation(state, MakeComb(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_TriangulateComb)->Arg(1000)->Arg(10000)->Arg(100000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateComb)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CreaseNormalsGrid(benchmark::State& state)
 {
@@ -129,7 +136,7 @@ double SecondsPerCorner(const Face& face)
 {
     using Clock = std::chrono::steady_clock;
     const int n = static_cast<int>(face.indices.size());
-    VmTriangulator triangulator;
+    VmTriangulator& triangulator = Shared();
     double best = 0.0;
     for (int run = 0; run < 3; ++run) {
         int count = 0;
@@ -171,6 +178,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    const Face largest = MakeStar(kSizes[2]);
+    Shared().Triangulate(largest.indices.data(), largest.points.data(), kSizes[2]);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nTime per corner against the smallest face:\n");
