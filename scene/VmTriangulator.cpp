@@ -1,11 +1,18 @@
 #include "scene/VmTriangulator.h"
 
+#include "scene/VmEdgeSweep.h"
 #include "scene/VmRandom.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -95,27 +102,63 @@ struct Triangle {
 // A fixed-size table whose every access is checked: an index outside it is
 // an impossible state of the algorithm and ends the triangulation, instead
 // of reading or writing outside the table.
+//
+// The tables are sized for the worst case, many times what a polygon uses.
+// So they come zero-filled from calloc, which for large sizes hands out
+// untouched pages, and are kept for the next polygon, which clears only the
+// entries the last one wrote: a face of many corners pays for the entries
+// it uses, not for the whole table. (All-zero bytes are the entries'
+// initial values.)
 template <class T>
 class Table {
+    static_assert(std::is_trivially_copyable<T>::value, "entries are cleared as bytes");
+
 public:
-    void Reset(int size) { m_items.assign(static_cast<size_t>(size), T{}); }
-    void Clear() { m_items.clear(); }
-    int Size() const { return static_cast<int>(m_items.size()); }
+    void Reset(int size)
+    {
+        if (size > m_capacity) {
+            Clear();
+            T* items = static_cast<T*>(std::calloc(static_cast<size_t>(size), sizeof(T)));
+            if (!items)
+                throw std::bad_alloc();
+            m_items.reset(items);
+            m_capacity = size;
+        } else if (m_used > 0) {
+            std::memset(static_cast<void*>(m_items.get()), 0, static_cast<size_t>(m_used) * sizeof(T));
+        }
+        m_size = size;
+        m_used = 0;
+    }
+    void Clear()
+    {
+        m_items.reset();
+        m_capacity = m_size = m_used = 0;
+    }
+    int Size() const { return m_size; }
+    // Every write goes through here, so m_used bounds what Reset clears.
     T& operator[](int i)
     {
-        if (i < 0 || i >= Size())
+        if (i < 0 || i >= m_size)
             Fail();
-        return m_items[static_cast<size_t>(i)];
+        if (i >= m_used)
+            m_used = i + 1;
+        return m_items.get()[i];
     }
     const T& operator[](int i) const
     {
-        if (i < 0 || i >= Size())
+        if (i < 0 || i >= m_size)
             Fail();
-        return m_items[static_cast<size_t>(i)];
+        return m_items.get()[i];
     }
 
 private:
-    std::vector<T> m_items;
+    struct FreeItems {
+        void operator()(T* items) const { std::free(items); }
+    };
+    std::unique_ptr<T, FreeItems> m_items;
+    int m_capacity = 0;
+    int m_size = 0;
+    int m_used = 0;
 };
 
 bool FpEqual(double s, double t)
@@ -190,57 +233,6 @@ int PhaseEnd(int n, int h)
     return static_cast<int>(std::ceil(static_cast<double>(n) / v));
 }
 
-// A segment in single precision with the line a x + b y + c = 0 through it
-// and its bounding box.
-struct EdgeLine {
-    float x1, y1, x2, y2;
-    float a, b, c;
-    float minX, maxX, minY, maxY;
-
-    explicit EdgeLine(const Segment& s)
-        : x1(static_cast<float>(s.v0.x)), y1(static_cast<float>(s.v0.y)),
-          x2(static_cast<float>(s.v1.x)), y2(static_cast<float>(s.v1.y)),
-          a(y2 - y1), b(x1 - x2), c(x2 * y1 - x1 * y2),
-          minX(std::min(x1, x2)), maxX(std::max(x1, x2)),
-          minY(std::min(y1, y2)), maxY(std::max(y1, y2))
-    {
-    }
-
-    float At(float x, float y) const { return a * x + b * y + c; }
-};
-
-// Both values non-zero and of one sign: both points on one side.
-bool OneSide(float r1, float r2)
-{
-    return r1 != 0.0f && r2 != 0.0f && (r1 > 0.0f) == (r2 > 0.0f);
-}
-
-// The classic line-segment test, in single precision. Each segment's line
-// is evaluated at the other segment's endpoints; when both values are
-// non-zero and of one sign, for either segment, they do not meet. Parallel
-// survivors lie on one line: they meet only when they overlap (or touch), so
-// two disjoint pieces of one line, like the two halves of a wall with a
-// doorway, are accepted. Segments whose boxes are apart cannot meet, which
-// spares the test for most pairs.
-bool SegmentsMeet(const EdgeLine& s1, const EdgeLine& s2)
-{
-    if (s1.maxX < s2.minX || s2.maxX < s1.minX || s1.maxY < s2.minY || s2.maxY < s1.minY)
-        return false;
-    if (OneSide(s1.At(s2.x1, s2.y1), s1.At(s2.x2, s2.y2)))
-        return false;
-    if (OneSide(s2.At(s1.x1, s1.y1), s2.At(s1.x2, s1.y2)))
-        return false;
-    if (s1.a * s2.b - s2.a * s1.b != 0.0f)
-        return true;  // the lines cross inside both segments
-
-    // Collinear: compare the extents along the axis the pair spans most.
-    const float spanX = std::max(s1.maxX, s2.maxX) - std::min(s1.minX, s2.minX);
-    const float spanY = std::max(s1.maxY, s2.maxY) - std::min(s1.minY, s2.minY);
-    if (spanX >= spanY)
-        return s1.minX <= s2.maxX && s2.minX <= s1.maxX;
-    return s1.minY <= s2.maxY && s2.minY <= s1.maxY;
-}
-
 } // namespace
 
 struct VmTriangulatorTables {
@@ -267,8 +259,8 @@ struct VmTriangulatorTables {
 
     VmRandom random;
 
+    // Sizes the tables for a polygon of vertexCount corners and clears them.
     void Allocate(int vertexCount);
-    void Free();
 
     // Set-up and the crossing test.
     bool SetUp(const int32_t* indices, const float* points, int pointCount);
@@ -311,6 +303,9 @@ struct VmTriangulatorTables {
 
 void VmTriangulatorTables::Allocate(int vertexCount)
 {
+    // The largest table must stay countable in an int.
+    if (vertexCount > std::numeric_limits<int>::max() / kNodesPerVertex - 2)
+        Fail();
     n = vertexCount;
     size = vertexCount + 2;
     qs.Reset(kNodesPerVertex * size);
@@ -329,20 +324,6 @@ void VmTriangulatorTables::Allocate(int vertexCount)
     triangleCount = 0;
     orderPosition = 1;
     mirrored = false;
-}
-
-void VmTriangulatorTables::Free()
-{
-    qs.Clear();
-    tr.Clear();
-    seg.Clear();
-    mchain.Clear();
-    vert.Clear();
-    mon.Clear();
-    visited.Clear();
-    order.Clear();
-    triangles.Clear();
-    triangleCount = 0;
 }
 
 bool VmTriangulatorTables::SetUp(const int32_t* indices, const float* points, int pointCount)
@@ -408,24 +389,15 @@ bool VmTriangulatorTables::SetUp(const int32_t* indices, const float* points, in
     return true;
 }
 
+// The corners in single precision, as the crossing test takes them.
 bool VmTriangulatorTables::EdgesMeet() const
 {
-    if (n <= 3)
-        return false;
-    std::vector<EdgeLine> edges;
-    edges.reserve(static_cast<size_t>(n) + 1);
-    edges.emplace_back(seg[1]);  // placeholder for the unused entry 0
-    for (int i = 1; i <= n; ++i)
-        edges.emplace_back(seg[i]);
-    for (int d = 1; d <= n - 2; ++d) {
-        for (int i = d + 2; i <= n; ++i) {
-            if (d == 1 && i == n)
-                continue;  // neighbours through the first vertex
-            if (SegmentsMeet(edges[d], edges[i]))
-                return true;
-        }
+    std::vector<float> corners(2 * static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        corners[2 * static_cast<size_t>(i - 1)] = static_cast<float>(seg[i].v0.x);
+        corners[2 * static_cast<size_t>(i - 1) + 1] = static_cast<float>(seg[i].v0.y);
     }
-    return false;
+    return VmPolygonEdgesMeet(corners.data(), n);
 }
 
 void VmTriangulatorTables::MakeRandomOrder()
@@ -435,7 +407,16 @@ void VmTriangulatorTables::MakeRandomOrder()
     for (int i = 0; i <= n; ++i)
         q[i] = i;
     for (int i = 1; i <= n; ++i) {
-        int m = random.Next() % (n - i + 1);
+        // One value reaches only 0 .. 32767. Beyond that a second value
+        // extends it (to 30 bits), so that a face of more corners still gets
+        // a uniform order: with one value a segment never moves more than
+        // 32767 places, and the nearly sequential order that leaves makes
+        // the search structure deep and the trapezoidation far slower.
+        const int range = n - i + 1;
+        int value = random.Next();
+        if (range > VmRandom::kMax + 1)
+            value = value * (VmRandom::kMax + 1) + random.Next();
+        int m = value % range;
         order[i] = q[i + m];
         if (m != 0)
             q[i + m] = q[i];
@@ -1301,7 +1282,7 @@ int VmTriangulator::OnTriangle(int, const int[3])
 int VmTriangulator::Triangulate(const int32_t* indices, const float* points, int n, int pointCount)
 {
     VmTriangulatorTables& t = *m_tables;
-    t.Free();
+    t.triangleCount = 0;
     if (!indices || !points || n < 3)
         return 0;
     try {

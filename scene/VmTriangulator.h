@@ -6,6 +6,10 @@
 // in a random order, the trapezoids are joined into monotone polygons and
 // each monotone polygon is cut into triangles along a reflex chain.
 //
+// The tables are sized for the worst case of each polygon but filled only as
+// far as it needs; they stay with the object for the next polygon, so one
+// triangulator serving many faces touches its memory once.
+//
 // Table overflows and impossible states inside the algorithm throw
 // VmExTriangulation; Triangulate catches it and reports failure, so a caller
 // only sees success or failure (and then draws the face untriangulated).

@@ -1,3 +1,4 @@
+#include "scene/VmEdgeSweep.h"
 #include "scene/VmRandom.h"
 #include "scene/VmTriangulator.h"
 
@@ -148,6 +149,133 @@ void ExpectValidTriangulation(const std::vector<P2>& poly, const std::vector<Tri
     }
     EXPECT_NEAR(sum, std::fabs(area), 1e-6 * std::max(1.0, std::fabs(area))) << name;
 }
+
+// Whether meets(d, i) holds for some pair of edges d < i of an n-corner
+// polygon that are not neighbours; never for 3 corners or fewer.
+template <class Meets>
+bool AnyPairOfNonNeighbours(int n, Meets meets)
+{
+    for (int d = 0; d < n - 2; ++d) {
+        for (int i = d + 2; i < n; ++i) {
+            if (d == 0 && i == n - 1)
+                continue;  // neighbours through the first corner
+            if (meets(d, i))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The pairwise crossing test the sweep replaced, kept as the reference it
+// must agree with: every pair of edges that are not neighbours, with the
+// classic line-segment test in single precision.
+namespace reference {
+
+struct EdgeLine {
+    float x1, y1, x2, y2;
+    float a, b, c;
+    float minX, maxX, minY, maxY;
+
+    EdgeLine(float px, float py, float qx, float qy)
+        : x1(px), y1(py), x2(qx), y2(qy), a(y2 - y1), b(x1 - x2), c(x2 * y1 - x1 * y2),
+          minX(std::min(x1, x2)), maxX(std::max(x1, x2)), minY(std::min(y1, y2)),
+          maxY(std::max(y1, y2))
+    {
+    }
+
+    float At(float x, float y) const { return a * x + b * y + c; }
+};
+
+bool OneSide(float r1, float r2)
+{
+    return r1 != 0.0f && r2 != 0.0f && (r1 > 0.0f) == (r2 > 0.0f);
+}
+
+bool SegmentsMeet(const EdgeLine& s1, const EdgeLine& s2)
+{
+    if (s1.maxX < s2.minX || s2.maxX < s1.minX || s1.maxY < s2.minY || s2.maxY < s1.minY)
+        return false;
+    if (OneSide(s1.At(s2.x1, s2.y1), s1.At(s2.x2, s2.y2)))
+        return false;
+    if (OneSide(s2.At(s1.x1, s1.y1), s2.At(s1.x2, s1.y2)))
+        return false;
+    if (s1.a * s2.b - s2.a * s1.b != 0.0f)
+        return true;
+    const float spanX = std::max(s1.maxX, s2.maxX) - std::min(s1.minX, s2.minX);
+    const float spanY = std::max(s1.maxY, s2.maxY) - std::min(s1.minY, s2.minY);
+    if (spanX >= spanY)
+        return s1.minX <= s2.maxX && s2.minX <= s1.maxX;
+    return s1.minY <= s2.maxY && s2.minY <= s1.maxY;
+}
+
+bool PolygonEdgesMeet(const std::vector<float>& uv)
+{
+    const int n = static_cast<int>(uv.size() / 2);
+    std::vector<EdgeLine> edges;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        edges.emplace_back(uv[2 * i], uv[2 * i + 1], uv[2 * j], uv[2 * j + 1]);
+    }
+    return AnyPairOfNonNeighbours(n, [&](int d, int i) { return SegmentsMeet(edges[d], edges[i]); });
+}
+
+} // namespace reference
+
+// The same pairwise test in exact integer arithmetic, for corners that are
+// not on a grid where single precision is exact: floats of the sizes used
+// here are whole multiples of 2^-40, so scaled by 2^40 they are integers
+// and every orientation is exact in 128 bits.
+namespace exact {
+
+using Wide = __int128;
+
+struct IP {
+    Wide x, y;
+};
+
+bool Before(const IP& p, const IP& q)
+{
+    return p.x < q.x || (p.x == q.x && p.y < q.y);
+}
+
+int Orient(const IP& a, const IP& b, const IP& c)
+{
+    const Wide o = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return (o > 0) - (o < 0);
+}
+
+bool SegmentsMeet(const IP& p, const IP& q, const IP& r, const IP& s)
+{
+    const int o1 = Orient(p, q, r), o2 = Orient(p, q, s);
+    const int o3 = Orient(r, s, p), o4 = Orient(r, s, q);
+    if (o1 * o2 > 0 || o3 * o4 > 0)
+        return false;
+    if (o1 || o2 || o3 || o4)
+        return true;
+    const IP& p0 = Before(q, p) ? q : p;
+    const IP& p1 = Before(q, p) ? p : q;
+    const IP& r0 = Before(s, r) ? s : r;
+    const IP& r1 = Before(s, r) ? r : s;
+    return !Before(p1, r0) && !Before(r1, p0);
+}
+
+bool PolygonEdgesMeet(const std::vector<float>& uv)
+{
+    const int n = static_cast<int>(uv.size() / 2);
+    std::vector<IP> p;
+    for (int i = 0; i < n; ++i) {
+        const double x = std::ldexp(static_cast<double>(uv[2 * i]), 40);
+        const double y = std::ldexp(static_cast<double>(uv[2 * i + 1]), 40);
+        EXPECT_EQ(x, std::floor(x));
+        EXPECT_EQ(y, std::floor(y));
+        p.push_back({static_cast<Wide>(x), static_cast<Wide>(y)});
+    }
+    return AnyPairOfNonNeighbours(n, [&](int d, int i) {
+        return SegmentsMeet(p[d], p[(d + 1) % n], p[i], p[(i + 1) % n]);
+    });
+}
+
+} // namespace exact
 
 struct PolygonCase {
     const char* name;
@@ -465,25 +593,174 @@ TEST(Triangulator, RandomGridPolygons)
     EXPECT_GT(accepted, 50);
 }
 
-TEST(Triangulator, LargeConcavePolygon)
+std::vector<float> Corners(const std::vector<P2>& poly)
 {
-    std::vector<P2> poly;
-    const int n = 1000;
-    for (int i = 0; i < n; ++i) {
-        double a = 2 * 3.14159265358979 * i / n;
-        double r = (i % 2) ? 0.6 : 1.0;
-        poly.push_back({r * std::cos(a), r * std::sin(a)});
+    std::vector<float> uv;
+    for (const P2& p : poly) {
+        uv.push_back(static_cast<float>(p.x));
+        uv.push_back(static_cast<float>(p.y));
     }
-    const std::vector<float> points = Flat(poly);
-    const std::vector<int32_t> indices = Iota(poly.size());
+    return uv;
+}
+
+std::string DescribePolygon(const std::vector<P2>& poly)
+{
+    std::string s;
+    for (const P2& p : poly)
+        s += "(" + std::to_string(p.x) + " " + std::to_string(p.y) + ") ";
+    return s;
+}
+
+// A random polygon on a small integer grid, so that corners on edges,
+// repeated corners, level and collinear edges are common. Kinds: corners
+// anywhere (mostly crossing); corners in angular order round the grid's
+// middle (mostly simple); such a polygon with a corner repeated, an edge
+// split at a grid point on it, a spike folding back, or one corner moved.
+std::vector<P2> RandomGridPolygon(VmRandom& random, int kind)
+{
+    auto pick = [&](int range) { return static_cast<int>(random.Next() % range); };
+    const int grid = 3 + pick(6);
+    const int n = 4 + pick(kind == 0 ? 8 : 20);
+    std::vector<P2> poly;
+    if (kind == 0) {
+        for (int i = 0; i < n; ++i)
+            poly.push_back({static_cast<double>(pick(grid)), static_cast<double>(pick(grid))});
+        return poly;
+    }
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979 * (i + pick(100) / 100.0) / n;
+        const double r = 1 + pick(grid);
+        poly.push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a))});
+    }
+    const size_t at = static_cast<size_t>(pick(n));
+    switch (kind) {
+    case 2:  // the corner again, right after itself or somewhere else
+        poly.insert(poly.begin() + static_cast<long>(pick(2) ? at : static_cast<size_t>(pick(n))),
+                    poly[at]);
+        break;
+    case 3: {  // a corner halfway along an edge (when that is a grid point)
+        const P2& p = poly[at];
+        const P2& q = poly[(at + 1) % poly.size()];
+        poly.insert(poly.begin() + static_cast<long>(at) + 1, {std::floor((p.x + q.x) / 2), std::floor((p.y + q.y) / 2)});
+        break;
+    }
+    case 4: {  // a spike out and back along one line
+        const P2 p = poly[at];
+        const P2 q = {p.x + pick(3) - 1, p.y + pick(3) - 1};
+        const P2 back = {p.x + (q.x - p.x) * pick(3) / 2.0, p.y + (q.y - p.y) * pick(3) / 2.0};
+        poly.insert(poly.begin() + static_cast<long>(at) + 1, {q, back});
+        break;
+    }
+    case 5:  // one corner moved to another grid point
+        poly[at] = {static_cast<double>(pick(2 * grid) - grid), static_cast<double>(pick(2 * grid) - grid)};
+        break;
+    default:
+        break;
+    }
+    return poly;
+}
+
+// On the grid single precision is exact, and the sweep must give the
+// pairwise test's verdict for every polygon. Off the grid (scaled by 1/4,
+// which stays exact, or by 1.0001 and 0.1, which do not) it must give the
+// verdict of the pairwise test done exactly.
+TEST(EdgeSweep, AgreesWithThePairwiseTestOnRandomGridPolygons)
+{
+    VmRandom random(4242);
+    const float scales[] = {1.0f, 1.0f, 1.0f, 0.25f, 1.0001f, 0.1f};
+    int meeting = 0, clear = 0;
+    for (int round = 0; round < 30000; ++round) {
+        const std::vector<P2> poly = RandomGridPolygon(random, round % 6);
+        const float scale = scales[(round / 6) % 6];
+        std::vector<float> uv = Corners(poly);
+        for (float& c : uv)
+            c *= scale;
+        const bool expected = exact::PolygonEdgesMeet(uv);
+        const std::string name = "round " + std::to_string(round) + ", scale " +
+                                 std::to_string(scale) + ": " + DescribePolygon(poly);
+        ASSERT_EQ(VmPolygonEdgesMeet(uv.data(), static_cast<int>(poly.size())), expected) << name;
+        if (scale == 1.0f || scale == 0.25f) {
+            ASSERT_EQ(reference::PolygonEdgesMeet(uv), expected) << name;
+        }
+        ++(expected ? meeting : clear);
+    }
+    EXPECT_GT(meeting, 5000);
+    EXPECT_GT(clear, 5000);
+}
+
+TEST(EdgeSweep, FindsOneCrossingInALargePolygon)
+{
+    // A 2000-corner star on an integer grid (where single precision is
+    // exact), simple, then with one corner moved.
+    std::vector<P2> star = Star(1000, 1200, 2000);
+    for (P2& p : star)
+        p = {std::round(p.x), std::round(p.y)};
+    const struct {
+        const char* name;
+        size_t corner;
+        P2 moved;
+        bool meets;
+    } cases[] = {
+        {"simple", 1, star[1], false},
+        {"inner corner pulled to the middle", 701, {0, 0}, false},
+        {"inner corner pulled to the far side", 701, {-star[701].x, -star[701].y}, true},
+        {"corner on another corner", 1, star[5], true},
+        {"corner on the next but one", 3, star[5], true},
+        {"corner folded back onto the next edge", 499, {(star[500].x + star[501].x) / 2, (star[500].y + star[501].y) / 2}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<P2> poly = star;
+        poly[c.corner] = c.moved;
+        const std::vector<float> uv = Corners(poly);
+        const int n = static_cast<int>(poly.size());
+        EXPECT_EQ(reference::PolygonEdgesMeet(uv), c.meets) << c.name;
+        EXPECT_EQ(VmPolygonEdgesMeet(uv.data(), n), c.meets) << c.name;
+    }
+}
+
+// Large faces: a star of 1000 corners, and a comb of more corners than one
+// random value can reach, whose insertion order takes two values per draw.
+TEST(Triangulator, LargeConcavePolygons)
+{
+    std::vector<P2> star;
+    for (int i = 0; i < 1000; ++i) {
+        double a = 2 * 3.14159265358979 * i / 1000;
+        double r = (i % 2) ? 0.6 : 1.0;
+        star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    const struct {
+        const char* name;
+        std::vector<P2> polygon;
+    } cases[] = {
+        {"star of 1000 corners", star},
+        {"comb of 40000 corners", Comb(10000)},
+    };
     VmTriangulator t;
-    ASSERT_EQ(t.Triangulate(indices.data(), points.data(), n), 1);
-    EXPECT_EQ(t.GetTriangleCount(), n - 2);
-    double sum = 0.0;
-    const std::vector<P2> seen = Points2D(points);
-    for (const Tri& tri : Triangles(t))
-        sum += TriangleArea(seen[tri[0]], seen[tri[1]], seen[tri[2]]);
-    EXPECT_NEAR(sum, SignedArea(seen), 1e-6);
+    for (const auto& c : cases) {
+        const std::vector<float> points = Flat(c.polygon);
+        const std::vector<int32_t> indices = Iota(c.polygon.size());
+        const int n = static_cast<int>(c.polygon.size());
+        ASSERT_EQ(t.Triangulate(indices.data(), points.data(), n), 1) << c.name;
+        EXPECT_EQ(t.GetTriangleCount(), n - 2) << c.name;
+        double sum = 0.0;
+        bool sense = true;
+        const std::vector<P2> seen = Points2D(points);
+        for (const Tri& tri : Triangles(t)) {
+            const double area = TriangleArea(seen[tri[0]], seen[tri[1]], seen[tri[2]]);
+            sense = sense && area >= 0.0;
+            sum += area;
+        }
+        EXPECT_TRUE(sense) << c.name << ": a triangle against the polygon's sense";
+        EXPECT_NEAR(sum, SignedArea(seen), 1e-6 * std::fabs(SignedArea(seen))) << c.name;
+    }
+    // The tables kept from the large faces give a small one the triangles a
+    // fresh triangulator gives it.
+    const std::vector<float> points = Flat(kLShape);
+    const std::vector<int32_t> indices = Iota(kLShape.size());
+    VmTriangulator fresh;
+    ASSERT_EQ(t.Triangulate(indices.data(), points.data(), 6), 1);
+    ASSERT_EQ(fresh.Triangulate(indices.data(), points.data(), 6), 1);
+    EXPECT_EQ(Triangles(t), Triangles(fresh));
 }
 
 TEST(Random, MatchesTheRuntimeSequence)
