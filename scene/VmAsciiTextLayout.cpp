@@ -1,6 +1,6 @@
 #include "scene/VmAsciiTextLayout.h"
 
-#include "scene/VmEngineImage.h"
+#include "scene/VmMakeEngineImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "media/VmGIF.h"
 #include "media/VmJPEG.h"
-#include "scene/VmEngineImage.h"
+#include "scene/VmMakeEngineImage.h"
 
 namespace {
 

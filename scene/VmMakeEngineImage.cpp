@@ -1,4 +1,4 @@
-#include "scene/VmEngineImage.h"
+#include "scene/VmMakeEngineImage.h"
 
 #include "media/VmDib.h"
 
