@@ -1,6 +1,6 @@
 #include "scene/VmAsciiTextLayout.h"
 
-#include "scene/VmMakeEngineImage.h"
+#include "scene/VmTextureImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@ constexpr float kWidthFactorFloor = 0.01f;
 int32_t VmAsciiTextLayout::PowerOf2AtLeast(int32_t v)
 {
     int32_t p = 1;
-    while (p < v && p < kVmMaxTextureSide)
+    while (p < v && p < VmTextureImage::kMaxSide)
         p *= 2;
     return p;
 }

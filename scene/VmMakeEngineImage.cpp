@@ -1,6 +1,8 @@
 #include "scene/VmMakeEngineImage.h"
 
 #include "media/VmDib.h"
+#include "scene/VmEngineImage.h"
+#include "scene/VmTextureImage.h"
 
 #include <cstring>
 #include <new>
@@ -37,8 +39,8 @@ int32_t VmTextureSide(int32_t side)
     int32_t chosen = low;
     if (side != low && low * 2 <= kRoundUpLimit)
         chosen = low * 2;
-    if (chosen > kVmMaxTextureSide)
-        chosen = kVmMaxTextureSide;
+    if (chosen > VmTextureImage::kMaxSide)
+        chosen = VmTextureImage::kMaxSide;
     return chosen < kMinSide ? kMinSide : chosen;
 }
 
@@ -52,22 +54,11 @@ bool VmMakeEngineImage(RLImage& record, VmDib& image, int flags, DWORD transpare
 
     const bool alpha = (flags & kVmImageAlpha) != 0;
     const int32_t bytesPerPixel = alpha ? 4 : 3;
-    const int32_t bytesPerLine = (width * bytesPerPixel + 3) & ~3;
+    const int32_t bytesPerLine = VmImageBytesPerLine(width, bytesPerPixel * 8);
     uint8_t* pixels = new (std::nothrow) uint8_t[size_t(bytesPerLine) * size_t(height)]();
     if (pixels == nullptr)
         return false;
-    record.width = width;
-    record.height = height;
-    record.aspectx = 2;
-    record.aspecty = 1;
-    record.depth = alpha ? 32 : 24;
-    record.rgb = 1;
-    record.bytes_per_line = bytesPerLine;
-    record.buffer1 = pixels;
-    record.red_mask = 0xFF0000;
-    record.green_mask = 0xFF00;
-    record.blue_mask = 0xFF;
-    record.alpha_mask = alpha ? 0xFF000000u : 0;
+    VmFillImageRecord(record, width, height, 2, 1, bytesPerPixel * 8, pixels);
 
     // Only an image that really has the chosen sides is copied; anything else
     // (a failed resize, an image without pixels) stays black.

@@ -1,6 +1,6 @@
-// The engine image record of a texture: the power-of-two pixel buffer that an
-// engine texture points at without copying. The record owns its pixels and
-// must outlive the texture made from it.
+// The engine image record of a Texture2 node: the power-of-two pixel buffer
+// made from a decoded bitmap, which the engine texture points at without
+// copying. The record owns its pixels and must outlive the texture.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,9 @@ enum : int {
     kVmImagePowerOf2 = 16,  // always set: sides are rounded to powers of two
 };
 
-// Texture sides the engine takes, and the largest it draws.
-constexpr int32_t kVmMaxTextureSide = 4096;
-
 // The side a texture gets for an image side: the power of two at or below
 // it, or the next one up when that is at most 256; exact powers of two stay
-// (at most kVmMaxTextureSide); never below 4.
+// (at most the largest side the engine takes); never below 4.
 int32_t VmTextureSide(int32_t side);
 
 // Fills the record from the image, resizing the image first when its sides
