@@ -50,6 +50,11 @@ int VmFaceNormalSource::Resolve(const QvNormalBinding* bindingNode, const QvNorm
         return 0;
     if (coordinates == nullptr || coordinates->point.num < 1)
         return 0;
+    m_resolved = true;
+    m_binding = bindingNode;
+    m_normal = normal;
+    m_coordinates = coordinates;
+    m_hints = hints;
     const QvIndexedFaceSet& fs = *m_faceSet;
     int32_t binding = bindingNode ? bindingNode->value.value : QvNormalBinding::DEFAULT;
     bool haveVectors = normal != nullptr && normal->vector.num > 0;

@@ -35,6 +35,14 @@ public:
     int Resolve(const QvNormalBinding* binding, const QvNormal* normal, const QvCoordinate3* coordinates,
                 const QvShapeHints* hints);
 
+    // Whether the record was resolved from exactly these nodes.
+    bool ResolvedWith(const QvNormalBinding* binding, const QvNormal* normal, const QvCoordinate3* coordinates,
+                      const QvShapeHints* hints) const
+    {
+        return m_resolved && binding == m_binding && normal == m_normal && coordinates == m_coordinates &&
+               hints == m_hints;
+    }
+
     bool IsIndexed() const { return m_indexed; }
     bool IsPerVertex() const { return m_perVertex; }
     bool IsPerFace() const { return m_perFace; }
@@ -58,6 +66,11 @@ private:
 
     QvIndexedFaceSet* m_faceSet = nullptr;
     QvTraversalState* m_state = nullptr;
+    bool m_resolved = false;
+    const QvNormalBinding* m_binding = nullptr;
+    const QvNormal* m_normal = nullptr;
+    const QvCoordinate3* m_coordinates = nullptr;
+    const QvShapeHints* m_hints = nullptr;
     bool m_indexed = false;
     const int32_t* m_normalIndex = nullptr;
     int32_t m_normalIndexCount = 0;

@@ -16,9 +16,4 @@ public:
     // Cuts the list at each -1. Empty runs (two -1 in a row) make no face.
     static std::vector<VmFaceSpan> Split(const int32_t* coordIndex, int32_t count);
 
-    // Whether the list can be drawn over pointCount points: at least 4
-    // entries, every entry -1 or a point of the list, every face of 3 or more
-    // corners (an unclosed last face too), and at least one face. Each use of
-    // a face set checks against its own Coordinate3.
-    static bool Check(const int32_t* coordIndex, int32_t count, int32_t pointCount);
 };

@@ -8,14 +8,11 @@
 #include "scene/VmTraversalState.h"
 #include "vrml/QvNodes.h"
 
-VmShape* VmNewFaceSetShape() { return nullptr; }
 VmShape* VmNewLineSetShape() { return nullptr; }
 VmShape* VmNewPointSetShape() { return nullptr; }
 VmShape* VmNewSphereShape() { return nullptr; }
 VmShape* VmNewAsciiTextShape() { return nullptr; }
 
-VmFaceNormalSource* VmNewFaceNormalSource(QvIndexedFaceSet*, VmTraversalState*) { return nullptr; }
-void VmDeleteFaceNormalSource(VmFaceNormalSource*) {}
 
 VmSphereTessellation* VmNewSphereTessellation(int) { return nullptr; }
 void VmDeleteSphereTessellation(VmSphereTessellation*) {}

@@ -3,6 +3,7 @@
 #include "scene/VmFaceNormalSource.h"
 #include "scene/VmFaceSetFaces.h"
 #include "scene/VmFaceSetMeshBuilder.h"
+#include "scene/VmNodeDataKinds.h"
 #include "scene/VmTriangulator.h"
 #include "world_nodes.h"
 
@@ -39,7 +40,7 @@ Built BuildFrom(const std::string& body, VmFaceSetInput::TexKeys keys = VmFaceSe
     auto* hints = w.Find<QvShapeHints>(QV_SHAPE_HINTS);
     if (!fs || !coords)
         return b;
-    b.valid = VmFaceSetFaces::Check(fs->coordIndex.values, fs->coordIndex.num, coords->point.num);
+    b.valid = VmFaceSetData::CheckFaces(fs->coordIndex, coords->point.num) != 0;
     if (!b.valid)
         return b;
     b.normals.Reset(fs);
@@ -86,7 +87,11 @@ TEST(FaceSetFaces, ValidityAgainstThePointsOfEachUse)
         std::string text;
         for (int32_t v : r.index)
             text += std::to_string(v) + " ";
-        EXPECT_EQ(VmFaceSetFaces::Check(r.index.data(), int32_t(r.index.size()), r.points), r.valid)
+        QvMFLong index;
+        index.resize(int32_t(r.index.size()));
+        for (size_t i = 0; i < r.index.size(); ++i)
+            index.values[i] = r.index[i];
+        EXPECT_EQ(VmFaceSetData::CheckFaces(index, r.points) != 0, r.valid)
             << text << "over " << r.points << " points";
     }
 }
