@@ -7,6 +7,7 @@
 #include "vrml/QvNodes.h"
 #include "vrml/QvPtrList.h"
 #include "vrml/QvReader.h"
+#include "vrml/QvTraversalState.h"
 #include "vrml/VmNodeData.h"
 
 namespace {
@@ -56,7 +57,11 @@ QvNode::~QvNode()
     nodeData = nullptr;
 }
 
-void QvNode::traverse(QvTraversalState*) {}
+void QvNode::traverse(QvTraversalState* state)
+{
+    if (state)
+        state->traverseNode(this);
+}
 
 int32_t QvNode::addReference() { return ++refCount; }
 

@@ -98,6 +98,11 @@ public:
     VmNodeData* getNodeData() const { return nodeData; }
     void setNodeData(VmNodeData* data);
 
+    // The query test of the scene renderer's query pass: 0 in every other
+    // pass; in the query pass it records a node of the wanted class and
+    // answers 1. Defined by the scene renderer, which runs that pass.
+    static int32_t queryPrologue(QvNode* node, QvTraversalState* state);
+
     static void removeName(QvNode* node, const char* nameText);
     // The nodes that bear a name, in the order they were named (for tests and
     // the renderer's look-ups); fills at most max nodes and returns the count.
