@@ -7,6 +7,3 @@
 VmShape* VmNewConeShape() { return nullptr; }
 VmShape* VmNewCubeShape() { return nullptr; }
 VmShape* VmNewCylinderShape() { return nullptr; }
-
-// No point-texture image exists before the point sets make them.
-void VmDeleteTextureImage(VmTextureImage*) {}

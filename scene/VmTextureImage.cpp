@@ -102,7 +102,21 @@ RLTexture VmTextureImage::Publish(VmTextureImage* image)
         return 0;
     }
     rl_object_add_destroy_callback(image->m_texture, &VmTextureImage::OnTextureDestroyed, image);
+    rl_object_set_app_data(image->m_texture, image);
     return image->m_texture;
+}
+
+VmTextureImage* VmTextureImage::FromTexture(RLTexture texture)
+{
+    return texture ? static_cast<VmTextureImage*>(rl_object_get_app_data(texture)) : nullptr;
+}
+
+void VmDeleteTextureImage(VmTextureImage* image)
+{
+    // Drops the program's reference: the texture, and with it the image, goes
+    // once no frame holds it any more.
+    if (image)
+        rl_object_destroy(image->GetTexture());
 }
 
 void VmTextureImage::OnTextureDestroyed(RLObject, void* arg)

@@ -28,6 +28,9 @@ public:
     // Returns the texture, or 0 (no bitmap, a bad size, refused).
     static RLTexture CreateMasked(VmColor color, HBITMAP mask);
 
+    // The image behind a texture made by CreateSolid or CreateMasked.
+    static VmTextureImage* FromTexture(RLTexture texture);
+
     RLTexture GetTexture() const { return m_texture; }
     const RLImage& GetRecord() const { return *m_record; }
 
