@@ -26,6 +26,36 @@ VmColor PointColor(const VmMaterialRecord& record)
                    std::max(record.diffuse.GetBlue(), record.emissive.GetBlue()), 1.0f);
 }
 
+// A cache entry leaves the render context's cache when the engine frees its
+// texture (the last frame holding it has gone), so the cache never names an
+// image that no longer exists.
+struct PointTextureEntry {
+    VmRenderContext* context;
+    DWORD key;
+    VmTextureImage* image;
+};
+
+void OnPointTextureDestroyed(RLObject, void* arg)
+{
+    auto* entry = static_cast<PointTextureEntry*>(arg);
+    if (entry->context->m_pointTextures.Lookup(entry->key) == entry->image)
+        entry->context->m_pointTextures.Remove(entry->key);
+    delete entry;
+}
+
+VmTextureImage* PointTexture(VmRenderContext* context, RLColor word)
+{
+    if (VmTextureImage* image = context->m_pointTextures.Lookup(word))
+        return image;
+    RLTexture texture = VmTextureImage::CreateSolid(kPointSide, kPointSide, VmColor(word));
+    VmTextureImage* image = VmTextureImage::FromTexture(texture);
+    if (!image)
+        return nullptr;
+    context->m_pointTextures.Insert(word, image);
+    rl_object_add_destroy_callback(texture, &OnPointTextureDestroyed, new PointTextureEntry{context, word, image});
+    return image;
+}
+
 }  // namespace
 
 void VmPointSetShape::Range(int32_t& first, int32_t& end) const
@@ -52,13 +82,9 @@ int VmPointSetShape::Build(VmRenderContext* context, VmAction* action)
     Range(first, end);
     for (int32_t i = first; i < end; ++i) {
         const RLColor word = PointColor(binding.MakeRecord(i)).GetWord();
-        VmTextureImage* image = context->m_pointTextures.Lookup(word);
-        if (!image) {
-            image = VmTextureImage::FromTexture(VmTextureImage::CreateSolid(kPointSide, kPointSide, VmColor(word)));
-            if (!image)
-                continue;
-            context->m_pointTextures.Insert(word, image);
-        }
+        VmTextureImage* image = PointTexture(context, word);
+        if (!image)
+            continue;
         const float* p = coords->point.values + size_t(i) * 3;
         RLFrame frame = rl_create_frame(GetFrame());
         rl_object_set_app_data(frame, this);
