@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "PalixPng.h"
 #include "vrml/QvNodes.h"
+#include "vrml/QvReader.h"
+#include "vrml/VmStreamSource.h"
 
 namespace {
 
@@ -40,6 +43,24 @@ void RegisterHostClass()
 }
 
 }  // namespace
+
+QvNode* ParseWorld(const std::string& text)
+{
+    std::string full = text.rfind("#VRML", 0) == 0 ? text : "#VRML V1.0 ascii\n" + text;
+    std::istringstream stream(full);
+    VmStreamSource source(&stream);
+    QvNode::initNameDictionary();
+    QvNode* root = nullptr;
+    QvReadScene(&source, root);
+    return root;
+}
+
+QvNode* FindNamed(const char* name)
+{
+    QvNode* nodes[64];
+    int32_t count = QvNode::findNodesByName(QvNameRef(name), nodes, 64);
+    return count > 0 ? nodes[count - 1] : nullptr;
+}
 
 std::string SceneData(const std::string& name)
 {
@@ -145,6 +166,8 @@ bool SceneHost::LoadText(const std::string& text)
     }
     {
         std::ofstream out(m_tempFile, std::ios::binary | std::ios::trunc);
+        if (text.rfind("#VRML", 0) != 0)
+            out << "#VRML V1.0 ascii\n";
         out << text;
     }
     return LoadFile(m_tempFile);

@@ -88,5 +88,11 @@ private:
     std::string m_tempFile;
 };
 
+// Parses VRML text ("#VRML V1.0 ascii" is put in front when missing); null
+// when the reader finds no node.
+QvNode* ParseWorld(const std::string& text);
+// A named node of a parsed tree (the last one named so).
+QvNode* FindNamed(const char* name);
+
 // The path of a world under tests/data/scene.
 std::string SceneData(const std::string& name);
