@@ -74,6 +74,8 @@ public:
 
     // ---- worker and jobs ----
     void StopJobs();
+    // Waits until every build thread started so far has ended (UI thread).
+    void WaitForBuilds() { JoinBuildThreads(true); }
     int QueueJob(VmInstance* instance);
     VmInstance* TakeJob(int remove);
     void RemoveJob(VmInstance* instance);
