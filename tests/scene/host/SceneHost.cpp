@@ -185,10 +185,8 @@ void SceneHost::OnSceneLoaded(VmLoadRequest* request)
         }
     request->WaitForParse();
     if (found && request->m_parseOk) {
-        QvNode* previous = m_root;
         ++m_sceneGeneration;
         SetScene(request->m_root);
-        VmReleaseTree(this, previous);
     } else if (request->m_root) {
         InitDevice();
         VmReleaseTree(this, request->m_root);
@@ -198,6 +196,7 @@ void SceneHost::OnSceneLoaded(VmLoadRequest* request)
 
 void SceneHost::SetScene(QvNode* root)
 {
+    QvNode* previous = m_root;
     m_root = root;
     // Scan: hints and lights.
     {
@@ -239,6 +238,9 @@ void SceneHost::SetScene(QvNode* root)
     m_renderContext.Build(nullptr);
     m_renderContext.MarkDirty();
     WaitForBuild();
+    // The old world goes once the new one is set.
+    if (previous != root)
+        VmReleaseTree(this, previous);
 }
 
 void SceneHost::ClearScene()

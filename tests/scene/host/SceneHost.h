@@ -43,7 +43,8 @@ public:
     bool LoadFile(const std::string& path);
     // The same for a world written by the test (kept in a temporary file).
     bool LoadText(const std::string& text);
-    // Attaches a parsed tree as the 3D view does, then waits for its build.
+    // Attaches a parsed tree as the 3D view does, waits for its build, then
+    // releases the previous tree.
     void SetScene(QvNode* root);
     // Releases and deletes the current tree and its instances.
     void ClearScene();
