@@ -85,8 +85,7 @@ void VmFaceSetShape::MakeMesh()
     const bool textured = IsTextured() != 0;
     std::unique_ptr<VmFaceSetTexGen> texGen;
     if (textured)
-        texGen = std::make_unique<VmFaceSetTexGen>(node, GetTextureCoordinates(), coords->point.values,
-                                                   coords->point.num);
+        texGen = std::make_unique<VmFaceSetTexGen>(*this, *node);
 
     RLMesh mesh = CreateMesh();
     rl_mesh_set_bool_option(mesh, perVertex ? 1 : 0);
@@ -100,10 +99,13 @@ void VmFaceSetShape::MakeMesh()
     const QvShapeHints* hints = GetShapeHints();
     in.convexHint = hints && hints->faceType.value == QvShapeHints::CONVEX;
     in.normals = normals;
-    if (texGen && !texGen->IsBoundingBoxMode()) {
-        in.texKeys = texGen->UsesIndexList() ? VmFaceSetInput::TexKeyList : VmFaceSetInput::TexKeyPosition;
-        in.texIndex = texGen->GetIndexValues();
-        in.texIndexCount = texGen->GetIndexCount();
+    if (texGen && !texGen->IsBoxMode()) {
+        // The key of a corner: its textureCoordIndex value when the list is
+        // used, else its position.
+        const QvMFLong& list = node->textureCoordIndex;
+        in.texKeys = list.num > 1 ? VmFaceSetInput::TexKeyList : VmFaceSetInput::TexKeyPosition;
+        in.texIndex = list.values;
+        in.texIndexCount = list.num;
     }
     // Per-vertex colours split shared vertices as texture coordinates do.
     if (perVertex) {
@@ -122,9 +124,6 @@ void VmFaceSetShape::MakeMesh()
                       lists.normals.data(), lists.faceData.data(), &faceCount, &faces);
     if (faces && faceCount == lists.faceCount) {
         const int32_t step = lists.doubleSided ? 2 : 1;
-        const VmTexTransformData* transform =
-            GetTextureTransform() ? dynamic_cast<VmTexTransformData*>(GetTextureTransform()->getNodeData())
-                                  : nullptr;
         for (size_t i = 0; i < lists.fronts.size(); ++i) {
             const VmFaceSetFrontFace& front = lists.fronts[i];
             RLFace face = faces[i * size_t(step)];
@@ -133,13 +132,8 @@ void VmFaceSetShape::MakeMesh()
                 const int vertex = rl_face_get_vertex_index(face, int(k));
                 if (texGen) {
                     const float* point = coords->point.values + size_t(node->coordIndex.values[p]) * 3;
-                    float u, v;
-                    texGen->Generate(p, point, u, v);
-                    // The transform works in the file's orientation (t up).
-                    float s = u, t = 1.0f - v;
-                    if (transform)
-                        transform->Apply(s, t);
-                    rl_mesh_set_texture_coordinates(mesh, vertex, s, 1.0f - t);
+                    const VmTexCoord tc = texGen->Generate(p, point);
+                    rl_mesh_set_texture_coordinates(mesh, vertex, tc.u, tc.v);
                 }
                 if (k == 0 || perVertex)
                     binding.Apply(mesh, face, perVertex ? vertex : -1, front.face, p);

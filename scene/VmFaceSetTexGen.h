@@ -1,50 +1,55 @@
-// VmFaceSetTexGen: texture coordinates of an IndexedFaceSet's vertices: the
-// TextureCoordinate2 values (through textureCoordIndex when it has values),
-// or, without usable ones, a mapping from the bounding box of the points the
-// face set uses: s along the box's longest side, t along the next longest,
-// measured from the minimum (x, z) or down from the maximum (y).
+// VmFaceSetTexGen: texture coordinates of an IndexedFaceSet.
 //
-// Every index the generator would read is checked when it is made: a
-// textureCoordIndex value, or a position, that does not name one of the
-// texture coordinates makes it fall back to the bounding-box mapping.
+// With a usable TextureCoordinate2 (more than one point) the face set's own
+// coordinates are used, through its textureCoordIndex when that holds more
+// than one value (every value up to the first -1 must name a coordinate),
+// else by the vertex's position in coordIndex. Otherwise the image is laid
+// over the bounding box of the points coordIndex uses: s along the box's
+// longest axis, t along the longer of the other two, both measured from the
+// box's minimum x and z and its maximum y (so t runs down from the top), in
+// units of the longest extent. A vertex whose coordinate index turns out to
+// be out of range takes the bounding-box mapping.
 #pragma once
 
 #include <cstdint>
 
-class QvIndexedFaceSet;
-class QvTextureCoordinate2;
+#include "scene/VmTexGen.h"
+#include "vrml/QvNodes.h"
 
-class VmFaceSetTexGen {
+class VmFaceSetTexGen : public VmTexGen {
 public:
-    // points: the Coordinate3 of this use, pointCount of them; every
-    // coordIndex value was checked against it.
-    VmFaceSetTexGen(const QvIndexedFaceSet* faceSet, const QvTextureCoordinate2* texCoords, const float* points,
-                    int32_t pointCount);
-    virtual ~VmFaceSetTexGen() = default;
+    // coordinates: the TextureCoordinate2 in force (may be null);
+    // textureCoordIndex and coordIndex: the face set's fields; points: the
+    // Coordinate3 points the face set uses.
+    VmFaceSetTexGen(const VmTexTransformData* transform, const QvTextureCoordinate2* coordinates,
+                    const QvMFLong& textureCoordIndex, const QvMFLong& coordIndex, const QvCoordinate3* points);
+    // For a face-set shape: its node's fields and the snapshot's
+    // Texture2Transform, TextureCoordinate2 and Coordinate3.
+    VmFaceSetTexGen(const VmShapeAttributes& shape, const QvIndexedFaceSet& node);
 
-    // (u, v) in the engine's orientation (v = 0 at the image's top row) for
-    // the vertex at coordIndex position `position` and its point, before the
-    // texture transform.
-    void Generate(int32_t position, const float point[3], float& u, float& v) const;
+    // The coordinate of the vertex at coordIndex position `position`, whose
+    // point is `point` (3 floats).
+    VmTexCoord Generate(int32_t position, const float* point) const;
+    VmTexCoord Untransformed(int32_t position, const float* point) const;
 
-    bool IsBoundingBoxMode() const { return m_mode == 1; }
-    // Whether the coordinates come from the index list (the key of a corner
-    // is then its index value, else its position).
-    bool UsesIndexList() const { return m_indexValues != nullptr; }
-    const int32_t* GetIndexValues() const { return m_indexValues; }
-    int32_t GetIndexCount() const { return m_indexCount; }
+    bool IsBoxMode() const { return m_boxMode != 0; }
     int32_t GetSAxis() const { return m_sAxis; }
     int32_t GetTAxis() const { return m_tAxis; }
 
 private:
-    bool IndicesFit(const QvIndexedFaceSet* faceSet) const;
-    void SetUpBox(const QvIndexedFaceSet* faceSet, const float* points, int32_t pointCount);
+    void Init(const QvTextureCoordinate2* coordinates, const QvMFLong& textureCoordIndex,
+              const QvMFLong& coordIndex, const QvCoordinate3* points);
+    void MeasureBox(const QvMFLong& coordIndex, const QvCoordinate3* points);
+    VmTexCoord BoxCoordinate(const float* point) const;
 
-    const float* m_texCoords = nullptr;  // 2 floats each
-    int32_t m_texCoordCount = 0;
-    const int32_t* m_indexValues = nullptr;
+    const float* m_coordinates = nullptr;  // (s, t) pairs
+    int32_t m_coordinateCount = 0;
+    const int32_t* m_indices = nullptr;
     int32_t m_indexCount = 0;
-    int32_t m_mode = 1;  // 1 bounding box, 0 TextureCoordinate2
-    int32_t m_sAxis = 0, m_tAxis = 1;
-    float m_tOrigin = 0.0f, m_sOrigin = 0.0f, m_size = 1.0f;
+    int32_t m_boxMode = 1;
+    int32_t m_sAxis = 0;
+    int32_t m_tAxis = 1;
+    float m_tOrigin = 0.0f;
+    float m_sOrigin = 0.0f;
+    float m_size = 0.0f;
 };

@@ -172,12 +172,20 @@ RECT VmInstance::GetScreenRect(VmRenderContext* context, VmBBox* box, int* offsc
     if (!context || !context->m_viewport)
         return rect;
     context->Lock();
-    RLFrame frame = GetFrame();
+    // A shape's frame carries its transformation; a group's frame does not,
+    // so its box goes through the box's matrix into the scene's coordinates.
+    bool ownFrame = m_frame && !dynamic_cast<VmGroupInstance*>(this);
+    RLFrame frame = ownFrame ? m_frame : context->m_sceneFrame;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool inFront = false;
     for (int i = 0; i < 8; ++i) {
         RLVector local{(i & 1) ? box->m_min[0] : box->m_max[0], (i & 2) ? box->m_min[1] : box->m_max[1],
                        (i & 4) ? box->m_min[2] : box->m_max[2]};
+        if (!ownFrame) {
+            VmVec3 placed;
+            box->m_matrix.TransformPoint(placed, VmVec3(local.x, local.y, local.z));
+            local = RLVector{placed.x, placed.y, placed.z};
+        }
         RLVector world{};
         rl_frame_transform(frame, &world, &local);
         RLVector4d screen{};

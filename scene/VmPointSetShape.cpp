@@ -26,33 +26,16 @@ VmColor PointColor(const VmMaterialRecord& record)
                    std::max(record.diffuse.GetBlue(), record.emissive.GetBlue()), 1.0f);
 }
 
-// A cache entry leaves the render context's cache when the engine frees its
-// texture (the last frame holding it has gone), so the cache never names an
-// image that no longer exists.
-struct PointTextureEntry {
-    VmRenderContext* context;
-    DWORD key;
-    VmTextureImage* image;
-};
-
-void OnPointTextureDestroyed(RLObject, void* arg)
-{
-    auto* entry = static_cast<PointTextureEntry*>(arg);
-    if (entry->context->m_pointTextures.Lookup(entry->key) == entry->image)
-        entry->context->m_pointTextures.Remove(entry->key);
-    delete entry;
-}
-
+// The cache's texture of a colour, made on first use. The cache holds a
+// reference on it until the render context empties the cache, after the
+// frames that show it are gone.
 VmTextureImage* PointTexture(VmRenderContext* context, RLColor word)
 {
     if (VmTextureImage* image = context->m_pointTextures.Lookup(word))
         return image;
-    RLTexture texture = VmTextureImage::CreateSolid(kPointSide, kPointSide, VmColor(word));
-    VmTextureImage* image = VmTextureImage::FromTexture(texture);
-    if (!image)
-        return nullptr;
-    context->m_pointTextures.Insert(word, image);
-    rl_object_add_destroy_callback(texture, &OnPointTextureDestroyed, new PointTextureEntry{context, word, image});
+    VmTextureImage* image = VmTextureImage::NewSolid(kPointSide, kPointSide, VmColor(word));
+    if (image)
+        context->m_pointTextures.Insert(word, image);
     return image;
 }
 
