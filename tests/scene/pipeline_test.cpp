@@ -39,3 +39,45 @@ TEST(ScenePipeline, BackgroundOfTheWorldFillsTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+const char kCubeWorld[] =
+    "Separator { PerspectiveCamera { position 0 0 6 } Material { diffuseColor 1 0 0 } "
+    "Rotation { rotation 1 1 0 0.6 } Cube { } }";
+
+TEST(ScenePipeline, CubeIsDrawnInTheWindow)
+{
+    SceneHost host(32, 24);
+    ASSERT_TRUE(host.LoadText(kCubeWorld));
+    host.Render();
+    host.Save("scene_pipeline_cube");
+    uint32_t centre = host.Pixel(16, 12);
+    EXPECT_GT((centre >> 16) & 0xFF, 40u) << std::hex << centre;
+    EXPECT_EQ(centre & 0xFFFF, 0u) << std::hex << centre;
+    EXPECT_EQ(host.Pixel(0, 0), 0u);
+    EXPECT_EQ(host.Pixel(31, 23), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The same world gives the same frames and the same picture with threads
+// and without (this test runs in both flavours against one reference).
+TEST(ScenePipeline, SameFramesAndPixelsWithAndWithoutThreads)
+{
+    SceneHost host(32, 24);
+    ASSERT_TRUE(host.LoadText(
+        "Separator { PerspectiveCamera { position 0 0 8 } DirectionalLight { direction 0 0 -1 } "
+        "Material { diffuseColor 1 0 0 } Translation { translation -1.5 0 0 } Cube { } "
+        "Separator { Material { diffuseColor 0 1 0 } Translation { translation 3 0 0 } Cube { } } "
+        "LOD { range [ 100 ] Separator { Translation { translation 0 1.5 0 } Cube { height 0.5 } } Separator { } } }"));
+    host.Render();
+    host.Save(host.Threads() ? "scene_same_threads" : "scene_same_win32s");
+    std::string difference =
+        CompareWithReference("pipeline_same.txt", host.FrameTree() + "pixels\n" + PixelText(host.Pixels(), 32));
+    EXPECT_TRUE(difference.empty()) << difference;
+}
+
+}  // namespace

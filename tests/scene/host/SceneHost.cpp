@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
 #include "PalixPng.h"
+#include "rl_test_mesh.h"
 #include "vrml/QvNodes.h"
 #include "vrml/QvReader.h"
 #include "vrml/VmStreamSource.h"
@@ -306,4 +308,98 @@ VmCameraData* SceneHost::CurrentCamera() const
 {
     QvNode* camera = m_renderContext.m_currentCamera;
     return camera ? dynamic_cast<VmCameraData*>(camera->getNodeData()) : nullptr;
+}
+
+namespace {
+
+void DumpFrame(RLFrame frame, int depth, std::ostringstream& out)
+{
+    VmInstance* instance = static_cast<VmInstance*>(rl_object_get_app_data(frame));
+    out << depth << " ";
+    if (instance && instance->GetNode()) {
+        QvText name;
+        instance->GetNode()->getNodeType(name);
+        out << name.getString();
+    } else {
+        out << "-";
+    }
+    int lightCount = 0;
+    RLLight* lights = nullptr;
+    rl_frame_get_lights(frame, &lightCount, &lights);
+    rl_free(lights);
+    out << " lights " << lightCount;
+    if (VmShape* shape = dynamic_cast<VmShape*>(instance)) {
+        RLTestMeshInfo info{};
+        if (shape->m_mesh && rl_test_mesh_get_info(shape->m_mesh, &info) == 0)
+            out << " mesh " << info.vertices << "/" << info.normals << "/" << info.faces;
+    }
+    RLMatrix4d m;
+    rl_frame_get_transform(frame, m);
+    char number[32];
+    out << " [";
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float v = m[r][c];
+            std::snprintf(number, sizeof number, "%.3f", (v > -0.0005f && v < 0.0005f) ? 0.0f : v);
+            out << (r || c ? " " : "") << number;
+        }
+    out << "]\n";
+    int count = 0;
+    RLFrame* children = nullptr;
+    rl_frame_get_children(frame, &count, &children);
+    for (int i = 0; i < count; ++i)
+        DumpFrame(children[i], depth + 1, out);
+    rl_free(children);
+}
+
+}  // namespace
+
+std::string SceneHost::FrameTree() const
+{
+    std::ostringstream out;
+    if (m_renderContext.m_sceneFrame)
+        DumpFrame(m_renderContext.m_sceneFrame, 0, out);
+    return out.str();
+}
+
+std::string PixelText(const std::vector<uint32_t>& pixels, int width)
+{
+    std::ostringstream out;
+    char word[16];
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        std::snprintf(word, sizeof word, "%06x", unsigned(pixels[i] & 0xFFFFFFu));
+        out << word << ((int(i % size_t(width)) == width - 1) ? "\n" : " ");
+    }
+    return out.str();
+}
+
+std::string CompareWithReference(const std::string& name, const std::string& text)
+{
+    std::string path = SceneData(name);
+    const char* regenerate = std::getenv("PALIX_SCENE_REGENERATE");
+    if (regenerate && std::string(regenerate) == "1") {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        return std::string();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "no reference " + path + " (run with PALIX_SCENE_REGENERATE=1 to make it)";
+    std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (expected == text)
+        return std::string();
+    std::istringstream a(expected);
+    std::istringstream b(text);
+    std::string lineA;
+    std::string lineB;
+    for (int line = 1;; ++line) {
+        bool moreA = bool(std::getline(a, lineA));
+        bool moreB = bool(std::getline(b, lineB));
+        if (!moreA && !moreB)
+            break;
+        if (!moreA || !moreB || lineA != lineB)
+            return path + " line " + std::to_string(line) + ":\n  expected: " + (moreA ? lineA : "(end)") +
+                   "\n  actual:   " + (moreB ? lineB : "(end)");
+    }
+    return path + " differs";
 }

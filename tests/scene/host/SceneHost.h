@@ -60,6 +60,10 @@ public:
     const std::vector<uint32_t>& Pixels() const { return m_pixels; }
     // Writes the last picture as <PALIX_TEST_OUT or .>/<name>.png.
     void Save(const std::string& name) const;
+    // The engine frames under the scene frame, one line per frame: depth,
+    // the node class of its instance, its lights, its mesh's counts and its
+    // local transform (rounded), in child order.
+    std::string FrameTree() const;
     // Resizes the window (WM_SIZE reaches the context's Resize).
     void ResizeWindow(int width, int height);
 
@@ -94,6 +98,13 @@ private:
 QvNode* ParseWorld(const std::string& text);
 // A named node of a parsed tree (the last one named so).
 QvNode* FindNamed(const char* name);
+
+// Compares text with the reference file tests/data/scene/<name>; with
+// PALIX_SCENE_REGENERATE=1 in the environment the file is written instead.
+// Empty when they agree, else a description of the first difference.
+std::string CompareWithReference(const std::string& name, const std::string& text);
+// The pixels as text, one row of hex words per line.
+std::string PixelText(const std::vector<uint32_t>& pixels, int width);
 
 // The path of a world under tests/data/scene.
 std::string SceneData(const std::string& name);
