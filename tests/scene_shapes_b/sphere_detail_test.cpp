@@ -11,6 +11,7 @@
 #include "SceneHost.h"
 #include "scene/VmSphereDetail.h"
 #include "scene/VmSphereShape.h"
+#include "scene/VmTextureData.h"
 #include "scene_find.h"
 
 namespace {
@@ -86,4 +87,43 @@ TEST(SphereDetail, TessellationsAreSharedAndKept)
     EXPECT_EQ(context.GetSphereTessellation(0), one);
     EXPECT_EQ(context.GetSphereTessellation(12), context.GetSphereTessellation(10));
     context.Unlock();
+}
+
+TEST(SphereDetail, APendingMeshGetsTheTextureThatArrivedMeanwhile)
+{
+    SceneHost host(32, 32);
+    ASSERT_TRUE(host.LoadText("#VRML V1.0 ascii\nSeparator {\n"
+                              "  OrthographicCamera { position 0 0 5 height 2.2 }\n"
+                              "  Material { diffuseColor 0 0 0 emissiveColor 1 1 1 }\n"
+                              "  Texture2 { filename \"quad.bmp\" }\n"
+                              "  Sphere { radius 1 }\n"
+                              "}\n"));
+    VmSphereShape* sphere = TheSphere(host);
+    ASSERT_NE(sphere, nullptr);
+    host.Render();
+    // The sphere grows on screen and its job makes a finer mesh, which waits
+    // to be swapped in; the texture file arrives before the swap.
+    host.ResizeWindow(128, 128);
+    sphere->RunJob(&host.Context());
+    ASSERT_NE(sphere->m_pendingMesh, 0);
+    const int finer = sphere->m_pendingLevel;
+    ASSERT_GT(finer, sphere->m_currentLevel + 1);
+    auto* texture = shapesb::FindNode<QvTexture2>(host.m_root, QV_TEXTURE2);
+    auto* data = dynamic_cast<VmTextureData*>(texture->getNodeData());
+    ASSERT_NE(data, nullptr);
+    const std::string path = std::string(SHAPES_B_DATA) + "/quad.bmp";
+    ASSERT_EQ(data->OnFile(&host, path.c_str(), 0), 1);
+    ASSERT_TRUE(RenderUntilLevel(host, sphere, finer));
+    host.Save("sphere_textured");
+    // The front of the sphere (around +z, u = 0.5) shows the image's middle:
+    // red left of it, blue right of it, never the untextured white.
+    int white = 0, coloured = 0;
+    for (int y = 40; y < 88; ++y)
+        for (int x = 40; x < 88; ++x) {
+            const uint32_t p = host.Pixel(x, y);
+            white += p == 0xFFFFFF;
+            coloured += (p == 0xFF0000 || p == 0x0000FF);
+        }
+    EXPECT_EQ(white, 0);
+    EXPECT_GT(coloured, 48 * 48 / 2);
 }
