@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SceneHost.h"
+#include "scene/VmAsciiTextGlyphs.h"
 #include "scene/VmAsciiTextShape.h"
 #include "scene/VmBBox.h"
 #include "scene/VmLineSetShape.h"
@@ -12,6 +13,7 @@
 #include "scene/VmTextureData.h"
 #include "scene/VmTextureDecoder.h"
 #include "scene_find.h"
+#include "world_nodes.h"
 
 namespace {
 
@@ -142,4 +144,68 @@ TEST(AsciiTextPicture, SizesThatDrawNothing)
         EXPECT_EQ(shapes[0]->m_mesh, 0) << size;
         EXPECT_EQ(LitPixels(host), 0) << size;
     }
+}
+
+TEST(AsciiTextLayout, BitmapSizesByQualityThroughTheFonts)
+{
+    shapesb::World w("FontStyle { size 10 } AsciiText { string \"Hello\" }");
+    ASSERT_TRUE(w.ok);
+    auto* text = w.Find<QvAsciiText>(QV_ASCII_TEXT);
+    auto* style = w.Find<QvFontStyle>(QV_FONT_STYLE);
+    struct Row {
+        int32_t quality;
+        float scale;
+        int32_t textHeight, bitmapHeight;
+    } rows[] = {{0, 2, 20, 32}, {1, 4, 40, 64}, {2, 8, 80, 128}};
+    int32_t previousWidth = 0;
+    for (const Row& r : rows) {
+        VmAsciiTextGlyphs glyphs(text, style, r.quality);
+        VmAsciiTextLayout layout;
+        ASSERT_TRUE(glyphs.Layout(layout)) << r.quality;
+        EXPECT_FLOAT_EQ(layout.scale, r.scale) << r.quality;
+        EXPECT_EQ(layout.textHeight, r.textHeight) << r.quality;
+        EXPECT_EQ(layout.bitmapHeight, r.bitmapHeight) << r.quality;
+        // The width is the text's, rounded up to a power of two, and grows
+        // with the quality.
+        EXPECT_GE(layout.bitmapWidth, layout.textWidth) << r.quality;
+        EXPECT_LT(layout.bitmapWidth, 2 * layout.textWidth) << r.quality;
+        EXPECT_EQ(layout.bitmapWidth & (layout.bitmapWidth - 1), 0) << r.quality;
+        EXPECT_GT(layout.bitmapWidth, previousWidth) << r.quality;
+        previousWidth = layout.bitmapWidth;
+        HBITMAP bitmap = glyphs.Draw(layout);
+        ASSERT_NE(bitmap, nullptr);
+        BITMAP info{};
+        ASSERT_NE(GetObjectA(bitmap, sizeof info, &info), 0);
+        EXPECT_EQ(info.bmWidth, layout.bitmapWidth);
+        EXPECT_EQ(info.bmHeight, layout.bitmapHeight);
+        EXPECT_EQ(info.bmBitsPixel, 1);
+        DeleteObject(bitmap);
+    }
+}
+
+TEST(BadInputPicture, BrokenShapesBuildWhatTheyCan)
+{
+    SceneHost host(64, 64);
+    ASSERT_TRUE(host.LoadText(World(
+        "Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, 0 0 0, 0 0 0, 0 0 0 ] }"
+        "IndexedFaceSet { coordIndex [ 0, 1, -5, 2, -1 ] }"                 // an index below -1
+        "IndexedFaceSet { coordIndex [ 3, 4, 5, -1 ] }"                     // all corners in one spot
+        "IndexedFaceSet { coordIndex [ -1, -1, -1, -1 ] }"                  // no face
+        "NormalBinding { value PER_VERTEX_INDEXED } Normal { vector [ 0 0 1 ] }"
+        "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] normalIndex [ 0, 5, 0, -1 ] }"
+        "TextureCoordinate2 { point [ 0 0, 1 0 ] } Texture2 { image 2 1 1 0xFF 0x00 }"
+        "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] textureCoordIndex [ 0, 1, 7, -1 ] }"
+        "Texture2 { image 0 0 0 } Cube { }"
+        "IndexedLineSet { coordIndex [ ] } IndexedLineSet { coordIndex [ 0, 99, 1 ] }"
+        "PointSet { startIndex 100 numPoints 5 } PointSet { startIndex -3 numPoints 2 }"
+        "Sphere { radius 0 } Sphere { radius -1 }"
+        "AsciiText { string \"\" } AsciiText { string [ ] }"
+        "Coordinate3 { point [ ] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } PointSet { }")));
+    host.Render();
+    // The faces that can be drawn are: the triangle with its bad normal index
+    // (generated normals instead) and the textured one (box mapping instead).
+    int lit = 0;
+    for (uint32_t p : host.Pixels())
+        lit += (p & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, 100);
 }
