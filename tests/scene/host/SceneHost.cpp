@@ -137,7 +137,7 @@ LRESULT SceneHost::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         OnSceneLoaded(reinterpret_cast<VmLoadRequest*>(lParam));
         return 1;
     case WM_VM_SHOW_MESSAGE:
-        std::free(reinterpret_cast<void*>(lParam));
+        delete[] reinterpret_cast<char*>(lParam);
         return 1;
     }
     return 0;
