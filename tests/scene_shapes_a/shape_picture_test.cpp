@@ -46,7 +46,8 @@ TEST(SolidPictures, LitCone)
     host.m_settingsRecord.m_headlightOn = 0;
     ASSERT_TRUE(host.LoadText(std::string("Separator { ") + kView +
                               "DirectionalLight { direction 1 0 -1 } "
-                              "Material { ambientColor 0 0 0 diffuseColor .8 .8 0 } Cone { bottomRadius 1.5 height 3 } }"));
+                              "Material { ambientColor 0 0 0 diffuseColor .8 .8 0 } "
+                              "Cone { bottomRadius 1.5 height 3 } }"));
     host.Render();
     host.Save("shapes_a_lit_cone");
     // Yellow: red and green, no blue.
