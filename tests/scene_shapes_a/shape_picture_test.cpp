@@ -136,17 +136,24 @@ void ShowTextured(SceneHost& host, QuadrantImage& image, const std::string& shap
     host.Render();
 }
 
+// The four quadrants' colours at d pixels up or down and left or right of
+// the picture's centre.
+void ExpectQuadrants(const SceneHost& host, int d)
+{
+    const int c = kSize / 2;
+    EXPECT_EQ(host.Pixel(c - d, c - d), 0xFF0000u);
+    EXPECT_EQ(host.Pixel(c + d, c - d), 0x00FF00u);
+    EXPECT_EQ(host.Pixel(c - d, c + d), 0x0000FFu);
+    EXPECT_EQ(host.Pixel(c + d, c + d), 0xFFFFFFu);
+}
+
 TEST(SolidPictures, TexturedCubeFaceShowsTheImageUpright)
 {
     QuadrantImage image;
     SceneHost host(kSize, kSize);
     ShowTextured(host, image, "Cube {}");
     host.Save("shapes_a_textured_cube");
-    const int c = kSize / 2, d = 6;
-    EXPECT_EQ(host.Pixel(c - d, c - d), 0xFF0000u);
-    EXPECT_EQ(host.Pixel(c + d, c - d), 0x00FF00u);
-    EXPECT_EQ(host.Pixel(c - d, c + d), 0x0000FFu);
-    EXPECT_EQ(host.Pixel(c + d, c + d), 0xFFFFFFu);
+    ExpectQuadrants(host, 6);
 }
 
 TEST(SolidPictures, TexturedCylinderAndConeSidesWrapLeftToRight)
@@ -177,11 +184,7 @@ TEST(SolidPictures, TexturedCylinderTopIsNotMirrored)
     ShowTextured(host, image, "Cylinder { radius 1.5 }",
                  "PerspectiveCamera { position 0 8 1 orientation 1 0 0 -1.45 } ");
     host.Save("shapes_a_textured_cylinder_top");
-    const int c = kSize / 2, d = 5;
-    EXPECT_EQ(host.Pixel(c - d, c - d), 0xFF0000u);
-    EXPECT_EQ(host.Pixel(c + d, c - d), 0x00FF00u);
-    EXPECT_EQ(host.Pixel(c - d, c + d), 0x0000FFu);
-    EXPECT_EQ(host.Pixel(c + d, c + d), 0xFFFFFFu);
+    ExpectQuadrants(host, 5);
 }
 
 }  // namespace
