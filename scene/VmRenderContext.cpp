@@ -69,6 +69,7 @@ void PickedPoint(RLViewport viewport, int x, int y, RLFrame frame, RLFrame fallb
 
 VmRenderContext::VmRenderContext()
 {
+    QvNode::setViewDirtyHandler([](VmRenderContext* context) { context->MarkViewDirty(); });
     m_threads = (VmGetPlatformFeatures() & VM_FEATURE_THREADS) ? 1 : 0;
     if (!m_threads)
         return;
@@ -562,6 +563,13 @@ void VmRenderContext::BuildNow(VmInstance* instance)
 }
 
 // ---- rendering and window ----
+
+void VmRenderContext::MarkViewDirty()
+{
+    m_dirty = 1;
+    if (m_view)
+        InvalidateRect(m_view->GetHostWindow(), nullptr, FALSE);
+}
 
 void VmRenderContext::RenderFrame()
 {

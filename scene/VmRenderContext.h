@@ -134,6 +134,9 @@ public:
 
     // The scene must be drawn on the next render tick.
     void MarkDirty() { m_dirty.store(1); }
+    // MarkDirty and the view's window invalidated without erasing (what
+    // QvNode::markViewDirty does).
+    void MarkViewDirty();
 
     // ---- thread procedures ----
     static DWORD WINAPI WorkerThreadProc(LPVOID context);

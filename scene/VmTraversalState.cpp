@@ -267,7 +267,14 @@ void TraverseGroup(QvGroup* group, VmTraversalState* state, int type)
     if (mode == VmTraversalState::MODE_QUERY && (type != QV_LOD || group->childCount() > 0))
         QvNode::queryPrologue(group, state);
     if (mode == VmTraversalState::MODE_FETCH && type == QV_WWW_INLINE) {
-        VmRequestInline(static_cast<QvWWWInline*>(group), static_cast<VmFetchState*>(state));
+        // One request per node: its world, once arrived, is built under
+        // every use, so a second request would show it twice at each place.
+        VmInlineData* data = dynamic_cast<VmInlineData*>(group->getNodeData());
+        if (!data || !data->m_requested) {
+            if (data)
+                data->m_requested = 1;
+            VmRequestInline(static_cast<QvWWWInline*>(group), static_cast<VmFetchState*>(state));
+        }
         return;
     }
     GroupRules rules = RulesFor(type, mode);

@@ -1,5 +1,6 @@
 #include "vrml/QvNode.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -81,7 +82,18 @@ int QvNode::traverseShim(QvTraversalState* state, void*)
 
 void QvNode::write(std::ostream&) {}
 
-void QvNode::markViewDirty(VmRenderContext*) {}
+namespace {
+std::atomic<void (*)(VmRenderContext*)> viewDirtyHandler{nullptr};
+}
+
+void QvNode::setViewDirtyHandler(void (*handler)(VmRenderContext*)) { viewDirtyHandler = handler; }
+
+void QvNode::markViewDirty(VmRenderContext* context)
+{
+    if (auto handler = viewDirtyHandler.load())
+        if (context)
+            handler(context);
+}
 
 QvNodeChildren* QvNode::getChildList() { return nullptr; }
 

@@ -74,7 +74,10 @@ public:
     virtual int32_t removeReference();
     virtual int traverseShim(QvTraversalState* state, void* unused);
     virtual void write(std::ostream& out);
+    // Asks the view for a new frame (the camera navigator, after a move);
+    // the node plays no part. The scene renderer supplies what it does.
     virtual void markViewDirty(VmRenderContext* context);
+    static void setViewDirtyHandler(void (*handler)(VmRenderContext* context));
     // Stores the class name ("QvCone", ...) and returns the type code.
     virtual int getNodeType(QvText& className) const = 0;
     // The same for any string type that takes a char pointer (CString).

@@ -23,6 +23,10 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (host) {
         if (msg == WM_VM_PROGRESS || msg == WM_VM_SCENE_LOADED || msg == WM_VM_SHOW_MESSAGE)
             return host->OnMessage(msg, wParam, lParam);
+        if (msg >= WM_APP && host->onAppMessage) {
+            host->onAppMessage(msg, wParam, lParam);
+            return 0;
+        }
         if (msg == WM_SIZE) {
             host->Context().Resize(LOWORD(lParam), HIWORD(lParam));
             return 0;
@@ -133,7 +137,7 @@ LRESULT SceneHost::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         OnSceneLoaded(reinterpret_cast<VmLoadRequest*>(lParam));
         return 1;
     case WM_VM_SHOW_MESSAGE:
-        std::free(reinterpret_cast<void*>(lParam));
+        delete[] reinterpret_cast<char*>(lParam);
         return 1;
     }
     return 0;
@@ -177,6 +181,8 @@ bool SceneHost::LoadText(const std::string& text)
 
 void SceneHost::OnSceneLoaded(VmLoadRequest* request)
 {
+    if (!request)
+        return;
     ++m_loadedMessages;
     bool found = false;
     for (size_t i = 0; i < m_pending.size(); ++i)

@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ public:
     VmMazeSettings m_settingsRecord;
     std::vector<int> progress;      // WM_USER+0x194 codes, in order
     std::vector<std::string> openedUrls;
+    // Called for messages from WM_APP on that reach the window.
+    std::function<void(UINT, WPARAM, LPARAM)> onAppMessage;
     int m_loadedMessages = 0;       // WM_USER+0x195 handled
     int m_pendingCompletes = 0;     // builds whose progress 1 is awaited
     int m_lightOn = 0;              // the last scan's light-on flag
