@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SceneHost.h"
+#include "scene/VmEngineImage.h"
+#include "scene/VmShape.h"
 
 namespace {
 
@@ -46,7 +49,8 @@ TEST(SolidPictures, LitCone)
     host.m_settingsRecord.m_headlightOn = 0;
     ASSERT_TRUE(host.LoadText(std::string("Separator { ") + kView +
                               "DirectionalLight { direction 1 0 -1 } "
-                              "Material { ambientColor 0 0 0 diffuseColor .8 .8 0 } Cone { bottomRadius 1.5 height 3 } }"));
+                              "Material { ambientColor 0 0 0 diffuseColor .8 .8 0 } "
+                              "Cone { bottomRadius 1.5 height 3 } }"));
     host.Render();
     host.Save("shapes_a_lit_cone");
     // Yellow: red and green, no blue.
@@ -92,6 +96,95 @@ TEST(SolidPictures, CylinderPartsTakeTheirMaterials)
     }
     EXPECT_GE(topRow, 0);
     EXPECT_GT(sideRow, topRow);
+}
+
+// A 64 x 64 image in four quadrants: red top left, green top right, blue
+// bottom left, white bottom right. Kept alive by the test while the engine
+// texture made from it exists.
+struct QuadrantImage {
+    static constexpr int kSide = 64;
+    QuadrantImage() : pixels(size_t(kSide) * kSide)
+    {
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const bool right = x >= kSide / 2, bottom = y >= kSide / 2;
+                pixels[size_t(y) * kSide + x] = bottom ? (right ? 0xFFFFFFFFu : 0xFF0000FFu)
+                                                       : (right ? 0xFF00FF00u : 0xFFFF0000u);
+            }
+        VmFillImageRecord(record, kSide, kSide, 1, 1, 32, pixels.data());
+    }
+    std::vector<uint32_t> pixels;
+    RLImage record;
+};
+
+// The world's shape named S with the quadrant texture put on its mesh, the
+// way a texture that arrives later is put on.
+void ShowTextured(SceneHost& host, QuadrantImage& image, const std::string& shape, const char* camera = kView)
+{
+    // The image written in the world makes the shape textured; the
+    // engine texture is made here, from the quadrant image.
+    ASSERT_TRUE(host.LoadText(std::string("Separator { ") + camera +
+                              "Material { diffuseColor 0 0 0 emissiveColor 1 1 1 } "
+                              "Texture2 { image 1 1 3 0xFF0000 } DEF S " + shape + " }"));
+    QvNode* node = FindNamed("S");
+    ASSERT_NE(node, nullptr);
+    VmShape* s = dynamic_cast<VmShape*>(node->getNodeData()->instances.GetHead());
+    ASSERT_NE(s, nullptr);
+    RLTexture texture = rl_create_texture(&image.record);
+    ASSERT_NE(texture, 0);
+    ASSERT_EQ(rl_mesh_set_texture(s->m_mesh, texture), RLERR_NONE);
+    host.Render();
+}
+
+// The four quadrants' colours at d pixels up or down and left or right of
+// the picture's centre.
+void ExpectQuadrants(const SceneHost& host, int d)
+{
+    const int c = kSize / 2;
+    EXPECT_EQ(host.Pixel(c - d, c - d), 0xFF0000u);
+    EXPECT_EQ(host.Pixel(c + d, c - d), 0x00FF00u);
+    EXPECT_EQ(host.Pixel(c - d, c + d), 0x0000FFu);
+    EXPECT_EQ(host.Pixel(c + d, c + d), 0xFFFFFFu);
+}
+
+TEST(SolidPictures, TexturedCubeFaceShowsTheImageUpright)
+{
+    QuadrantImage image;
+    SceneHost host(kSize, kSize);
+    ShowTextured(host, image, "Cube {}");
+    host.Save("shapes_a_textured_cube");
+    ExpectQuadrants(host, 6);
+}
+
+TEST(SolidPictures, TexturedCylinderAndConeSidesWrapLeftToRight)
+{
+    for (const char* shape : {"Cylinder {}", "Cone {}"}) {
+        QuadrantImage image;
+        SceneHost host(kSize, kSize);
+        ShowTextured(host, image, shape);
+        host.Save(std::string("shapes_a_textured_") + (shape[1] == 'y' ? "cylinder" : "cone"));
+        // The side facing the viewer is the middle of the image: left of the
+        // centre its left half, right of it its right half; the top row at
+        // the top.
+        const int c = kSize / 2, d = 2;
+        EXPECT_EQ(host.Pixel(c - d, c - 1), 0xFF0000u) << shape;
+        EXPECT_EQ(host.Pixel(c + d, c - 1), 0x00FF00u) << shape;
+        EXPECT_EQ(host.Pixel(c - d, c + 6), 0x0000FFu) << shape;
+        EXPECT_EQ(host.Pixel(c + d, c + 6), 0xFFFFFFu) << shape;
+    }
+}
+
+TEST(SolidPictures, TexturedCylinderTopIsNotMirrored)
+{
+    // Looking down on the top from a little in front (so that the walk
+    // mode's upright view has -z up on the screen): the image's top row lies
+    // toward -z and its left column toward -x.
+    QuadrantImage image;
+    SceneHost host(kSize, kSize);
+    ShowTextured(host, image, "Cylinder { radius 1.5 }",
+                 "PerspectiveCamera { position 0 8 1 orientation 1 0 0 -1.45 } ");
+    host.Save("shapes_a_textured_cylinder_top");
+    ExpectQuadrants(host, 5);
 }
 
 }  // namespace
