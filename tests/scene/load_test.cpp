@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "SceneHost.h"
 
@@ -13,7 +14,7 @@ namespace {
 std::string WriteWorld(const std::string& name, size_t size)
 {
     const char* dir = std::getenv("PALIX_TEST_OUT");
-    std::string path = std::string(dir ? dir : ".") + "/" + name;
+    std::string path = std::string(dir ? dir : ".") + "/" + std::to_string(getpid()) + "-" + name;
     std::string text = "#VRML V1.0 ascii\nSeparator { Info { } }\n";
     if (size == 0)
         text.clear();
@@ -120,7 +121,7 @@ TEST(LoadRequest, DeletingWaitsForTheLoadThread)
     // A large world of nothing but a comment: whatever the parse reaches,
     // it gives no tree, so the request can be deleted while it runs.
     const char* dir = std::getenv("PALIX_TEST_OUT");
-    std::string path = std::string(dir ? dir : ".") + "/load_delete.wrl";
+    std::string path = std::string(dir ? dir : ".") + "/" + std::to_string(getpid()) + "-load_delete.wrl";
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         << "#VRML V1.0 ascii\n#" << std::string(200000, 'z') << "\n";
     VmLoadRequest* request = new VmLoadRequest(&host, "x", path.c_str());
