@@ -56,8 +56,9 @@ TEST(LoadRequest, ThreadForLargeFilesOnly)
         ASSERT_EQ(request->Start(1), 1);
         EXPECT_EQ(request->IsThreaded(), host.Threads() && row.threadedWithThreads) << row.size;
         EXPECT_EQ(TakeLoaded(), request) << row.size;
-        if (host.m_loadDoneEvent)
+        if (host.m_loadDoneEvent) {
             EXPECT_EQ(WaitForSingleObject(host.m_loadDoneEvent, INFINITE), WAIT_OBJECT_0);
+        }
         EXPECT_EQ(request->GetState(), VmLoadRequest::STATE_POSTED);
         EXPECT_EQ(request->m_parseOk, 1);
         VmReleaseTree(&host, request->m_root);
