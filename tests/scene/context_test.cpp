@@ -271,8 +271,9 @@ TEST(Context, AttributesOfEmptyStacks)
         ASSERT_NE(node, nullptr) << stacks[i];
         EXPECT_EQ(VmNodeType(node), types[i]) << stacks[i];
         // BaseColor does nothing in any pass, so it has no data.
-        if (types[i] != QV_BASE_COLOR)
+        if (types[i] != QV_BASE_COLOR) {
             EXPECT_NE(node->getNodeData(), nullptr) << stacks[i];
+        }
     }
     // A pushed element wins over the default.
     QvMaterial material;

@@ -108,8 +108,9 @@ TEST(Instances, SwitchMakesInstancesForItsChoice)
         VmSwitchInstance* instance = InstanceOf<VmSwitchInstance>("Sw");
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(instance->GetChildCount(), row.instances) << row.whichChild;
-        if (row.first)
+        if (row.first) {
             EXPECT_EQ(instance->GetChild(0)->GetNode(), FindNamed(row.first)) << row.whichChild;
+        }
     }
 }
 
