@@ -218,12 +218,18 @@ void ReleaseGroup(QvGroup* group, VmTraversalState* state, int type)
     GroupRules rules = RulesFor(type, state->m_mode);
     if (rules.push)
         state->push();
-    VisitChildren(group, state, GroupRules::ALL);
+    // Each child lets go of this list's reference right after its visit, so
+    // that a node used twice in one list (or once here and once further
+    // down) is released by the visit that finds its last reference: visiting
+    // every child first would meet such a node with a count of 2 each time
+    // and delete it at the end without ever releasing its children.
+    int count = group->childCount();
+    for (int i = 0; i < count; ++i) {
+        group->childAt(i)->traverse(state);
+        group->childAt(i)->removeReference();
+    }
     if (rules.push)
         state->pop();
-    int count = group->childCount();
-    for (int i = 0; i < count; ++i)
-        group->childAt(i)->removeReference();
     // The list must not keep pointers to children that are gone.
     group->getChildList()->truncate(0);
 }
