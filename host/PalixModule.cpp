@@ -26,6 +26,7 @@ bool PalixModule::Load(const std::string& path, std::string& error) {
   Initialize = reinterpret_cast<NP_InitializeFunc>(Symbol("NP_Initialize"));
   Shutdown = reinterpret_cast<NP_ShutdownFunc>(Symbol("NP_Shutdown"));
   const char* missing = !GetEntryPoints ? "NP_GetEntryPoints" : !Initialize ? "NP_Initialize" : !Shutdown ? "NP_Shutdown" : nullptr;
+  InstanceBusy = reinterpret_cast<PalixInstanceBusyFunc>(Symbol("Palix_IsInstanceBusy"));
   if (missing) {
     error = "plug-in module " + path + " does not export " + missing;
     Unload();
@@ -38,6 +39,7 @@ void PalixModule::Unload() {
   GetEntryPoints = nullptr;
   Initialize = nullptr;
   Shutdown = nullptr;
+  InstanceBusy = nullptr;
   if (m_handle) {
     dlclose(m_handle);
     m_handle = nullptr;
