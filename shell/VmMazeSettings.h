@@ -14,8 +14,9 @@
 
 class VmRegistry;
 
-// Where the plug-in keeps its view settings: HKEY_CURRENT_USER\Software\
-// Velmire\VR Palix Plug-In\Graphics module, or that INI section on Win32s.
+// Where the plug-in keeps its view settings: the registry key
+// "Software\Velmire\VR Palix Plug-In\Graphics module" of the current user,
+// or the INI section of those three names on Win32s.
 extern const char kVmSettingsCompany[];   // "Velmire"
 extern const char kVmSettingsProduct[];   // "VR Palix Plug-In"
 extern const char kVmSettingsSection[];   // "Graphics module"

@@ -1,0 +1,69 @@
+#include "shell/VmMazePrefPage.h"
+
+#include "shell/VmMazeSettings.h"
+
+namespace {
+
+// The template of a page made from its run-time class; no such page is
+// ever shown, so the template need not exist.
+constexpr UINT kOwnTemplate = 173;
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(VmMazePrefPage, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(VmMazePrefPage, CPropertyPage)
+  ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+VmMazePrefPage::VmMazePrefPage() : VmMazePrefPage(kOwnTemplate) {}
+
+VmMazePrefPage::VmMazePrefPage(UINT nIDTemplate)
+    : CPropertyPage(nIDTemplate), m_store(kVmSettingsCompany, kVmSettingsProduct, kVmSettingsSection, "") {}
+
+void VmMazePrefPage::SetValues(int lineDrawing, float brightness, int movementMode, int movementOverride) {
+  m_lineDrawing = lineDrawing;
+  m_brightnessPercent = SHORT(brightness * 100.0 + 0.5);
+  m_movementOverride = movementOverride;
+  m_movementMode = movementMode;
+  m_initialMovementMode = SHORT(movementMode);
+}
+
+void VmMazePrefPage::DoDataExchange(CDataExchange* pDX) {
+  CPropertyPage::DoDataExchange(pDX);
+  DDX_Check(pDX, IDC_PREF_LINE_DRAWING, m_lineDrawing);
+  DDX_CBIndex(pDX, IDC_PREF_VIEWER_MODE, m_movementMode);
+  DDX_Check(pDX, IDC_PREF_VIEWER_OVERRIDE, m_movementOverride);
+  DDX_Control(pDX, IDC_PREF_BRIGHTNESS, m_slider);
+}
+
+BOOL VmMazePrefPage::OnSetActive() {
+  BOOL result = CPropertyPage::OnSetActive();
+  // The slider runs from "Full" at the top (0) to "Off" at the bottom.
+  m_slider.SetRange(0, m_sliderMax, FALSE);
+  m_slider.SetLineSize(m_sliderMax / 50);
+  m_slider.SetPageSize(m_sliderMax / 5);
+  m_slider.SetTicFreq(m_sliderMax / 10);
+  m_slider.SetPos(m_sliderMax - m_brightnessPercent);
+  m_shown = 1;
+  return result;
+}
+
+BOOL VmMazePrefPage::OnKillActive() {
+  UpdateData(TRUE);
+  SavePrefs();
+  return TRUE;
+}
+
+void VmMazePrefPage::SavePrefs() {
+  if (!m_shown) return;
+  // The movement mode is also changed by the menu while no sheet is open;
+  // only a mode chosen here is written.
+  if (m_movementMode != m_initialMovementMode) m_store.WriteLong(kVmKeyViewerMode, Low16(m_movementMode));
+  m_brightnessPercent = SHORT(m_sliderMax - m_slider.GetPos());
+  m_store.WriteLong(kVmKeyBrightness, m_brightnessPercent);
+  m_store.WriteBool(kVmKeyLineDrawing, m_lineDrawing);
+  m_store.WriteBool(kVmKeyViewerOverride, m_movementOverride);
+}
+
+void VmMazePrefPage::OnVScroll(UINT, UINT, CScrollBar*) {}
