@@ -61,7 +61,9 @@ VmPlugInWnd::VmPlugInWnd() {
 
 VmPlugInWnd::~VmPlugInWnd() {
   delete m_pPopupMenu;
+#ifdef VM_HAVE_PANEL
   delete m_pPanel;
+#endif
   delete m_pView;
 }
 
