@@ -1,0 +1,18 @@
+// VmConeMaterialBinding: a cone's parts under PER_PART and PER_PART_INDEXED
+// take material 0 (sides) and 1 (bottom); every other binding gives the whole
+// cone material 0.
+#pragma once
+
+#include "scene/VmMaterialBinding.h"
+
+class VmConeMaterialBinding : public VmMaterialBinding {
+public:
+    VmConeMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode)
+        : VmMaterialBinding(material, bindingNode, QvMaterialBinding::DEFAULT)
+    {
+    }
+
+    // part: 0 sides, 1 bottom (higher numbers count as 1).
+    void Apply(RLMesh mesh, RLFace face, int32_t part);
+    int32_t MaterialIndex(int32_t part) const { return PartIndex(part, 1); }
+};

@@ -1,0 +1,13 @@
+// VmCubeMaterialBinding: every face of a cube takes material 0, whatever
+// the binding (the cube calls VmApplyMaterial with index 0 itself).
+#pragma once
+
+#include "scene/VmMaterialBinding.h"
+
+class VmCubeMaterialBinding : public VmMaterialBinding {
+public:
+    VmCubeMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode)
+        : VmMaterialBinding(material, bindingNode, QvMaterialBinding::DEFAULT)
+    {
+    }
+};

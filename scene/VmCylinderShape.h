@@ -1,0 +1,20 @@
+// VmCylinderShape: the render instance of one use of a Cylinder.
+//
+// The mesh has 50 sides whatever the cylinder's size on screen; the rim
+// points alternate top and bottom (2i on top, 2i+1 below) going around from
+// the negative z axis toward negative x. A textured cylinder has its own
+// copies of the rim points for the side quads, plus one more top and bottom
+// copy of rim point 0 that close the last quad, so that the texture seam has
+// a column of vertices of its own (u = 1 there, u = 0 at the start). A
+// cylinder without all its parts gets back faces so that it shows from
+// inside too.
+#pragma once
+
+#include <cstdint>
+
+#include "scene/VmMeshLists.h"
+
+// The cylinder's lists for radius r, height h and the parts mask (SIDES 1,
+// TOP 2, BOTTOM 4, ALL 7) with n sides. Parts: 0 sides (face number i), 1 top
+// and 2 bottom (face number 0).
+void VmMakeCylinderLists(int32_t n, float r, float h, int32_t parts, bool textured, VmMeshLists& lists);
