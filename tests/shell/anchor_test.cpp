@@ -6,6 +6,7 @@
 
 #include "shell/VmAnchorText.h"
 #include "vrml/QvNodes.h"
+#include "vrml/QvReader.h"
 
 namespace {
 

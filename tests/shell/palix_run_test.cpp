@@ -11,14 +11,14 @@
 
 namespace {
 
-struct Run {
+struct PalixResult {
   int status;
   std::string output;
 };
 
-Run Palix(const std::string& args) {
+PalixResult Palix(const std::string& args) {
   std::string cmd = std::string(PALIX_PROGRAM) + " --headless --module " PALIX_MODULE " " + args + " 2>&1";
-  Run r{-1, ""};
+  PalixResult r{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[512];
@@ -51,7 +51,7 @@ TEST(PalixWorldTest, WorldsShowInTheSnapshot) {
   };
   for (const Row& r : rows) {
     std::string png = testing::TempDir() + "/palix_world_" + std::to_string(getpid()) + ".png";
-    Run run = Palix(std::string(r.mode) + " --snapshot " + png + " " SHELL_TEST_DATA "/" + r.world);
+    PalixResult run = Palix(std::string(r.mode) + " --snapshot " + png + " " SHELL_TEST_DATA "/" + r.world);
     ASSERT_EQ(run.status, 0) << r.world << "\n" << run.output;
     unsigned w = 0, h = 0;
     std::vector<png_byte> rgb = ReadPngRgb(png, w, h);

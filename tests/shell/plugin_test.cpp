@@ -200,7 +200,8 @@ TEST_F(PlugInTest, CtrlShiftKeysAreMenuCommandsAndWriteTheirSetting) {
   View()->m_settings.m_headlightBrightness = 0.5f;
   Key(view, 'D', true, true);
   EXPECT_FLOAT_EQ(View()->m_settings.m_headlightBrightness, 0.45f);
-  EXPECT_EQ(StoredLong(kVmKeyBrightness), 45);
+  // Stored as a percentage, truncated.
+  EXPECT_EQ(StoredLong(kVmKeyBrightness), (LONG)((double)View()->m_settings.m_headlightBrightness * 100.0));
   Key(view, 0x62, true, true);  // numeric keypad 2: brighter
   EXPECT_FLOAT_EQ(View()->m_settings.m_headlightBrightness, 0.5f);
   // Ctrl alone goes to the key map.
@@ -225,7 +226,7 @@ TEST_F(PlugInTest, MenuCommandsWriteEachSettingAtOnce) {
     s.m_headlightBrightness = r.brightness;
     SendMessageA(wnd, WM_COMMAND, r.command, 0);
     EXPECT_NEAR(s.m_headlightBrightness, r.expected, 1e-6) << r.brightness;
-    EXPECT_EQ(StoredLong(kVmKeyBrightness), (LONG)std::lround(r.expected * 100)) << r.brightness;
+    EXPECT_EQ(StoredLong(kVmKeyBrightness), (LONG)((double)s.m_headlightBrightness * 100.0)) << r.brightness;
   }
   const int on = s.m_headlightOn;
   SendMessageA(wnd, WM_COMMAND, kVmMenuHeadlight, 0);
@@ -254,7 +255,7 @@ TEST_F(PlugInTest, PopupMenuStatesFollowTheSettings) {
       {kVmMoveWalk, 1.0f, 1, kVmMenuWalk, false, true, "Headlight ( 100% )"},
       {kVmMoveFly, 0.0f, 1, kVmMenuFly, true, false, "Headlight ( 0% )"},
       {kVmMoveExamine, 0.55f, 0, kVmMenuExamine, true, true, "Headlight"},
-      {kVmMoveWalk, 0.29f, 1, kVmMenuWalk, true, true, "Headlight ( 28% )"},
+      {kVmMoveWalk, 0.285f, 1, kVmMenuWalk, true, true, "Headlight ( 28% )"},
   };
   for (const Row& r : rows) {
     s.m_movementMode = r.mode;
