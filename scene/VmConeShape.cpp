@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "scene/VmConeMaterialBinding.h"
+#include "scene/VmConeTexGen.h"
+#include "scene/VmRoundShapeBuild.h"
 #include "vrml/QvNodes.h"
 
 namespace {
@@ -77,3 +80,36 @@ void VmMakeConeLists(int32_t n, float r, float h, int32_t parts, bool textured, 
     }
     lists.EndList();
 }
+
+int VmConeShape::Build(VmRenderContext* context, VmAction* action)
+{
+    const QvCone* node = static_cast<const QvCone*>(GetNode());
+    VmConeMaterialBinding binding(GetMaterial(), GetMaterialBinding());
+    const VmConeTexGen generator(*this, VmConeShape::kSides);
+    return VmBuildRoundShape(*this, context, action, VmMakeConeLists, node->bottomRadius.value, node->height.value, node->parts.value, binding, generator,
+                             &VmConeShape::SetFaceTexCoords);
+}
+
+int VmConeShape::GetBoundingBox(VmBBox* box)
+{
+    const QvCone* node = static_cast<const QvCone*>(GetNode());
+    const float r = node->bottomRadius.value;
+    return VmSetSolidBox(*this, box, r, node->height.value / 2.0f, r);
+}
+
+void VmConeShape::SetFaceTexCoords(const VmConeTexGen& generator, RLMesh mesh, RLFace face, int32_t part,
+                                   int32_t number)
+{
+    const int corners = rl_face_get_vertex_count(face);
+    for (int c = 0; c < corners; ++c) {
+        const int vertex = rl_face_get_vertex_index(face, c);
+        if (vertex < 0)
+            continue;
+        // The bottom disc uses the rim vertices 0..n-1 themselves.
+        const int32_t j = part == kBottomPart ? vertex : c;
+        const VmTexCoord t = generator.Generate(part, number, j);
+        rl_mesh_set_texture_coordinates(mesh, vertex, t.u, t.v);
+    }
+}
+
+VmShape* VmNewConeShape() { return new VmConeShape; }

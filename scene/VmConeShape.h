@@ -13,6 +13,27 @@
 #include <cstdint>
 
 #include "scene/VmMeshLists.h"
+#include "scene/VmShape.h"
+
+class VmConeTexGen;
+
+class VmConeShape : public VmShape {
+public:
+    // Sides of every cone and cylinder.
+    static constexpr int32_t kSides = 50;
+
+    int Build(VmRenderContext* context, VmAction* action) override;
+    // (-r, -h/2, -r) to (r, h/2, r), centre 0.
+    int GetBoundingBox(VmBBox* box) override;
+
+    // Gives the corners of an engine face the generator's coordinates: part
+    // 0 side `number`, part 1 the bottom disc. The generator is asked by each
+    // corner's place on the cone (its corner on a side, its rim point on the
+    // bottom), so that a vertex shared by a face and its back face gets the
+    // same coordinate from both.
+    static void SetFaceTexCoords(const VmConeTexGen& generator, RLMesh mesh, RLFace face, int32_t part,
+                                 int32_t number);
+};
 
 // The cone's lists for radius r, height h and the parts mask (SIDES 1,
 // BOTTOM 2, ALL 3) with n sides. Parts: 0 sides (face number i), 1 bottom

@@ -1,5 +1,8 @@
 #include "scene/VmCubeShape.h"
 
+#include "scene/VmCubeMaterialBinding.h"
+#include "scene/VmCubeTexGen.h"
+
 namespace {
 
 // Signs of the eight corners applied to the half extents.
@@ -36,3 +39,52 @@ void VmMakeCubeLists(float width, float height, float depth, bool textured, VmMe
     }
     lists.EndList();
 }
+
+int VmCubeShape::Build(VmRenderContext* context, VmAction* action)
+{
+    VmShapeBuild build(this, context, action);
+    if (!build.Begin())
+        return build.Result();
+    RLMesh mesh = CreateMesh();
+    rl_mesh_set_bool_option(mesh, 0);
+
+    const QvCube* node = static_cast<const QvCube*>(GetNode());
+    VmCubeMaterialBinding binding(GetMaterial(), GetMaterialBinding());
+    const VmCubeTexGen generator(*this);
+    const bool textured = IsTextured();
+    rl_mesh_reserve(mesh, textured ? 24 : 8, 6, 6);
+    VmMeshLists lists;
+    VmMakeCubeLists(node->width.value, node->height.value, node->depth.value, textured, lists);
+    int count = 0;
+    RLFace* faces = lists.AddToMesh(mesh, count);
+    for (int j = 0; j < count; ++j) {
+        if (textured)
+            SetFaceTexCoords(generator, mesh, faces[j], j);
+        // Every face of a cube takes the first material, whatever the binding.
+        VmApplyMaterial(binding, mesh, faces[j], -1, 0);
+    }
+    rl_free(faces);
+    if (textured)
+        SetTextureOnMesh();
+    return build.End();
+}
+
+int VmCubeShape::GetBoundingBox(VmBBox* box)
+{
+    const QvCube* node = static_cast<const QvCube*>(GetNode());
+    return VmSetSolidBox(*this, box, node->width.value / 2.0f, node->height.value / 2.0f, node->depth.value / 2.0f);
+}
+
+void VmCubeShape::SetFaceTexCoords(const VmCubeTexGen& generator, RLMesh mesh, RLFace face, int32_t number)
+{
+    const int corners = rl_face_get_vertex_count(face);
+    for (int c = 0; c < corners; ++c) {
+        const int vertex = rl_face_get_vertex_index(face, c);
+        if (vertex < 0)
+            continue;
+        const VmTexCoord t = generator.Generate(number, c);
+        rl_mesh_set_texture_coordinates(mesh, vertex, t.u, t.v);
+    }
+}
+
+VmShape* VmNewCubeShape() { return new VmCubeShape; }

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "scene/VmConeShape.h"
+#include "scene/VmCylinderMaterialBinding.h"
+#include "scene/VmCylinderTexGen.h"
+#include "scene/VmRoundShapeBuild.h"
 #include "vrml/QvNodes.h"
 
 namespace {
@@ -89,3 +93,40 @@ void VmMakeCylinderLists(int32_t n, float r, float h, int32_t parts, bool textur
     }
     lists.EndList();
 }
+
+int VmCylinderShape::Build(VmRenderContext* context, VmAction* action)
+{
+    const QvCylinder* node = static_cast<const QvCylinder*>(GetNode());
+    VmCylinderMaterialBinding binding(GetMaterial(), GetMaterialBinding());
+    const VmCylinderTexGen generator(*this, VmConeShape::kSides);
+    return VmBuildRoundShape(*this, context, action, VmMakeCylinderLists, node->radius.value, node->height.value, node->parts.value, binding, generator,
+                             &VmCylinderShape::SetFaceTexCoords);
+}
+
+int VmCylinderShape::GetBoundingBox(VmBBox* box)
+{
+    const QvCylinder* node = static_cast<const QvCylinder*>(GetNode());
+    const float r = node->radius.value;
+    return VmSetSolidBox(*this, box, r, node->height.value / 2.0f, r);
+}
+
+void VmCylinderShape::SetFaceTexCoords(const VmCylinderTexGen& generator, RLMesh mesh, RLFace face, int32_t part,
+                                       int32_t number)
+{
+    const int32_t n = generator.GetDivisions();
+    const int corners = rl_face_get_vertex_count(face);
+    for (int c = 0; c < corners; ++c) {
+        const int vertex = rl_face_get_vertex_index(face, c);
+        if (vertex < 0)
+            continue;
+        // A quad's vertices count from the top rim copy at its division
+        // (0 top, 1 bottom, 2 and 3 the next division); a disc's by rim point.
+        int32_t j = part == kSidesPart ? vertex - 2 * n - 2 * number : vertex / 2;
+        if (part == kSidesPart && (j < 0 || j > 3))
+            j = c;
+        const VmTexCoord t = generator.Generate(part, number, j);
+        rl_mesh_set_texture_coordinates(mesh, vertex, t.u, t.v);
+    }
+}
+
+VmShape* VmNewCylinderShape() { return new VmCylinderShape; }

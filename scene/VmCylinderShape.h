@@ -13,6 +13,24 @@
 #include <cstdint>
 
 #include "scene/VmMeshLists.h"
+#include "scene/VmShape.h"
+
+class VmCylinderTexGen;
+
+class VmCylinderShape : public VmShape {
+public:
+    int Build(VmRenderContext* context, VmAction* action) override;
+    // (-r, -h/2, -r) to (r, h/2, r), centre 0.
+    int GetBoundingBox(VmBBox* box) override;
+
+    // Gives the corners of an engine face the generator's coordinates: part
+    // 0 side quad `number`, 1 the top, 2 the bottom. The generator is asked
+    // by each corner's place on the cylinder (its vertex in rim order on a
+    // quad, its rim point on a disc), so that the quads' corners and the
+    // discs seen from either side map the image the same way round.
+    static void SetFaceTexCoords(const VmCylinderTexGen& generator, RLMesh mesh, RLFace face, int32_t part,
+                                 int32_t number);
+};
 
 // The cylinder's lists for radius r, height h and the parts mask (SIDES 1,
 // TOP 2, BOTTOM 4, ALL 7) with n sides. Parts: 0 sides (face number i), 1 top

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "scene/VmBBox.h"
+#include "scene/VmInstance.h"
+
 void VmMeshLists::BeginFace(uint32_t corners, int32_t part, int32_t number, bool back)
 {
     faceList.push_back(corners);
@@ -48,4 +51,16 @@ RLFace* VmMeshLists::AddToMesh(RLMesh mesh, int& faceCount) const
     if (faceCount > int(faces.size()))
         faceCount = int(faces.size());
     return made;
+}
+
+int VmSetSolidBox(const VmInstance& instance, VmBBox* box, float halfX, float halfY, float halfZ)
+{
+    if (!box)
+        return 1;
+    const float minimum[3] = {-halfX, -halfY, -halfZ};
+    const float maximum[3] = {halfX, halfY, halfZ};
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    box->Set(minimum, maximum, centre);
+    box->m_matrix = instance.GetTransform();
+    return 1;
 }

@@ -41,3 +41,9 @@ struct VmMeshLists {
     // a vertex that is not finite). The array is freed with rl_free.
     RLFace* AddToMesh(RLMesh mesh, int& faceCount) const;
 };
+
+// A box from minimum to maximum around the centre 0, placed by the
+// instance's transformation: the box of the cone, cube and cylinder.
+class VmBBox;
+class VmInstance;
+int VmSetSolidBox(const VmInstance& instance, VmBBox* box, float halfX, float halfY, float halfZ);

@@ -33,11 +33,23 @@ VmTextureImage::~VmTextureImage()
     delete m_record;
 }
 
+VmTextureImage* VmTextureImage::MakeSolid(int32_t width, int32_t height, VmColor color)
+{
+    return ValidSides(width, height) ? Publish(new VmTextureImage(width, height, color)) : nullptr;
+}
+
 RLTexture VmTextureImage::CreateSolid(int32_t width, int32_t height, VmColor color)
 {
-    if (!ValidSides(width, height))
-        return 0;
-    return Publish(new VmTextureImage(width, height, color));
+    VmTextureImage* image = MakeSolid(width, height, color);
+    return image ? image->m_texture : 0;
+}
+
+VmTextureImage* VmTextureImage::NewSolid(int32_t width, int32_t height, VmColor color)
+{
+    VmTextureImage* image = MakeSolid(width, height, color);
+    if (image)
+        rl_object_reference(image->m_texture);
+    return image;
 }
 
 RLTexture VmTextureImage::CreateMasked(VmColor color, HBITMAP mask)
@@ -54,7 +66,8 @@ RLTexture VmTextureImage::CreateMasked(VmColor color, HBITMAP mask)
         delete image;
         return 0;
     }
-    return Publish(image);
+    image = Publish(image);
+    return image ? image->m_texture : 0;
 }
 
 bool VmTextureImage::ReadMask(HBITMAP mask)
@@ -93,19 +106,27 @@ bool VmTextureImage::ReadMask(HBITMAP mask)
     return true;
 }
 
-RLTexture VmTextureImage::Publish(VmTextureImage* image)
+VmTextureImage* VmTextureImage::Publish(VmTextureImage* image)
 {
     // The engine refuses a record without pixels (memory ran out).
     image->m_texture = rl_create_texture(image->m_record);
     if (!image->m_texture) {
         delete image;
-        return 0;
+        return nullptr;
     }
     rl_object_add_destroy_callback(image->m_texture, &VmTextureImage::OnTextureDestroyed, image);
-    return image->m_texture;
+    return image;
 }
 
 void VmTextureImage::OnTextureDestroyed(RLObject, void* arg)
 {
     delete static_cast<VmTextureImage*>(arg);
+}
+
+void VmDeleteTextureImage(VmTextureImage* image)
+{
+    // Frees the image through its destroy callback when nothing else holds
+    // the texture.
+    if (image)
+        rl_object_destroy(image->m_texture);
 }

@@ -28,6 +28,13 @@ public:
     // Returns the texture, or 0 (no bitmap, a bad size, refused).
     static RLTexture CreateMasked(VmColor color, HBITMAP mask);
 
+    // For a cache that keeps images beyond any one shape (the render
+    // context's point textures): a one-colour image whose texture the cache
+    // holds a reference on, or null. VmDeleteTextureImage gives the
+    // reference up; the image goes with its texture, once no frame or mesh
+    // holds that either.
+    static VmTextureImage* NewSolid(int32_t width, int32_t height, VmColor color);
+
     RLTexture GetTexture() const { return m_texture; }
     const RLImage& GetRecord() const { return *m_record; }
 
@@ -37,15 +44,20 @@ private:
     VmTextureImage(const VmTextureImage&) = delete;
     VmTextureImage& operator=(const VmTextureImage&) = delete;
 
+    static VmTextureImage* MakeSolid(int32_t width, int32_t height, VmColor color);
     // Takes the pixels' alpha from the mask's bits; false when they cannot be
     // read.
     bool ReadMask(HBITMAP mask);
     // Makes the engine texture and hands the object to it; deletes the object
-    // and returns 0 when the engine refuses.
-    static RLTexture Publish(VmTextureImage* image);
+    // and returns null when the engine refuses.
+    static VmTextureImage* Publish(VmTextureImage* image);
     static void OnTextureDestroyed(RLObject texture, void* arg);
+    friend void VmDeleteTextureImage(VmTextureImage* image);
 
     RLImage* m_record;
     RLTexture m_texture = 0;
     uint32_t* m_pixels;
 };
+
+// Gives up a cache's reference to an image made by NewSolid.
+void VmDeleteTextureImage(VmTextureImage* image);

@@ -1,5 +1,6 @@
 #include "vrml/QvNode.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -7,6 +8,7 @@
 #include "vrml/QvNodes.h"
 #include "vrml/QvPtrList.h"
 #include "vrml/QvReader.h"
+#include "vrml/QvTraversalState.h"
 #include "vrml/VmNodeData.h"
 
 namespace {
@@ -56,7 +58,11 @@ QvNode::~QvNode()
     nodeData = nullptr;
 }
 
-void QvNode::traverse(QvTraversalState*) {}
+void QvNode::traverse(QvTraversalState* state)
+{
+    if (state)
+        state->traverseNode(this);
+}
 
 int32_t QvNode::addReference() { return ++refCount; }
 
@@ -76,7 +82,18 @@ int QvNode::traverseShim(QvTraversalState* state, void*)
 
 void QvNode::write(std::ostream&) {}
 
-void QvNode::markViewDirty(VmRenderContext*) {}
+namespace {
+std::atomic<void (*)(VmRenderContext*)> viewDirtyHandler{nullptr};
+}
+
+void QvNode::setViewDirtyHandler(void (*handler)(VmRenderContext*)) { viewDirtyHandler = handler; }
+
+void QvNode::markViewDirty(VmRenderContext* context)
+{
+    if (auto handler = viewDirtyHandler.load())
+        if (context)
+            handler(context);
+}
 
 QvNodeChildren* QvNode::getChildList() { return nullptr; }
 

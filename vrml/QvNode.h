@@ -74,7 +74,10 @@ public:
     virtual int32_t removeReference();
     virtual int traverseShim(QvTraversalState* state, void* unused);
     virtual void write(std::ostream& out);
+    // Asks the view for a new frame (the camera navigator, after a move);
+    // the node plays no part. The scene renderer supplies what it does.
     virtual void markViewDirty(VmRenderContext* context);
+    static void setViewDirtyHandler(void (*handler)(VmRenderContext* context));
     // Stores the class name ("QvCone", ...) and returns the type code.
     virtual int getNodeType(QvText& className) const = 0;
     // The same for any string type that takes a char pointer (CString).
@@ -97,6 +100,11 @@ public:
     bool isBuiltIn() const { return builtIn; }
     VmNodeData* getNodeData() const { return nodeData; }
     void setNodeData(VmNodeData* data);
+
+    // The query test of the scene renderer's query pass: 0 in every other
+    // pass; in the query pass it records a node of the wanted class and
+    // answers 1. Defined by the scene renderer, which runs that pass.
+    static int32_t queryPrologue(QvNode* node, QvTraversalState* state);
 
     static void removeName(QvNode* node, const char* nameText);
     // The nodes that bear a name, in the order they were named (for tests and

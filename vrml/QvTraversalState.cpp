@@ -34,3 +34,5 @@ void QvTraversalState::popStackElement(int stack)
     tops[stack] = top->next;
     delete top;
 }
+
+void QvTraversalState::traverseNode(QvNode*) {}

@@ -72,6 +72,10 @@ public:
     void pop();
     // Removes and deletes the top element of a stack that is not empty.
     virtual void popStackElement(int stack);
+    // What a node's traverse does with this state. The reader's own walks
+    // do nothing; the scene renderer's states carry out each node class's
+    // part of their pass here.
+    virtual void traverseNode(QvNode* node);
 
     int32_t depth = 0;
     QvStateElement** tops;

@@ -10,3 +10,7 @@ RL_API RLError rl_test_device_read_pixels(RLDevice device, uint32_t* pixels);
 // The rectangles the last rl_device_update copied (at most max of them);
 // returns how many there were.
 RL_API int rl_test_device_last_update(RLDevice device, RECT* rects, int max);
+// A light's type, colour word and spot angles.
+RL_API RLError rl_test_light_get(RLLight light, int* type, RLColor* color, RLValue* umbra, RLValue* penumbra);
+// A viewport's projection (RL_PROJECT_PERSPECTIVE or RL_PROJECT_ORTHOGRAPHIC).
+RL_API int rl_test_viewport_get_projection(RLViewport viewport);

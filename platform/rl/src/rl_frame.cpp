@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "rl_objects.h"
+#include "rl_test.h"
 
 namespace rl {
 
@@ -349,5 +350,17 @@ RL_API RLError rl_light_set_penumbra(RLLight light, RLValue angle) {
   if (!l) return err;
   if (!(angle >= 0)) return RLERR_BAD_VALUE;
   l->penumbra = angle;
+  return RLERR_NONE;
+}
+
+RL_API RLError rl_test_light_get(RLLight light, int* type, RLColor* color, RLValue* umbra, RLValue* penumbra) {
+  RL_LOCK;
+  RLError err;
+  Light* l = Get<Light>(light, Kind::kLight, &err);
+  if (!l) return err;
+  if (type) *type = l->type;
+  if (color) *color = l->color;
+  if (umbra) *umbra = l->umbra;
+  if (penumbra) *penumbra = l->penumbra;
   return RLERR_NONE;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "rl_gl.h"
+#include "rl_test.h"
 
 namespace rl {
 namespace {
@@ -312,4 +313,10 @@ RL_API RLError rl_viewport_inverse_transform(RLViewport viewport, RLVector* worl
   Vec3 c = ScreenToCamera(ProjectionOf(v), screen->x / w, screen->y / w, screen->z / w);
   *world = ToRL(TransformPoint(WorldMatrix(v->camera), c));
   return RLERR_NONE;
+}
+
+RL_API int rl_test_viewport_get_projection(RLViewport viewport) {
+  RL_LOCK;
+  Viewport* v = Get<Viewport>(viewport, Kind::kViewport);
+  return v ? v->projection : -1;
 }

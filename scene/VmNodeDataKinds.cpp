@@ -1,0 +1,135 @@
+#include "scene/VmNodeDataKinds.h"
+
+#include <cmath>
+
+#include "scene/VmInstance.h"
+#include "scene/VmRenderContext.h"
+#include "scene/VmRenderHost.h"
+#include "scene/VmTraversalState.h"
+#include "vrml/QvNodes.h"
+
+VmTransformData::~VmTransformData()
+{
+    while (!instances.IsEmpty())
+        delete instances.RemoveHead();
+}
+
+// ---- face sets ----
+
+int VmFaceSetData::CheckFaces(const QvMFLong& coordIndex, int32_t pointCount)
+{
+    int32_t count = coordIndex.getNum();
+    if (count < 4)
+        return 0;
+    int32_t corners = 0;
+    int32_t faces = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t index = coordIndex.values[i];
+        if (index < -1 || index >= pointCount)
+            return 0;
+        if (index != -1) {
+            ++corners;
+            continue;
+        }
+        if (corners < 3)
+            return 0;
+        ++faces;
+        corners = 0;
+    }
+    if (corners >= 3)
+        ++faces;
+    else if (corners > 0)
+        return 0;
+    return faces > 0;
+}
+
+VmFaceSetData::VmFaceSetData(QvIndexedFaceSet* node, VmTraversalState* state) : VmNodeData(node)
+{
+    const QvCoordinate3* coordinates =
+        state ? static_cast<const QvCoordinate3*>(state->GetTop(QvTraversalState::COORDINATES)) : nullptr;
+    if (!coordinates)
+        return;
+    m_facesValid = CheckFaces(node->coordIndex, coordinates->point.getNum());
+    if (m_facesValid)
+        m_normals = VmNewFaceNormalSource(node, state);
+}
+
+VmFaceSetData::~VmFaceSetData()
+{
+    if (m_normals)
+        VmDeleteFaceNormalSource(m_normals);
+}
+
+// ---- texture transforms ----
+
+VmTexTransformData::VmTexTransformData(QvTexture2Transform* node) : VmNodeData(node)
+{
+    m_cos = std::cos(node->rotation.value);
+    m_sin = std::sin(node->rotation.value);
+    m_identity = node->translation.value[0] == 0.0f && node->translation.value[1] == 0.0f &&
+                 node->rotation.value == 0.0f && node->scaleFactor.value[0] == 1.0f &&
+                 node->scaleFactor.value[1] == 1.0f;
+}
+
+void VmTexTransformData::Apply(float& s, float& t) const
+{
+    if (m_identity)
+        return;
+    const QvTexture2Transform* transform = static_cast<const QvTexture2Transform*>(node);
+    float u = transform->scaleFactor.value[0] * (s - transform->center.value[0]);
+    float v = transform->scaleFactor.value[1] * (t - transform->center.value[1]);
+    s = m_cos * u - m_sin * v + transform->center.value[0] + transform->translation.value[0];
+    t = m_sin * u + m_cos * v + transform->center.value[1] + transform->translation.value[1];
+}
+
+// ---- inline worlds ----
+
+void VmInlineData::BuildArrivedWorld(VmRenderHost* view, QvNode* root)
+{
+    if (!view || !root)
+        return;
+    VmRenderContext* context = &view->m_renderContext;
+    POSITION pos = instances.GetHeadPosition();
+    while (pos) {
+        VmInlineInstance* instance = dynamic_cast<VmInlineInstance*>(instances.GetNext(pos));
+        if (!instance)
+            continue;
+        // The traversal works on the matrix stack: what it held before is
+        // back afterwards.
+        VmMatrix4 saved = context->GetMatrix();
+        int depth = context->GetMatrixDepth();
+        {
+            VmBuildState state(view, instance);
+            context->Lock();
+            if (depth == 0)
+                context->PushMatrix();
+            instance->RestoreAttributes(&state);
+            root->traverse(&state);
+            context->Unlock();
+        }
+        while (context->GetMatrixDepth() > (depth > 0 ? depth : 0))
+            context->PopMatrix();
+        if (depth > 0)
+            context->SetMatrix(saved);
+        context->Build(instance);
+    }
+}
+
+// ---- iterators ----
+
+namespace {
+
+int ForEach(VmNodeDataIter& iter, VmTypedPtrList<VmInstance>& list)
+{
+    int result = 1;
+    POSITION pos = list.GetHeadPosition();
+    while (pos && result)
+        result = iter.Visit(list.GetNext(pos));
+    return result;
+}
+
+}  // namespace
+
+int VmNodeDataIter::ForEachInstance() { return m_data ? ForEach(*this, m_data->instances) : 1; }
+
+int VmNodeDataIter::ForEachDependent() { return m_data ? ForEach(*this, m_data->dependents) : 1; }

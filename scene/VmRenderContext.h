@@ -1,0 +1,216 @@
+// VmRenderContext: the engine side of one 3D view. It owns the engine device
+// over the view's window, the viewport, the scene and camera frames, the root
+// render instance of the current scene, the default property nodes, the
+// caches of sphere tessellations and one-colour point textures, and the
+// matrix stack used while instances are built. It also carries what the
+// background threads share: the render, busy and job-list locks, the
+// worker's events, the run flag, the busy count, the dirty flag and the job
+// list.
+//
+// The host view (VmRenderHost) drives it in this order:
+//   constructor (starts the worker where threads are enabled)
+//   Init (through the view's InitDevice, once the window exists)
+//   per scene: MakeDefaultCamera, SelectCamera(null), Reset, build-mode
+//     traversal of the world, SetRoot(the traversal's parent instance),
+//     VmBBox::FromScene, SelectCamera(the world's camera), Build(null)
+//   RenderFrame on every render tick, Resize on every size change
+//   at the end: StopJobs, release of the world's nodes, Shutdown.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/VmPtrList.h"
+#include "foundation/VmSplayMap.h"
+#include "rl.h"
+#include "scene/VmMatrix4.h"
+
+class QvNode;
+class QvPerspectiveCamera;
+class QvTraversalState;
+class VmAction;
+class VmAnchor;
+class VmInstance;
+class VmRenderHost;
+class VmSphereTessellation;
+class VmTextureImage;
+
+class VmRenderContext {
+public:
+    // Number of traversal-state stacks, and of default property nodes kept.
+    static constexpr int kStackCount = 15;
+    static constexpr int kDefaultNodeCount = 13;
+    // Sphere tessellation levels 1..10 (entry 0 unused).
+    static constexpr int kSphereLevels = 11;
+    // The cost a frame may spend on re-tessellation without threads.
+    static constexpr int kWorkBudget = 50;
+    // Back clip distance of a new viewport.
+    static constexpr float kInitialBack = 5000.0f;
+
+    VmRenderContext();
+    virtual ~VmRenderContext();
+    VmRenderContext(const VmRenderContext&) = delete;
+    VmRenderContext& operator=(const VmRenderContext&) = delete;
+
+    // ---- lifetime and scene ----
+    // First-time set-up for the view's window. A failed device creation is
+    // retried by the next Init for the device and viewport only.
+    void Init(VmRenderHost* view);
+    // Prepares for a new scene: jobs stopped, instance tree deleted, device,
+    // frames and viewport made anew.
+    void Reset();
+    // The new root instance; a different previous root is deleted with its
+    // subtree. SetRoot(null) only deletes.
+    void SetRoot(VmInstance* instance);
+    // Builds the engine objects of an instance tree (null: the root) on a
+    // build thread where threads are enabled, else at once.
+    void Build(VmInstance* instance);
+    void BuildNow(VmInstance* instance);
+    // Ends the worker and frees every engine and owned object.
+    void Shutdown();
+
+    // ---- worker and jobs ----
+    void StopJobs();
+    // Waits until every build thread started so far has ended (UI thread).
+    void WaitForBuilds() { JoinBuildThreads(true); }
+    int QueueJob(VmInstance* instance);
+    VmInstance* TakeJob(int remove);
+    void RemoveJob(VmInstance* instance);
+    void FlushJobs();
+    void LockJobs();
+    void UnlockJobs();
+    int SpendBudget(int cost);
+    void IncrementBusy();
+    void DecrementBusy();
+    int GetBusyCount();
+
+    // ---- rendering and window ----
+    void RenderFrame();
+    void InvalidateViewport();
+    void Resize(int width, int height);
+    // The view's paint and activation handlers (under the render lock).
+    void HandlePaint(HDC dc);
+    void HandleActivate(int state);
+
+    // ---- engine lock ----
+    void Lock();
+    void Unlock();
+
+    // ---- traversal support ----
+    // The node on top of a state stack, or the default node of that stack
+    // (null for cameras and lights).
+    QvNode* GetAttribute(QvTraversalState* state, int stack) const;
+    QvNode* GetDefaultNode(int stack) const;
+    void ResetMatrixStack();
+    void PushMatrix();
+    void PopMatrix();
+    // The top becomes m x top: m acts before what is on the stack already.
+    void MultMatrix(const VmMatrix4& m);
+    VmMatrix4 GetMatrix() const;
+    void SetMatrix(const VmMatrix4& m);
+    int GetMatrixDepth() const { return m_matrixStack ? int(m_matrixStack->size()) : 0; }
+    // The tessellation of the unit sphere at a level clamped to 1..10, made
+    // on first request (the caller holds the render lock); null when memory
+    // runs out.
+    VmSphereTessellation* GetSphereTessellation(int level);
+
+    // ---- cameras and lights ----
+    void MakeDefaultCamera();
+    // null selects the default camera.
+    void SelectCamera(QvNode* node);
+    void GetCameraPosition(float position[3]) const;
+    // 0 walk, 1 fly, 2 examine.
+    int GetMovementMode() const;
+    void CreateHeadlight();
+    void UpdateHeadlight();
+    static void OnHeadlightDestroyed(RLObject object, void* context);
+
+    // ---- picking ----
+    int PickAnchor(int x, int y, VmAnchor** anchor);
+    float GetDistanceAhead();
+
+    // The scene must be drawn on the next render tick.
+    void MarkDirty() { m_dirty.store(1); }
+    // MarkDirty and the view's window invalidated without erasing (what
+    // QvNode::markViewDirty does).
+    void MarkViewDirty();
+
+    // ---- thread procedures ----
+    static DWORD WINAPI WorkerThreadProc(LPVOID context);
+    static DWORD WINAPI BuildThreadProc(LPVOID block);
+
+    // ---- fields ----
+    RLDevice m_device = 0;
+    RLFrame m_sceneFrame = 0;      // scale (1, 1, -1); the scene background
+    RLFrame m_cameraFrame = 0;     // child of the scene frame; the viewport's camera
+    RLFrame m_headlightFrame = 0;  // child of the camera frame
+    RLViewport m_viewport = 0;
+
+    CRITICAL_SECTION m_renderLock{};
+    CRITICAL_SECTION m_busyLock{};
+    CRITICAL_SECTION m_jobLock{};
+    HANDLE m_workEvent = nullptr;
+    HANDLE m_flushEvent = nullptr;
+    HANDLE m_quitEvent = nullptr;
+    // Set by the worker only, after a flush or a quit. Build threads are
+    // waited for through their own thread handles, so a stale signal of one
+    // can never stand in for the worker's acknowledgement.
+    HANDLE m_doneEvent = nullptr;
+    HANDLE m_workerThread = nullptr;
+
+    std::atomic<int32_t> m_busyCount{0};
+    std::atomic<int32_t> m_runFlag{1};
+    int32_t m_threads = 0;  // worker, build and load threads are used
+
+    VmRenderHost* m_view = nullptr;
+    QvNode** m_defaultNodes = nullptr;  // kStackCount entries, owned
+    std::atomic<int32_t> m_dirty{0};
+    std::atomic<int32_t> m_progressCount{0};
+    VmInstance* m_root = nullptr;  // owned
+    QvNode* m_currentCamera = nullptr;
+    QvPerspectiveCamera* m_defaultCamera = nullptr;  // owned
+    VmSphereTessellation* m_sphereCache[kSphereLevels] = {};
+    // One-colour point textures by colour word. The images belong to the
+    // cache and are freed once the frames holding their textures are gone.
+    VmTypedSplayMap<VmTextureImage> m_pointTextures;
+    VmTypedPtrList<VmInstance> m_jobs;  // not owned
+    int32_t m_workBudget = 0;
+    std::vector<VmMatrix4>* m_matrixStack = nullptr;  // owned; back() is the top
+
+private:
+    // Device, frames and viewport over the view's window (Init steps 2-7).
+    void CreateDevice();
+    // Viewport, scene frame, then device.
+    void DestroyDevice();
+    void FreePointTextures();
+    void CreateDefaultNodes();
+    void DeleteDefaultNodes();
+    void WaitForWorker();
+    void JoinBuildThreads(bool all);
+
+    // The passes running now; StopJobs marks them abandoned, so that a pass
+    // stops at its next Yield without touching what was freed meanwhile
+    // (without threads a pass runs inside a message dispatch of its own
+    // Yield, which may reset the context or destroy the view).
+    void AddPass(VmAction* action);
+    void RemovePass(VmAction* action);
+    void AbandonPasses();
+    VmTypedPtrList<VmAction> m_passes;  // under the busy lock
+
+    // Build threads still to be joined (UI thread only).
+    std::vector<HANDLE> m_buildThreads;
+    // Whether the worker can still answer (false when it failed to start or
+    // has ended).
+    bool WorkerAlive() const;
+};
+
+// The sphere tessellation of one level and its deletion (defined with the
+// sphere shape); the maker returns null when memory runs out.
+VmSphereTessellation* VmNewSphereTessellation(int level);
+void VmDeleteSphereTessellation(VmSphereTessellation* tessellation);
+// Frees a one-colour point-texture image of the cache (defined with the
+// texture images).
+void VmDeleteTextureImage(VmTextureImage* image);
