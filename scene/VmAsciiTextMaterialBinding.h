@@ -3,11 +3,18 @@
 #pragma once
 
 #include "scene/VmMaterialBinding.h"
+#include "scene/VmShapeAttributes.h"
 
 class VmAsciiTextMaterialBinding : public VmMaterialBinding {
 public:
     VmAsciiTextMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode)
         : VmMaterialBinding(material, bindingNode, QvMaterialBinding::OVERALL)
+    {
+    }
+
+    // The shape's recorded Material and MaterialBinding.
+    explicit VmAsciiTextMaterialBinding(const VmShapeAttributes& shape)
+        : VmAsciiTextMaterialBinding(shape.GetMaterial(), shape.GetMaterialBinding())
     {
     }
 };

@@ -4,11 +4,18 @@
 #pragma once
 
 #include "scene/VmMaterialBinding.h"
+#include "scene/VmShapeAttributes.h"
 
 class VmConeMaterialBinding : public VmMaterialBinding {
 public:
     VmConeMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode)
         : VmMaterialBinding(material, bindingNode, QvMaterialBinding::DEFAULT)
+    {
+    }
+
+    // The shape's recorded Material and MaterialBinding.
+    explicit VmConeMaterialBinding(const VmShapeAttributes& shape)
+        : VmConeMaterialBinding(shape.GetMaterial(), shape.GetMaterialBinding())
     {
     }
 

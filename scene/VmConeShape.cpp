@@ -84,10 +84,10 @@ void VmMakeConeLists(int32_t n, float r, float h, int32_t parts, bool textured, 
 int VmConeShape::Build(VmRenderContext* context, VmAction* action)
 {
     const QvCone* node = static_cast<const QvCone*>(GetNode());
-    VmConeMaterialBinding binding(GetMaterial(), GetMaterialBinding());
+    VmConeMaterialBinding binding(*this);
     const VmConeTexGen generator(*this, VmConeShape::kSides);
-    return VmBuildRoundShape(*this, context, action, VmMakeConeLists, node->bottomRadius.value, node->height.value, node->parts.value, binding, generator,
-                             &VmConeShape::SetFaceTexCoords);
+    return VmBuildRoundShape(*this, context, action, VmMakeConeLists, node->bottomRadius.value, node->height.value,
+                             node->parts.value, binding, generator, &VmConeShape::SetFaceTexCoords);
 }
 
 int VmConeShape::GetBoundingBox(VmBBox* box)

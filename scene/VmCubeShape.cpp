@@ -49,7 +49,7 @@ int VmCubeShape::Build(VmRenderContext* context, VmAction* action)
     rl_mesh_set_bool_option(mesh, 0);
 
     const QvCube* node = static_cast<const QvCube*>(GetNode());
-    VmCubeMaterialBinding binding(GetMaterial(), GetMaterialBinding());
+    VmCubeMaterialBinding binding(*this);
     const VmCubeTexGen generator(*this);
     const bool textured = IsTextured();
     rl_mesh_reserve(mesh, textured ? 24 : 8, 6, 6);

@@ -4,11 +4,18 @@
 #pragma once
 
 #include "scene/VmMaterialBinding.h"
+#include "scene/VmShapeAttributes.h"
 
 class VmCylinderMaterialBinding : public VmMaterialBinding {
 public:
     VmCylinderMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode)
         : VmMaterialBinding(material, bindingNode, QvMaterialBinding::DEFAULT)
+    {
+    }
+
+    // The shape's recorded Material and MaterialBinding.
+    explicit VmCylinderMaterialBinding(const VmShapeAttributes& shape)
+        : VmCylinderMaterialBinding(shape.GetMaterial(), shape.GetMaterialBinding())
     {
     }
 

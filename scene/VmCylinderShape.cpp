@@ -97,10 +97,10 @@ void VmMakeCylinderLists(int32_t n, float r, float h, int32_t parts, bool textur
 int VmCylinderShape::Build(VmRenderContext* context, VmAction* action)
 {
     const QvCylinder* node = static_cast<const QvCylinder*>(GetNode());
-    VmCylinderMaterialBinding binding(GetMaterial(), GetMaterialBinding());
+    VmCylinderMaterialBinding binding(*this);
     const VmCylinderTexGen generator(*this, VmConeShape::kSides);
-    return VmBuildRoundShape(*this, context, action, VmMakeCylinderLists, node->radius.value, node->height.value, node->parts.value, binding, generator,
-                             &VmCylinderShape::SetFaceTexCoords);
+    return VmBuildRoundShape(*this, context, action, VmMakeCylinderLists, node->radius.value, node->height.value,
+                             node->parts.value, binding, generator, &VmCylinderShape::SetFaceTexCoords);
 }
 
 int VmCylinderShape::GetBoundingBox(VmBBox* box)

@@ -4,11 +4,20 @@
 #pragma once
 
 #include "scene/VmMaterialBinding.h"
+#include "scene/VmShapeAttributes.h"
 
 class VmFaceSetMaterialBinding : public VmMaterialBinding {
 public:
-    VmFaceSetMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode, const QvMFLong* materialIndex)
+    VmFaceSetMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode,
+                             const QvMFLong* materialIndex)
         : VmMaterialBinding(material, bindingNode, QvMaterialBinding::DEFAULT, materialIndex)
+    {
+    }
+
+    // The shape's recorded Material and MaterialBinding and its node's
+    // materialIndex values.
+    VmFaceSetMaterialBinding(const VmShapeAttributes& shape, const QvMFLong& materialIndex)
+        : VmFaceSetMaterialBinding(shape.GetMaterial(), shape.GetMaterialBinding(), &materialIndex)
     {
     }
 

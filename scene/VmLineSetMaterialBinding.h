@@ -3,11 +3,20 @@
 #pragma once
 
 #include "scene/VmMaterialBinding.h"
+#include "scene/VmShapeAttributes.h"
 
 class VmLineSetMaterialBinding : public VmMaterialBinding {
 public:
-    VmLineSetMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode, const QvMFLong* materialIndex)
+    VmLineSetMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode,
+                             const QvMFLong* materialIndex)
         : VmMaterialBinding(material, bindingNode, QvMaterialBinding::PER_VERTEX_INDEXED, materialIndex)
+    {
+    }
+
+    // The shape's recorded Material and MaterialBinding and its node's
+    // materialIndex values.
+    VmLineSetMaterialBinding(const VmShapeAttributes& shape, const QvMFLong& materialIndex)
+        : VmLineSetMaterialBinding(shape.GetMaterial(), shape.GetMaterialBinding(), &materialIndex)
     {
     }
 

@@ -51,9 +51,9 @@ struct VmResolvedMaterial {
 
 class VmMaterialBinding {
 public:
-    // Field counts of one Material never exceed this in a usable key: the
-    // cache key holds the shininess index above bit 16 and the specular
-    // index below it.
+    // The cache key holds the shininess index in its upper 16 bits and the
+    // specular index in its lower 16; an index above this would collide with
+    // another pair's key, so such materials are not cached.
     static constexpr uint32_t kMaxKeyIndex = 0xFFFF;
 
     // material: the shape's recorded Material (the render context's default

@@ -4,11 +4,18 @@
 #pragma once
 
 #include "scene/VmMaterialBinding.h"
+#include "scene/VmShapeAttributes.h"
 
 class VmPointSetMaterialBinding : public VmMaterialBinding {
 public:
     VmPointSetMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode)
         : VmMaterialBinding(material, bindingNode, QvMaterialBinding::OVERALL)
+    {
+    }
+
+    // The shape's recorded Material and MaterialBinding.
+    explicit VmPointSetMaterialBinding(const VmShapeAttributes& shape)
+        : VmPointSetMaterialBinding(shape.GetMaterial(), shape.GetMaterialBinding())
     {
     }
 

@@ -3,11 +3,18 @@
 #pragma once
 
 #include "scene/VmMaterialBinding.h"
+#include "scene/VmShapeAttributes.h"
 
 class VmSphereMaterialBinding : public VmMaterialBinding {
 public:
     VmSphereMaterialBinding(const QvMaterial* material, const QvMaterialBinding* bindingNode)
         : VmMaterialBinding(material, bindingNode, QvMaterialBinding::OVERALL)
+    {
+    }
+
+    // The shape's recorded Material and MaterialBinding.
+    explicit VmSphereMaterialBinding(const VmShapeAttributes& shape)
+        : VmSphereMaterialBinding(shape.GetMaterial(), shape.GetMaterialBinding())
     {
     }
 

@@ -118,3 +118,29 @@ TEST(VmTextureImage, MaskedAlphaFollowsTheBits)
 }
 
 }  // namespace
+
+namespace {
+
+// A cached image lives while the cache holds it or a frame shows its
+// texture, and goes (ASan and LSan check) once both have let go.
+TEST(VmTextureImage, CachedImageGoesWithItsLastHolder)
+{
+    VmTextureImage* alone = VmTextureImage::NewSolid(4, 4, VmColor(1, 0, 0, 1));
+    ASSERT_NE(alone, nullptr);
+    RLTexture first = alone->GetTexture();
+    VmDeleteTextureImage(alone);  // nothing else holds it: gone at once
+    EXPECT_EQ(rl_texture_set_decal_scale(first, 0), RLERR_OBJECT_EXPECTED);
+
+    VmTextureImage* shown = VmTextureImage::NewSolid(4, 4, VmColor(0, 1, 0, 1));
+    ASSERT_NE(shown, nullptr);
+    RLTexture texture = shown->GetTexture();
+    RLFrame frame = rl_create_frame(0);
+    rl_frame_add_visual(frame, texture);
+    VmDeleteTextureImage(shown);  // the frame still shows it
+    EXPECT_EQ(rl_texture_set_decal_scale(texture, 0), RLERR_NONE);
+    rl_object_destroy(frame);  // the texture and its image go with the frame
+    EXPECT_EQ(rl_texture_set_decal_scale(texture, 0), RLERR_OBJECT_EXPECTED);
+    EXPECT_EQ(VmTextureImage::NewSolid(0, 0, VmColor()), nullptr);
+}
+
+}  // namespace

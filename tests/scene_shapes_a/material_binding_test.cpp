@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ShapesTestUtil.h"
+#include "rl_test_mesh.h"
 #include "scene/VmConeMaterialBinding.h"
 #include "scene/VmCubeMaterialBinding.h"
 #include "scene/VmCylinderMaterialBinding.h"
@@ -98,6 +99,32 @@ TEST(MaterialBinding, SharedEngineMaterials)
     TriangleMesh third(1);
     VmApplyMaterial(fresh, third.mesh, third.faces[0], -1, 0);
     EXPECT_NE(rl_face_get_material(third.faces[0]), rl_face_get_material(m.faces[0]));
+}
+
+TEST(MaterialBinding, LargeIndicesDoNotShareAnotherPairsMaterial)
+{
+    // 65537 specular colours and two shininess values: index 65537 (specular
+    // 0, shininess 1) and index 65536 (specular 65536, shininess 0) would
+    // pack into the same 16-bit halves.
+    QvMaterial material;
+    material.specularColor.resize(65537);
+    for (int32_t i = 0; i < 65537; ++i)
+        material.specularColor.setValue(i, 0.2f, 0.2f, 0.2f);
+    material.specularColor.setValue(65536, 1, 1, 1);
+    material.shininess.resize(2);
+    material.shininess.values[0] = 0.1f;
+    material.shininess.values[1] = 0.3f;
+    VmFaceSetMaterialBinding binding(&material, nullptr, nullptr);
+    TriangleMesh m(2);
+    VmApplyMaterial(binding, m.mesh, m.faces[0], -1, 65537);
+    VmApplyMaterial(binding, m.mesh, m.faces[1], -1, 65536);
+    RLValue first = 0, second = 0, power = 0;
+    ASSERT_EQ(rl_test_material_get(rl_face_get_material(m.faces[0]), &first, &power), RLERR_NONE);
+    EXPECT_FLOAT_EQ(power, 6.0f);
+    ASSERT_EQ(rl_test_material_get(rl_face_get_material(m.faces[1]), &second, &power), RLERR_NONE);
+    EXPECT_FLOAT_EQ(first, 51 / 255.0f);
+    EXPECT_FLOAT_EQ(second, 1.0f);
+    EXPECT_FLOAT_EQ(power, 2.0f);
 }
 
 TEST(MaterialBinding, VertexColorsAndTransparency)
