@@ -12,6 +12,9 @@
 #include "vrml/VmNodeData.h"
 
 class QvTexture2;
+class VmDib;
+class VmRenderContext;
+class VmRenderHost;
 class VmTraversalState;
 
 class VmTextureData : public VmNodeData {
@@ -25,6 +28,15 @@ public:
     int Fetch(VmTraversalState* state);
     // 1 when the node has neither a file name nor an image.
     int HasNoTexture() const;
+    // Makes the engine image and the engine texture once (flags: 16, plus 8
+    // for transparent pixels) and puts it on every dependent shape.
+    void CreateTexture(VmRenderContext* context, VmDib* image, DWORD transparentColor, int flags);
+    // The node's file has arrived as a local file of the given MIME code:
+    // decoded (GIF, JPEG, else BMP) and made the node's texture. 1 when the
+    // node has a texture because of this call.
+    int OnFile(VmRenderHost* view, const char* path, int mimeCode);
+    // Decodes an image written in the world into the node's texture.
+    void ApplyInlineImage(VmRenderHost* view);
 
     CString m_url;
     RLTexture m_texture = 0;

@@ -1,0 +1,73 @@
+#include "scene/VmAsciiTextLayout.h"
+
+#include "scene/VmTextureImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kMinPixelHeight = 20;  // times 2^quality
+// Sizes needing more steps than this to reach the minimum height are not
+// drawn: a size of 1e-9 would otherwise loop for ever in effect.
+constexpr float kMaxScaleSteps = 100000.0f;
+constexpr float kWidthFactorFloor = 0.01f;
+
+}  // namespace
+
+int32_t VmAsciiTextLayout::PowerOf2AtLeast(int32_t v)
+{
+    int32_t p = 1;
+    while (p < v && p < VmTextureImage::kMaxSide)
+        p *= 2;
+    return p;
+}
+
+bool VmAsciiTextLayout::ComputeScale()
+{
+    quality = std::clamp(quality, 0, 2);
+    const float minimum = float(kMinPixelHeight << quality);
+    scale = float(1 << quality);
+    pixelHeight = size * scale;
+    if (!(size > 0.0f) || !std::isfinite(size) || minimum / size > kMaxScaleSteps)
+        return false;
+    while (int32_t(pixelHeight) < int32_t(minimum)) {
+        scale += 1.0f;
+        pixelHeight += size;
+    }
+    return true;
+}
+
+bool VmAsciiTextLayout::ComputeBitmap(const std::vector<float>& widths)
+{
+    minX = maxX = 0;
+    for (float width : widths) {
+        float w = width * scale;
+        float x0 = 0.0f;
+        if (justification == 1)
+            x0 = -(w + 1.0f) / 2.0f;
+        else if (justification == 2)
+            x0 = -w;
+        if (!std::isfinite(x0) || !std::isfinite(w))
+            return false;
+        minX = int32_t(std::min(float(minX), x0));
+        maxX = int32_t(std::max(float(maxX), x0 + w));
+    }
+    textWidth = maxX - minX;
+    float height = size * float(strings) * spacing * scale;
+    if (!(height > 0.0f) || !std::isfinite(height) || height > float(1 << 30))
+        return false;
+    textHeight = int32_t(height);
+    if (textWidth <= 0 || textHeight <= 0)
+        return false;
+    bitmapWidth = PowerOf2AtLeast(textWidth);
+    bitmapHeight = PowerOf2AtLeast(textHeight);
+    kx = float(bitmapWidth) / float(textWidth);
+    ky = float(bitmapHeight) / float(textHeight);
+    sx = scale * kx;
+    sy = scale * ky;
+    minXp = int32_t(float(minX) * kx);
+    maxXp = int32_t(float(maxX) * kx);
+    widthFactor = ky > kWidthFactorFloor ? kx / ky : 1.0f;
+    return true;
+}

@@ -1,0 +1,139 @@
+#include "scene/VmTextureData.h"
+
+#include "media/VmSFImage.h"
+#include "scene/VmInstance.h"
+#include "scene/VmMakeEngineImage.h"
+#include "scene/VmNodeDataKinds.h"
+#include "scene/VmRenderContext.h"
+#include "scene/VmRenderHost.h"
+#include "scene/VmTextureDecoder.h"
+#include "scene/VmTextureRequest.h"
+#include "scene/VmTraversalState.h"
+#include "vrml/QvNodes.h"
+
+namespace {
+
+// Visits the shapes that use a texture, putting it on their meshes.
+class VmApplyTextureIter : public VmNodeDataIter {
+public:
+    VmApplyTextureIter(VmTextureData* data) : VmNodeDataIter(data), m_texture(data) {}
+    int Visit(VmInstance* instance) override
+    {
+        instance->ApplyTexture(m_texture);
+        return 1;
+    }
+
+private:
+    VmTextureData* m_texture;
+};
+
+}  // namespace
+
+VmTextureData::VmTextureData(QvTexture2* node) : VmNodeData(node) {}
+
+VmTextureData::~VmTextureData()
+{
+    // The engine texture itself is not destroyed: it goes with the meshes
+    // that hold it, and the scene frame has gone before the nodes are freed.
+    if (m_image) {
+        VmFreeEngineImage(*m_image);
+        delete m_image;
+    }
+}
+
+int VmTextureData::HasNoTexture() const
+{
+    const QvTexture2* texture = static_cast<const QvTexture2*>(node);
+    bool hasImage = texture->image.size[0] != 0 && texture->image.numComponents != 0;
+    return (texture->filename.value.getLength() == 0 && !hasImage) ? 1 : 0;
+}
+
+int VmTextureData::Fetch(VmTraversalState* state)
+{
+    if (!state)
+        return 0;
+    auto* texture = static_cast<QvTexture2*>(node);
+    if (state->m_mode == VmTraversalState::MODE_BUILD) {
+        // An image written in the world needs no fetch: it is applied when
+        // the scene is built, whether or not a fetch pass ran before.
+        if (texture->filename.value.getLength() == 0)
+            ApplyInlineImage(state->m_view);
+        return 0;
+    }
+    if (state->m_mode != VmTraversalState::MODE_FETCH)
+        return 0;
+    if (!m_url.IsEmpty())
+        return 1;
+    m_url = texture->filename.value.getString();
+    VmRenderHost* view = state->m_view;
+    if (!m_url.IsEmpty()) {
+        if (view) {
+            auto* request = new VmTextureRequest(view, m_url, texture, view->m_sceneGeneration);
+            auto* fetch = dynamic_cast<VmFetchState*>(state);
+            view->OpenURL(m_url, request, fetch ? static_cast<const char*>(fetch->m_baseUrl) : "");
+        }
+        return 1;
+    }
+    ApplyInlineImage(view);
+    return 1;
+}
+
+void VmTextureData::ApplyInlineImage(VmRenderHost* view)
+{
+    const QvSFImage& field = static_cast<QvTexture2*>(node)->image;
+    if (!view || m_texture || !field.bytes || field.size[0] <= 0 || field.size[1] <= 0 || field.numComponents <= 0)
+        return;
+    // Images of 0 pixels, or that the bitmap refuses (more than 4
+    // components, too many pixels), make no texture.
+    VmSFImage image;
+    const size_t bytes = size_t(field.size[0]) * size_t(field.size[1]) * size_t(field.numComponents);
+    if (image.Create(field.size[0], field.size[1], field.numComponents, field.bytes, bytes))
+        CreateTexture(&view->m_renderContext, &image, 0, kVmImagePowerOf2);
+}
+
+void VmTextureData::CreateTexture(VmRenderContext* context, VmDib* image, DWORD transparentColor, int flags)
+{
+    if (m_texture || !context || !image)
+        return;
+    // The pixels are converted outside the lock; only the engine work and the
+    // shapes' meshes need it.
+    auto* record = new RLImage{};
+    if (!VmMakeEngineImage(*record, *image, flags, transparentColor)) {
+        delete record;
+        return;
+    }
+    context->Lock();
+    m_texture = rl_create_texture(record);
+    if (m_texture) {
+        VmApplyTextureIter iter(this);
+        iter.ForEachDependent();
+    }
+    context->Unlock();
+    if (!m_texture) {
+        VmFreeEngineImage(*record);
+        delete record;
+        return;
+    }
+    if (m_image) {
+        VmFreeEngineImage(*m_image);
+        delete m_image;
+    }
+    m_image = record;
+}
+
+int VmTextureData::OnFile(VmRenderHost* view, const char* path, int mimeCode)
+{
+    if (!view)
+        return 0;
+    view->InitDevice();
+    if (m_texture)
+        return 0;
+    VmDecodedTexture decoded = VmTextureDecoder::Decode(path, mimeCode);
+    CreateTexture(&view->m_renderContext, decoded.image.get(), decoded.transparentColor, decoded.flags);
+    if (!m_texture)
+        return 0;
+    view->m_renderContext.MarkDirty();
+    if (HWND window = view->GetHostWindow())
+        InvalidateRect(window, nullptr, FALSE);
+    return 1;
+}

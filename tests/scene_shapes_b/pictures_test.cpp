@@ -1,0 +1,131 @@
+// Real worlds through the reader, the build and the engine kit into a
+// headless window, read back as pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "SceneHost.h"
+#include "scene/VmTextureData.h"
+#include "scene/VmTextureDecoder.h"
+#include "scene_find.h"
+
+namespace {
+
+const uint32_t kRed = 0xFF0000, kBlack = 0x000000;
+
+std::string World(const std::string& body)
+{
+    return "#VRML V1.0 ascii\nSeparator {\n"
+           "  OrthographicCamera { position 0 0 5 height 4 }\n"
+           "  Material { diffuseColor 0 0 0 emissiveColor 1 0 0 }\n" +
+           body + "\n}\n";
+}
+
+// Pixel of the 64 x 64 window at a point of the plane z = 0, seen by the
+// camera above: x and y from -2 to 2.
+uint32_t At(SceneHost& host, float x, float y)
+{
+    int px = int((x + 2.0f) / 4.0f * 64.0f);
+    int py = int((2.0f - y) / 4.0f * 64.0f);
+    return host.Pixel(px, py);
+}
+
+}  // namespace
+
+TEST(FaceSetPicture, ConvexAndConcaveFaces)
+{
+    struct Row {
+        const char* name;
+        const char* body;
+        struct {
+            float x, y;
+            uint32_t colour;
+        } probes[4];
+    } rows[] = {
+        {"square",
+         "Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }"
+         "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }",
+         {{0, 0, kRed}, {0.9f, 0.9f, kRed}, {1.5f, 0, kBlack}, {-1.5f, -1.5f, kBlack}}},
+        {"concave L, triangulated",
+         "ShapeHints { faceType UNKNOWN_FACE_TYPE }"
+         "Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 0 0, 0 0 0, 0 1 0, -1 1 0 ] }"
+         "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, 4, 5, -1 ] }",
+         {{-0.5f, -0.5f, kRed}, {0.5f, -0.5f, kRed}, {-0.5f, 0.5f, kRed}, {0.5f, 0.5f, kBlack}}},
+        {"a use whose indices do not fit its points draws nothing",
+         "Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0 ] }"
+         "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }",
+         {{0, 0, kBlack}, {0.9f, -0.9f, kBlack}, {1.5f, 0, kBlack}, {-1.5f, -1.5f, kBlack}}},
+    };
+    for (const Row& r : rows) {
+        SceneHost host(64, 64);
+        ASSERT_TRUE(host.LoadText(World(r.body))) << r.name;
+        host.Render();
+        host.Save(std::string("faceset_") + std::to_string(&r - rows));
+        for (const auto& p : r.probes)
+            EXPECT_EQ(At(host, p.x, p.y), p.colour) << r.name << " at " << p.x << ", " << p.y;
+    }
+}
+
+namespace {
+
+std::string TexturedWorld(const char* file)
+{
+    return "#VRML V1.0 ascii\nSeparator {\n"
+           "  OrthographicCamera { position 0 0 5 height 4 }\n"
+           "  Material { diffuseColor 0 0 0 emissiveColor 1 1 1 }\n"
+           "  Texture2 { filename \"" +
+           std::string(file) +
+           "\" }\n"
+           "  Coordinate3 { point [ -2 -2 0, 2 -2 0, 2 2 0, -2 2 0 ] }\n"
+           "  IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n"
+           "}\n";
+}
+
+bool Close(uint32_t got, uint32_t want, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        int a = int((got >> shift) & 0xFF), b = int((want >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(TexturePicture, QuadFromEachFormat)
+{
+    struct Row {
+        const char* file;
+        int mime;
+        struct {
+            float x, y;
+            uint32_t colour;
+        } probes[3];
+    } rows[] = {
+        // Top quarter green, below it red on the left and blue on the right.
+        {"quad.bmp", 0, {{-1.0f, 1.8f, 0x00FF00}, {-1.0f, -1.0f, 0xFF0000}, {1.0f, -1.0f, 0x0000FF}}},
+        {"quad.jpg", VmTextureDecoder::kMimeJpeg, {{-1.0f, 1.0f, 0xFF0000}, {-1.5f, -1.5f, 0xFF0000}, {1.0f, -1.0f, 0x0000FF}}},
+        // Columns white, magenta (transparent), black, magenta (transparent).
+        {"transparent.gif", VmTextureDecoder::kMimeGif, {{-1.5f, 0, 0xFFFFFF}, {-0.5f, 0, 0x000000}, {0.5f, 0, 0x000000}}},
+        {"opaque.gif", VmTextureDecoder::kMimeGif, {{-1.5f, 0, 0xFFFFFF}, {-0.5f, 0, 0xFF00FF}, {1.5f, 0, 0xFF00FF}}},
+    };
+    for (const Row& r : rows) {
+        SceneHost host(64, 64);
+        ASSERT_TRUE(host.LoadText(TexturedWorld(r.file))) << r.file;
+        auto* texture = shapesb::FindNode<QvTexture2>(host.m_root, QV_TEXTURE2);
+        ASSERT_NE(texture, nullptr);
+        auto* data = dynamic_cast<VmTextureData*>(texture->getNodeData());
+        ASSERT_NE(data, nullptr) << r.file;
+        // What the shell does when the browser has delivered the file.
+        const std::string path = std::string(SHAPES_B_DATA) + "/" + r.file;
+        EXPECT_EQ(data->OnFile(&host, path.c_str(), r.mime), 1) << r.file;
+        EXPECT_EQ(data->OnFile(&host, path.c_str(), r.mime), 0) << r.file << ": a second file is ignored";
+        host.Render();
+        host.Save(std::string("texture_") + r.file);
+        for (const auto& p : r.probes)
+            EXPECT_TRUE(Close(At(host, p.x, p.y), p.colour, 24))
+                << r.file << " at " << p.x << ", " << p.y << ": " << std::hex << At(host, p.x, p.y);
+    }
+}
