@@ -3,7 +3,6 @@
 #include "afxwin.h"
 
 #include "afx_handlemap.h"
-#include "afx_platform.h"
 
 #include <dlfcn.h>
 

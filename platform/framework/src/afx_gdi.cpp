@@ -2,7 +2,6 @@
 #include "afxwin.h"
 
 #include "afx_handlemap.h"
-#include "afx_platform.h"
 
 namespace {
 
@@ -94,7 +93,10 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
 BOOL CBitmap::LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCEA(nIDResource)); }
 
 BOOL CBitmap::LoadBitmap(LPCSTR lpszResourceName) {
-  return ::LoadBitmapA && Attach(::LoadBitmapA(AfxGetResourceHandle(), lpszResourceName));
+  HBITMAP hBitmap = ::LoadBitmapA(AfxGetResourceHandle(), lpszResourceName);
+  if (Attach(hBitmap)) return TRUE;
+  if (hBitmap) ::DeleteObject(hBitmap);  // this object already holds a bitmap
+  return FALSE;
 }
 
 BOOL CPalette::CreatePalette(const LOGPALETTE* lpLogPalette) { return Attach(::CreatePalette(lpLogPalette)); }

@@ -2,7 +2,6 @@
 #include "afxwin.h"
 
 #include "afx_handlemap.h"
-#include "afx_platform.h"
 
 #include <cstdio>
 #include <mutex>

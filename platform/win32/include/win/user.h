@@ -597,6 +597,15 @@ WIN32_API UINT GetDoubleClickTime(void);
 #define LoadCursor LoadCursorA
 #define LoadIcon LoadIconA
 
+// Bitmap resources (RT_BITMAP) as bitmaps compatible with the display. The
+// resource is a packed DIB (BITMAPINFOHEADER, colour table, rows), with or
+// without the 14-byte BMP file header in front (the files under resources/
+// keep it). Only uncompressed DIBs (BI_RGB, or BI_BITFIELDS for 16 and 32
+// bits) are understood. NULL when the resource is missing, or its header,
+// table or rows do not fit in its bytes (last error ERROR_INVALID_DATA).
+// There is no LoadBitmap macro: it would rename CBitmap::LoadBitmap.
+WIN32_API HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+
 WIN32_API int GetSystemMetrics(int index);
 WIN32_API DWORD GetSysColor(int index);
 WIN32_API HBRUSH GetSysColorBrush(int index);
