@@ -20,7 +20,7 @@ namespace prefstest {
 constexpr const char* kKeyPath = "Software\\Velmire\\VR Palix Plug-In\\Graphics module";
 constexpr const char* kIniSection = "[Velmire//VR Palix Plug-In//Graphics module]";
 
-class SettingsTest : public ScratchFolder {
+class ViewSettings : public ScratchFolder {
  protected:
   void SetUp() override {
     ScratchFolder::SetUp();

@@ -14,12 +14,12 @@
 
 namespace {
 
-using prefstest::SettingsTest;
+using prefstest::ViewSettings;
 
-class PrefsSheet : public SettingsTest {
+class PrefsSheet : public ViewSettings {
  protected:
   void SetUp() override {
-    SettingsTest::SetUp();
+    ViewSettings::SetUp();
     if (!ctltest::TemplatesEmbedded()) GTEST_SKIP() << "the dialog resources are not embedded in this build";
   }
 };
@@ -215,8 +215,11 @@ TEST_F(PrefsSheet, NinetyFivePercentComesBackAsItWent) {
     EXPECT_EQ(Edit(settings, [&](HWND sheet, HWND) { PalixPressDialogButton(sheet, ok ? IDOK : IDCANCEL); }), 0)
         << (ok ? "OK" : "Cancel");
     EXPECT_EQ(settings.m_headlightBrightness, 0.95f) << (ok ? "OK" : "Cancel");
-    if (ok) EXPECT_EQ(StoredLong(kVmKeyBrightness), 95);
-    else EXPECT_FALSE(Stored(kVmKeyBrightness));
+    if (ok) {
+      EXPECT_EQ(StoredLong(kVmKeyBrightness), 95);
+    } else {
+      EXPECT_FALSE(Stored(kVmKeyBrightness));
+    }
   }
 }
 

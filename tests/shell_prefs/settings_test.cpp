@@ -10,7 +10,7 @@
 
 namespace {
 
-using prefstest::SettingsTest;
+using prefstest::ViewSettings;
 
 VmMazeSettings Loaded() {
   VmMazeSettings s;
@@ -20,7 +20,7 @@ VmMazeSettings Loaded() {
 
 VmRegistry OpenStore() { return VmRegistry(kVmSettingsCompany, kVmSettingsProduct, kVmSettingsSection, ""); }
 
-TEST_F(SettingsTest, NothingStoredLoadsTheDefaults) {
+TEST_F(ViewSettings, NothingStoredLoadsTheDefaults) {
   VmMazeSettings s;
   s.m_movementMode = 2;  // replaced by the load
   s.Load(kVmSettingsCompany, kVmSettingsProduct, kVmSettingsSection);
@@ -44,7 +44,7 @@ TEST_F(SettingsTest, NothingStoredLoadsTheDefaults) {
   EXPECT_FALSE(Stored(kVmKeyBrightness));
 }
 
-TEST_F(SettingsTest, AFreshRecordHoldsTheDefaultsAlready) {
+TEST_F(ViewSettings, AFreshRecordHoldsTheDefaultsAlready) {
   VmMazeSettings fresh;
   VmMazeSettings loaded = Loaded();
   EXPECT_EQ(fresh.SetAll(loaded.m_lineDrawing, loaded.m_scaleLargePatterns, loaded.m_qualityNormal,
@@ -55,7 +55,7 @@ TEST_F(SettingsTest, AFreshRecordHoldsTheDefaultsAlready) {
   EXPECT_EQ(fresh.m_headlightOn, loaded.m_headlightOn);
 }
 
-TEST_F(SettingsTest, EmptyCompanyAndProductFallBack) {
+TEST_F(ViewSettings, EmptyCompanyAndProductFallBack) {
   VmMazeSettings s;
   s.SetKeys("", "", "Navigation");
   EXPECT_STREQ(s.m_company, "Velmire");
@@ -78,7 +78,7 @@ struct StoredRow {
   double expected;
 };
 
-TEST_F(SettingsTest, StoredValuesAreCheckedAsTheyLoad) {
+TEST_F(ViewSettings, StoredValuesAreCheckedAsTheyLoad) {
   auto bright = [](const VmMazeSettings& s) { return double(s.m_headlightBrightness); };
   auto normal = [](const VmMazeSettings& s) { return double(s.m_qualityNormal); };
   auto moving = [](const VmMazeSettings& s) { return double(s.m_qualityMoving); };
@@ -132,7 +132,7 @@ TEST_F(SettingsTest, StoredValuesAreCheckedAsTheyLoad) {
   }
 }
 
-TEST_F(SettingsTest, ChangesRoundTripThroughTheStore) {
+TEST_F(ViewSettings, ChangesRoundTripThroughTheStore) {
   VmMazeSettings s = Loaded();
   {
     VmRegistry store = OpenStore();
@@ -158,7 +158,7 @@ TEST_F(SettingsTest, ChangesRoundTripThroughTheStore) {
     EXPECT_FALSE(Stored(key)) << key;
 }
 
-TEST_F(SettingsTest, StoredBrightnessIsAPercentageWithinRange) {
+TEST_F(ViewSettings, StoredBrightnessIsAPercentageWithinRange) {
   struct Row {
     float brightness;
     LONG stored;
@@ -176,7 +176,7 @@ TEST_F(SettingsTest, StoredBrightnessIsAPercentageWithinRange) {
 
 // An unchanged value is not written: take the stored one away behind the
 // record's back and set the same value again.
-TEST_F(SettingsTest, SettingTheSameValueAgainWritesNothing) {
+TEST_F(ViewSettings, SettingTheSameValueAgainWritesNothing) {
   VmMazeSettings s = Loaded();
   VmRegistry store = OpenStore();
   s.SetHeadlightBrightness(store, 0.5f);
@@ -204,7 +204,7 @@ TEST_F(SettingsTest, SettingTheSameValueAgainWritesNothing) {
   EXPECT_FALSE(Stored(kVmKeyHeadlightOn));
 }
 
-TEST_F(SettingsTest, HeadlightSwitchOpensTheRecordsOwnKey) {
+TEST_F(ViewSettings, HeadlightSwitchOpensTheRecordsOwnKey) {
   VmMazeSettings s;
   s.Load(kVmSettingsCompany, kVmSettingsProduct, "Other module");
   s.SetHeadlightOn(0);
@@ -216,7 +216,7 @@ TEST_F(SettingsTest, HeadlightSwitchOpensTheRecordsOwnKey) {
 }
 
 // SetAll reports whether any one of its eleven values differs.
-TEST_F(SettingsTest, SetAllReportsAnyDifferenceAndWritesNothing) {
+TEST_F(ViewSettings, SetAllReportsAnyDifferenceAndWritesNothing) {
   struct Args {
     int line = 1, scale = 1, normal = 0, moving = 2;
     float bright = 1.0f;
@@ -272,7 +272,7 @@ TEST_F(SettingsTest, SetAllReportsAnyDifferenceAndWritesNothing) {
 
 // On Win32s the values live in the INI file in the Windows directory, as
 // decimal numbers and the words true and false.
-TEST_F(SettingsTest, Win32sKeepsTheSettingsInTheIniFile) {
+TEST_F(ViewSettings, Win32sKeepsTheSettingsInTheIniFile) {
   // Run in a fresh process: the Windows flavour is asked once per module.
   auto body = [&] {
     VmMazeSettings s = Loaded();
