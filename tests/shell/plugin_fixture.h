@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -134,18 +136,27 @@ class PlugInTest : public testing::Test {
     }
   }
 
-  // Runs what is waiting and render ticks until the view is idle.
-  void Settle(int maxTicks = 2000) {
-    for (int i = 0; i < maxTicks; ++i) {
+  // Runs what is waiting and render ticks until the view is idle. A build
+  // thread may still run meanwhile: its end is waited for by yielding (the
+  // view posts its progress when it is done), for at most a minute.
+  void Settle() {
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
       PalixPumpMessages();
       VmPlugInWnd* wnd = Wnd();
       if (!wnd || !wnd->IsBusy()) {
         PalixPumpMessages();
         return;
       }
-      PalixAdvanceClock(33);
+      if (View()->m_renderContext.GetBusyCount() > 0 && View()->GetPendingLoadCount() == 0)
+        std::this_thread::yield();
+      else
+        PalixAdvanceClock(33);
     }
-    ADD_FAILURE() << "the view did not settle";
+    VmPlugInMazeWnd* view = View();
+    ADD_FAILURE() << "the view did not settle: loads " << (view ? view->GetPendingLoadCount() : -1) << ", builds "
+                  << (view ? view->m_renderContext.GetBusyCount() : -1) << ", dirty "
+                  << (view ? view->m_renderContext.m_dirty.load() : -1);
   }
   // Everything the world asks for arrives, until nothing more is asked.
   void SettleWithFiles() {
