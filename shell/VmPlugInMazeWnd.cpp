@@ -1,19 +1,13 @@
 #include "shell/VmPlugInMazeWnd.h"
 
-#include "foundation/VmTempFile.h"
-#include "media/VmUnzip.h"
 #include "shell/VmBrowserLoader.h"
 #include "shell/VmCommands.h"
 #include "shell/VmPlugIn.h"
 #include "shell/VmPlugInInstance.h"
 #include "shell/VmPlugInWnd.h"
+#include "shell/VmUnpack.h"
 
 namespace {
-
-// Extraction options: a gzip file; every member of a zip archive into the
-// one output file.
-constexpr DWORD kGzipOptions = 0x80000;
-constexpr DWORD kZipOptions = 0xE260;
 
 // Tooltip delays, in milliseconds.
 constexpr int kTipAutoPop = 5000;
@@ -104,18 +98,9 @@ void VmPlugInMazeWnd::OnProgress(int kind) {
 }
 
 int VmPlugInMazeWnd::LoadWorldFile(LPCSTR fileName, LPCSTR url) {
-  int kind = VmUnzip::SniffArchiveType(fileName);
-  if (kind == VmUnzip::kGzipFile || kind == VmUnzip::kZipArchive) {
-    char temp[MAX_PATH];
-    if (!VmMakeTempFileName(temp, NULL, NULL, ".wrl")) return 0;
-    // The temporary file exists from here on, whatever the extraction
-    // gives: it is deleted at unload in every case.
-    VmDeleteFileAtExit(temp);
-    VmUnzip unzip;
-    if (!unzip.Extract(fileName, kind == VmUnzip::kGzipFile ? kGzipOptions : kZipOptions, NULL, temp)) return 0;
-    return LoadScene(url, temp);
-  }
-  return LoadScene(url, fileName);
+  CString world = fileName;
+  if (VmUnpackWorld(fileName, world) == kVmUnpackFailed) return 0;
+  return LoadScene(url, world);
 }
 
 // ---- Messages --------------------------------------------------------------

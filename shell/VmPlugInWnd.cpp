@@ -3,31 +3,21 @@
 #include <afxctrls.h>
 
 #include "foundation/VmRegistry.h"
-#include "foundation/VmTempFile.h"
-#include "media/VmUnzip.h"
 #include "scene/VmUrlRequest.h"
+#include "shell/VmAbout.h"
 #include "shell/VmBrowserLoader.h"
 #include "shell/VmCommands.h"
+#include "shell/VmControlPanel.h"
 #include "shell/VmMazeSettings.h"
 #include "shell/VmMimeTypes.h"
 #include "shell/VmPlugIn.h"
 #include "shell/VmPlugInInstance.h"
 #include "shell/VmPlugInMazeWnd.h"
 #include "shell/VmPrefs.h"
-
-#if __has_include("shell/VmControlPanel.h")
-#include "shell/VmControlPanel.h"
-#define VM_HAVE_PANEL 1
-#endif
-#if __has_include("shell/VmAbout.h")
-#include "shell/VmAbout.h"
-#define VM_HAVE_ABOUT 1
-#endif
+#include "shell/VmUnpack.h"
 
 namespace {
 
-constexpr DWORD kGzipOptions = 0x80000;
-constexpr DWORD kZipOptions = 0xE260;
 constexpr UINT kPanelId = 100;
 constexpr float kBrightnessStep = 0.05f;
 
@@ -61,9 +51,7 @@ VmPlugInWnd::VmPlugInWnd() {
 
 VmPlugInWnd::~VmPlugInWnd() {
   delete m_pPopupMenu;
-#ifdef VM_HAVE_PANEL
   delete m_pPanel;
-#endif
   delete m_pView;
 }
 
@@ -72,16 +60,13 @@ void VmPlugInWnd::Attach(VmPlugInInstance* instance) {
   m_pView = new VmPlugInMazeWnd(instance->m_pLoader);
   CRect rect;
   GetClientRect(&rect);
-#ifdef VM_HAVE_PANEL
   if (instance->m_nMode == NP_FULL) {
     VmPanelSettings shown{&m_pView->m_settings.m_movementMode, &m_pView->m_settings.m_headlightOn};
     m_pPanel = new VmControlPanel(this, shown);
     m_nPanelHeight = m_pPanel->GetSize().cy;
     rect.bottom -= m_nPanelHeight;
   }
-#endif
   m_pView->Create(rect, this, WS_CHILD | WS_VISIBLE, 0);
-#ifdef VM_HAVE_PANEL
   if (m_pPanel) {
     CRect client;
     GetClientRect(&client);
@@ -89,7 +74,6 @@ void VmPlugInWnd::Attach(VmPlugInInstance* instance) {
     m_pPanel->Create(NULL, "", WS_CHILD | WS_VISIBLE, strip, this, kPanelId);
     m_pView->SetFocus();
   }
-#endif
 }
 
 void VmPlugInWnd::DestroyChildren(VmPlugInInstance*) {
@@ -98,29 +82,21 @@ void VmPlugInWnd::DestroyChildren(VmPlugInInstance*) {
     delete m_pView;
     m_pView = nullptr;
   }
-#ifdef VM_HAVE_PANEL
   if (m_pPanel) {
     if (m_pPanel->m_hWnd) m_pPanel->DestroyWindow();
     delete m_pPanel;
     m_pPanel = nullptr;
   }
-#endif
   delete m_pPopupMenu;
   m_pPopupMenu = nullptr;
 }
 
 void VmPlugInWnd::SetBusy(int on) {
-#ifdef VM_HAVE_PANEL
   if (m_pPanel) m_pPanel->SetBusy(on);
-#else
-  (void)on;
-#endif
 }
 
 void VmPlugInWnd::RefreshPanel() {
-#ifdef VM_HAVE_PANEL
   if (m_pPanel) m_pPanel->Refresh();
-#endif
 }
 
 BOOL VmPlugInWnd::IsBusy() const { return m_pView && m_pView->IsBusy(); }
@@ -151,19 +127,8 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     }
   } else if (kind == kVmKindInline && requester->m_sceneGeneration == current) {
     requester->m_mimeType = VmGetMimeTypeCode(mimeType);
-    int archive = VmUnzip::SniffArchiveType(fileName);
-    if (archive == VmUnzip::kGzipFile || archive == VmUnzip::kZipArchive) {
-      char temp[MAX_PATH];
-      if (VmMakeTempFileName(temp, NULL, NULL, ".wrl")) {
-        // Listed for deletion whatever the extraction gives.
-        VmDeleteFileAtExit(temp);
-        VmUnzip unzip;
-        if (unzip.Extract(fileName, archive == VmUnzip::kGzipFile ? kGzipOptions : kZipOptions, NULL, temp))
-          requester->OnFile(temp, url);
-      }
-    } else {
-      requester->OnFile(fileName, url);
-    }
+    CString world = fileName;
+    if (VmUnpackWorld(fileName, world) != kVmUnpackFailed) requester->OnFile(world, url);
   }
   delete requester;
 }
@@ -174,14 +139,12 @@ void VmPlugInWnd::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   if (m_pView && m_pView->m_hWnd)
     m_pView->SetWindowPos(NULL, 0, 0, cx, cy - m_nPanelHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-#ifdef VM_HAVE_PANEL
   if (m_pPanel && m_pPanel->m_hWnd) {
     CRect client;
     GetClientRect(&client);
     m_pPanel->SetWindowPos(NULL, 0, client.bottom - m_nPanelHeight, cx, m_nPanelHeight,
                            SWP_NOZORDER | SWP_NOACTIVATE);
   }
-#endif
 }
 
 BOOL VmPlugInWnd::OnQueryNewPalette() {
@@ -193,9 +156,7 @@ void VmPlugInWnd::OnPaletteChanged(CWnd* focusWnd) {
   CWnd::OnPaletteChanged(focusWnd);
   if (!m_pView || m_pView->GetWorldURL().IsEmpty()) return;
   if (!focusWnd || focusWnd->m_hWnd != m_pView->m_hWnd) m_pView->m_renderContext.InvalidateViewport();
-#ifdef VM_HAVE_PANEL
   if (m_pPanel && m_pPanel->m_hWnd) m_pPanel->InvalidateRect(NULL, FALSE);
-#endif
 }
 
 BOOL VmPlugInWnd::OnEraseBkgnd(CDC* dc) {
@@ -314,10 +275,8 @@ void VmPlugInWnd::OnHelpIndex() {
 }
 
 void VmPlugInWnd::OnAbout() {
-#ifdef VM_HAVE_ABOUT
   VmAbout about(kVmStrAbout, CWnd::FromHandle(::GetParent(m_hWnd)), 0);
   about.DoModal();
-#endif
 }
 
 void VmPlugInWnd::OnMakersPage() {

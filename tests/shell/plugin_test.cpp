@@ -273,6 +273,27 @@ TEST_F(PlugInTest, PopupMenuStatesFollowTheSettings) {
   }
 }
 
+TEST_F(PlugInTest, SheetsOpenModallyAndACancelChangesNothing) {
+  Open(NP_FULL, 640, 480);
+  VmMazeSettings before = View()->m_settings;
+  PalixHelpLogClear();
+  // Nothing scripted: each sheet is cancelled as soon as it shows.
+  SendMessageA(Wnd()->m_hWnd, WM_COMMAND, kVmMenuPreferences, 0);
+  SendMessageA(Wnd()->m_hWnd, WM_COMMAND, kVmMenuAbout, 0);
+  // No help folder is stored: the help index does nothing.
+  SendMessageA(Wnd()->m_hWnd, WM_COMMAND, kVmMenuHelpIndex, 0);
+  EXPECT_EQ(PalixHelpLogCount(), 0u);
+  const VmMazeSettings& after = View()->m_settings;
+  EXPECT_EQ(after.m_movementMode, before.m_movementMode);
+  EXPECT_EQ(after.m_headlightBrightness, before.m_headlightBrightness);
+  EXPECT_EQ(after.m_collisionMode, before.m_collisionMode);
+  // The maker's page replaces the current page.
+  m_gets.clear();
+  SendMessageA(Wnd()->m_hWnd, WM_COMMAND, kVmMenuMakersPage, 0);
+  ASSERT_EQ(m_gets.size(), 1u);
+  EXPECT_EQ(m_gets[0].target, "_current");
+}
+
 TEST_F(PlugInTest, TheRightButtonOpensThePopupMenuAndItsChoiceRuns) {
   Open(NP_EMBED, 100, 100);
   PalixScriptMenuChoice(kVmMenuFly);
