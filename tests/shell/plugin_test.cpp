@@ -385,6 +385,67 @@ TEST_F(PlugInTest, AnchorsShowTheirTextAndAreFollowed) {
   EXPECT_TRUE(m_gets.empty());
 }
 
+// A request that records what its file handler is given.
+struct RecordingRequest : VmUrlRequest {
+  RecordingRequest(VmRenderHost* view, int kind, int* deleted) : VmUrlRequest(view, kind, "x"), m_deleted(deleted) {}
+  ~RecordingRequest() override { ++*m_deleted; }
+  int OnFile(const char* path, const char*) override {
+    m_files.push_back(path);
+    m_codes.push_back(m_mimeType);
+    return 1;
+  }
+  int* m_deleted;
+  static inline std::vector<std::string> m_files;
+  static inline std::vector<int> m_codes;
+};
+
+TEST_F(PlugInTest, DeliveredFilesAreRoutedByRequestKind) {
+  Open(NP_EMBED, 100, 100);
+  LoadWorld("cube.wrl", kCubeWorld);
+  const int current = View()->m_sceneGeneration;
+  struct Row {
+    int kind;
+    int generation;
+    const char* file;
+    const char* type;
+    int code;  // what the handler sees; -2: the handler must not run
+  } rows[] = {
+      {kVmKindTexture, current, "c/a.GIF", "image/gif", 2},
+      {kVmKindTexture, current, "c/a.gif", "x-world/x-vrml", 2},
+      {kVmKindTexture, current, "c/a.tmp", "x-world/x-vrml", -1},
+      {kVmKindTexture, current, "c/a.jpg", "image/jpeg", 5},
+      {kVmKindTexture, current - 1, "c/a.gif", "image/gif", -2},
+      {kVmKindInline, current, "c/i.wrl", "x-world/x-vrml", 6},
+      {kVmKindInline, current, "c/i.wrl", "text/plain", 0},
+      {kVmKindInline, current + 1, "c/i.wrl", "x-world/x-vrml", -2},
+  };
+  for (const Row& r : rows) {
+    int deleted = 0;
+    RecordingRequest::m_files.clear();
+    RecordingRequest::m_codes.clear();
+    auto* request = new RecordingRequest(View(), r.kind, &deleted);
+    request->m_sceneGeneration = r.generation;
+    Wnd()->OnStreamFile(r.file, "http://h/x", r.type, request);
+    EXPECT_EQ(deleted, 1) << r.file << " " << r.type;
+    if (r.code == -2) {
+      EXPECT_TRUE(RecordingRequest::m_codes.empty()) << r.file;
+    } else {
+      ASSERT_EQ(RecordingRequest::m_codes.size(), 1u) << r.file << " " << r.type;
+      EXPECT_EQ(RecordingRequest::m_codes[0], r.code) << r.file << " " << r.type;
+      EXPECT_EQ(RecordingRequest::m_files[0], r.file);
+    }
+  }
+  // A gzip inline world reaches its handler unpacked, as a ".wrl" file.
+  int deleted = 0;
+  RecordingRequest::m_files.clear();
+  auto* request = new RecordingRequest(View(), kVmKindInline, &deleted);
+  request->m_sceneGeneration = current;
+  Wnd()->OnStreamFile(SHELL_TEST_DATA "/cube.wrl.gz", "http://h/c.wrl.gz", "x-world/x-vrml", request);
+  ASSERT_EQ(RecordingRequest::m_files.size(), 1u);
+  EXPECT_NE(RecordingRequest::m_files[0], SHELL_TEST_DATA "/cube.wrl.gz");
+  EXPECT_EQ(RecordingRequest::m_files[0].substr(RecordingRequest::m_files[0].size() - 4), ".wrl");
+}
+
 QvNode* FindInline(QvNode* node) {
   CString name;
   if (!node) return nullptr;
