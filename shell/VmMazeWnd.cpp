@@ -244,6 +244,11 @@ int VmMazeWnd::OpenURL(const CString& url, VmUrlRequest* request, const char* ba
 BOOL VmMazeWnd::IsBusy() {
   if (!m_pendingLoads.IsEmpty() || !m_postedLoads.IsEmpty()) return TRUE;
   if (m_renderContext.GetBusyCount() > 0) return TRUE;
+  // Sphere meshes the worker still has to make finer are part of the picture.
+  m_renderContext.LockJobs();
+  const bool jobs = !m_renderContext.m_jobs.IsEmpty();
+  m_renderContext.UnlockJobs();
+  if (jobs) return TRUE;
   // A frame is owed once a scene is attached and marked dirty.
   return m_pScene && m_nRenderTimer && m_renderContext.m_dirty.load() != 0;
 }
