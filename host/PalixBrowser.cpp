@@ -457,21 +457,34 @@ void PalixBrowser::RunUntilIdle() {
   }
 }
 
+bool PalixBrowser::IsPageReady() const {
+  if (!m_jobs.empty()) return false;
+  if (!m_instance) return true;
+  return m_module.InstanceBusy && !m_module.InstanceBusy(&m_instance->npp);
+}
+
 bool PalixBrowser::RunUntilSettled(DWORD quietMs, DWORD limitMs) {
   DWORD start = GetTickCount(), lastActivity = start;
   MSG msg;
   while (!m_quit) {
-    DWORD now = GetTickCount();
-    if (m_jobs.empty() && now - lastActivity >= quietMs) return true;
-    if (now - start >= limitMs) return false;
     if (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) return true;
       if (msg.message != WM_TIMER && msg.message != WM_PAINT) lastActivity = GetTickCount();
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
-    } else {
-      Sleep(5);
+      continue;
     }
+    // Nothing waits in the queue: a module that can say so tells whether
+    // its world and the files it fetched are built and drawn; for one that
+    // cannot, the page must stay quiet for a while.
+    DWORD now = GetTickCount();
+    if (m_module.InstanceBusy || !m_instance) {
+      if (IsPageReady()) return true;
+    } else if (m_jobs.empty() && now - lastActivity >= quietMs) {
+      return true;
+    }
+    if (now - start >= limitMs) return false;
+    Sleep(1);
   }
   return true;
 }

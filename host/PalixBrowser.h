@@ -34,9 +34,11 @@ class PalixBrowser {
   // Dispatches what is waiting (messages, due timers, streams) until
   // nothing is left; for tests on the manual clock.
   void RunUntilIdle();
-  // Dispatches until no stream is pending and, for `quietMs` of real time,
-  // no message but timers and paints has come; gives up after `limitMs`.
-  // False when it gave up.
+  // Dispatches until the page is ready: no stream pending, nothing waiting
+  // in the queue, and the module says its instance is no longer busy
+  // (Palix_IsInstanceBusy). For a module that cannot say, until for
+  // `quietMs` of real time no message but timers and paints has come.
+  // Gives up after `limitMs`; false when it gave up.
   bool RunUntilSettled(DWORD quietMs, DWORD limitMs);
 
   // Destroys the instance, calls NP_Shutdown, unloads the module and closes
@@ -53,6 +55,8 @@ class PalixBrowser {
   HWND PluginWindow() const;
   const std::string& StatusText() const { return m_statusText; }
   bool HasPendingStreams() const { return !m_jobs.empty(); }
+  // No stream pending and the module reports its instance idle.
+  bool IsPageReady() const;
   // One line per thing the browser did or was asked: "geturl URL TARGET",
   // "status TEXT", "stream URL TYPE", "missing URL", "replace URL",
   // "cannot show URL", "refused URL".

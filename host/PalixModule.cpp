@@ -22,10 +22,16 @@ bool PalixModule::Load(const std::string& path, std::string& error) {
     error = "cannot load plug-in module " + path + ": " + (why ? why : "unknown error");
     return false;
   }
+  // The engine kit the module brings along stays when the module goes: it
+  // holds the process's graphics driver, which must not be torn down and
+  // reloaded with every module (as a browser keeps its system libraries).
+  // The module itself and its static objects still unload.
+  dlopen("librlddf.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   GetEntryPoints = reinterpret_cast<NP_GetEntryPointsFunc>(Symbol("NP_GetEntryPoints"));
   Initialize = reinterpret_cast<NP_InitializeFunc>(Symbol("NP_Initialize"));
   Shutdown = reinterpret_cast<NP_ShutdownFunc>(Symbol("NP_Shutdown"));
   const char* missing = !GetEntryPoints ? "NP_GetEntryPoints" : !Initialize ? "NP_Initialize" : !Shutdown ? "NP_Shutdown" : nullptr;
+  InstanceBusy = reinterpret_cast<PalixInstanceBusyFunc>(Symbol("Palix_IsInstanceBusy"));
   if (missing) {
     error = "plug-in module " + path + " does not export " + missing;
     Unload();
@@ -38,6 +44,7 @@ void PalixModule::Unload() {
   GetEntryPoints = nullptr;
   Initialize = nullptr;
   Shutdown = nullptr;
+  InstanceBusy = nullptr;
   if (m_handle) {
     dlclose(m_handle);
     m_handle = nullptr;

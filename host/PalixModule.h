@@ -7,6 +7,10 @@
 
 #include <string>
 
+// The optional export "Palix_IsInstanceBusy" of a module: palix asks it
+// before a snapshot whether the instance is still at work.
+typedef int (*PalixInstanceBusyFunc)(NPP instance);
+
 class PalixModule {
  public:
   PalixModule() = default;
@@ -27,6 +31,10 @@ class PalixModule {
   NP_GetEntryPointsFunc GetEntryPoints = nullptr;
   NP_InitializeFunc Initialize = nullptr;
   NP_ShutdownFunc Shutdown = nullptr;
+  // Optional: nonzero while an instance still reads, builds or has to draw
+  // what it was given. A module without it is taken to be done once its
+  // page has been quiet for a while.
+  PalixInstanceBusyFunc InstanceBusy = nullptr;
 
  private:
   void* m_handle = nullptr;

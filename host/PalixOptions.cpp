@@ -5,6 +5,18 @@
 const char* const kPalixUsage =
     "usage: palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--module PATH] WORLD";
 
+const char* const kPalixHelp =
+    "usage: palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--module PATH] WORLD\n"
+    "       palix --help\n"
+    "Shows a VRML world through the plug-in module NPPalix.so, as a browser would.\n"
+    "  WORLD             the world file (.wrl, plain, gzip or zip)\n"
+    "  --embed WxH       an embedded instance of that size instead of a full page\n"
+    "  --size WxH        the size of the page area (default 640x480)\n"
+    "  --headless        no window on the display (also without DISPLAY)\n"
+    "  --snapshot OUT    write the page as PNG once the world and its files are built and drawn\n"
+    "  --module PATH     the plug-in module (default: NPPalix.so next to palix)\n"
+    "  --help, -h        this text\n";
+
 namespace {
 
 constexpr int kMaxSide = 4096;
@@ -42,6 +54,11 @@ bool ParsePalixOptions(const std::vector<std::string>& args, PalixOptions& optio
       return true;
     };
     std::string v;
+    if (a == "--help" || a == "-h") {
+      options.help = true;
+      error.clear();
+      return false;
+    }
     if (a == "--embed" || a == "--size") {
       if (!value(v)) return false;
       int w = 0, h = 0;

@@ -1,4 +1,5 @@
 // Command line of palix, the browser stand-in:
+//   palix --help
 //   palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--module PATH] WORLD
 #pragma once
 
@@ -15,13 +16,17 @@ struct PalixOptions {
   std::string snapshot;  // PNG to write once the world has arrived; empty for none
   std::string module;    // the plug-in module; empty for NPPalix.so next to palix
   std::string world;
+  bool help = false;  // --help: print kPalixHelp and do nothing else
 };
 
 // Reads the arguments after the program name. Returns false with a message
-// for the user in `error` when they are not understood.
+// for the user in `error` when they are not understood, and false with
+// `help` set (and no error) for --help or -h.
 bool ParsePalixOptions(const std::vector<std::string>& args, PalixOptions& options, std::string& error);
 
 // "WxH" with both sides from 1 to 4096.
 bool ParseSize(const std::string& text, int& width, int& height);
 
 extern const char* const kPalixUsage;
+// The usage line with a word on each option, for --help.
+extern const char* const kPalixHelp;

@@ -7,8 +7,9 @@
 
 namespace {
 
-// How long the page must stay quiet before a snapshot is taken, and how
-// long palix waits for that at most.
+// For a module that cannot say when its page is ready: how long the page
+// must stay quiet before a snapshot is taken. And how long palix waits for
+// the page at most.
 constexpr DWORD kSnapshotQuietMs = 1000;
 constexpr DWORD kSnapshotLimitMs = 60000;
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
   PalixOptions options;
   std::string error;
   if (!ParsePalixOptions(args, options, error)) {
+    if (options.help) {
+      std::printf("%s", kPalixHelp);
+      return 0;
+    }
     std::fprintf(stderr, "palix: %s\n%s\n", error.c_str(), kPalixUsage);
     return 2;
   }
@@ -39,8 +44,8 @@ int main(int argc, char** argv) {
     // On a desktop: until the window is closed.
     status = browser.Run();
   } else {
-    // Headless, or for a snapshot: once everything asked for has arrived
-    // and the page is quiet.
+    // Headless, or for a snapshot: once the world and everything it asked
+    // for have arrived and are built and drawn.
     if (!browser.RunUntilSettled(kSnapshotQuietMs, kSnapshotLimitMs))
       std::fprintf(stderr, "palix: the page did not settle within %u ms\n", (unsigned)kSnapshotLimitMs);
     if (!options.snapshot.empty() && !browser.WriteSnapshot(options.snapshot, error)) {

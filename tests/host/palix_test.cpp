@@ -51,6 +51,15 @@ TEST(PalixProgramTest, ExitCodesSayWhatWentWrong) {
   std::remove(world.c_str());
 }
 
+TEST(PalixProgramTest, HelpPrintsTheUsage) {
+  for (const char* arg : {"--help", "-h", "--headless --help"}) {
+    PalixRun run = RunPalix(arg);
+    EXPECT_EQ(run.status, 0) << arg << "\n" << run.output;
+    EXPECT_EQ(run.output.find("usage: palix [--embed WxH]"), 0u) << arg << "\n" << run.output;
+    EXPECT_NE(run.output.find("--snapshot OUT"), std::string::npos) << arg;
+  }
+}
+
 TEST(PalixProgramTest, HeadlessSnapshotOfThePage) {
   std::string base = std::string(testing::TempDir()) + "/palix_snapshot_" + std::to_string(getpid());
   std::ofstream(base + ".wrl") << "color 3366CC\nstatus done\n";

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "afxctrls.h"
 
@@ -70,12 +71,22 @@ BOOL CMenu::DestroyMenu() {
   if (!m_hMenu) return FALSE;
   // Temporary objects of the popups go with their menus.
   HMENU h = Detach();
+  // They are taken out under the lock and deleted after it, handle-less:
+  // a temporary object destroys no menu, and its destructor takes the lock.
+  std::vector<std::unique_ptr<CMenu>> gone;
   {
     MenuMaps& m = Maps();
     std::lock_guard<std::mutex> lock(m.mutex);
+    auto take = [&](HMENU menu) {
+      auto t = m.temporary.find(menu);
+      if (t == m.temporary.end()) return;
+      if (t->second) t->second->m_hMenu = NULL;
+      gone.push_back(std::move(t->second));
+      m.temporary.erase(t);
+    };
     for (int i = 0, n = ::GetMenuItemCount(h); i < n; ++i)
-      if (HMENU sub = ::GetSubMenu(h, i)) m.temporary.erase(sub);
-    m.temporary.erase(h);
+      if (HMENU sub = ::GetSubMenu(h, i)) take(sub);
+    take(h);
   }
   return ::DestroyMenu(h);
 }

@@ -1,0 +1,462 @@
+#include "shell/VmMazeWnd.h"
+
+#include <cmath>
+
+#include "foundation/VmPlatform.h"
+#include "scene/VmScene.h"
+#include "shell/VmAnchorText.h"
+#include "shell/VmBrowserLoader.h"
+#include "shell/VmCommands.h"
+#include "shell/VmMazeSettings.h"
+#include "vrml/QvNodes.h"
+#include "vrml/QvReader.h"
+
+// ---- VmPaletteWnd ----------------------------------------------------------
+
+VmPaletteWnd::~VmPaletteWnd() { delete m_pPalette; }
+
+BOOL VmPaletteWnd::Create(const RECT& rect, CWnd* parent, DWORD style, UINT id) {
+  // The class comes from PreCreateWindow.
+  return CWnd::Create(NULL, "", style, rect, parent, id, NULL);
+}
+
+// ---- VmMazeWnd -------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(VmMazeWnd, VmPaletteWnd)
+  ON_WM_SIZE()
+  ON_WM_PAINT()
+  ON_WM_TIMER()
+  ON_WM_SETCURSOR()
+  ON_WM_DESTROY()
+  ON_WM_PALETTECHANGED()
+  ON_WM_QUERYNEWPALETTE()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_KEYDOWN()
+  ON_WM_CAPTURECHANGED()
+  ON_MESSAGE(kVmMsgHeadlight, OnHeadlightMessage)
+  ON_MESSAGE(kVmMsgProgress, OnProgressMessage)
+  ON_MESSAGE(kVmMsgSceneLoaded, OnSceneLoaded)
+  ON_MESSAGE(kVmMsgShowMessage, OnShowMessage)
+END_MESSAGE_MAP()
+
+VmMazeWnd::VmMazeWnd() : m_pNavigator(new VmCameraNavigator(this)) {
+  m_keyMap.SetDefaultBindings();
+  const bool win32s = (VmGetPlatformFeatures() & VM_FEATURE_THREADS) == 0;
+  m_hAnchorCursor = ::LoadCursorA(AfxGetResourceHandle(),
+                                  MAKEINTRESOURCE(win32s ? kVmCursorAnchorWin32s : kVmCursorAnchor));
+  m_hCursor = ::LoadCursorA(NULL, IDC_ARROW);
+  if (!m_hAnchorCursor) m_hAnchorCursor = ::LoadCursorA(NULL, IDC_HAND);
+}
+
+VmMazeWnd::~VmMazeWnd() {
+  delete m_pNavigator;
+  delete m_sceneBox;
+  m_sceneBox = nullptr;
+  // Cancel, wait for the parses still running, then let go of every
+  // request, and only then close the event their threads signal.
+  POSITION pos = m_pendingLoads.GetHeadPosition();
+  while (pos) m_pendingLoads.GetNext(pos)->Cancel();
+  for (VmTypedPtrList<VmLoadRequest>* list : {&m_pendingLoads, &m_postedLoads}) {
+    while (!list->IsEmpty()) {
+      VmLoadRequest* request = list->RemoveHead();
+      request->WaitForParse();
+      if (request->m_root) VmReleaseTree(this, request->m_root);
+      delete request;
+    }
+  }
+  if (m_loadDoneEvent) {
+    ::CloseHandle(m_loadDoneEvent);
+    m_loadDoneEvent = nullptr;
+  }
+}
+
+void VmMazeWnd::SetHost(VmURLLoader* loader, VmMazeSettings* settings) {
+  m_pLoader = loader;
+  m_settings = settings;
+}
+
+BOOL VmMazeWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!CWnd::PreCreateWindow(cs)) return FALSE;
+  cs.lpszClass = AfxRegisterWndClass(CS_OWNDC | CS_DBLCLKS, ::LoadCursorA(NULL, IDC_ARROW),
+                                     (HBRUSH)(COLOR_BTNFACE + 1), NULL);
+  return TRUE;
+}
+
+BOOL VmMazeWnd::Create(const RECT& rect, CWnd* parent, DWORD style, UINT id) {
+  if (!VmPaletteWnd::Create(rect, parent, style, id)) return FALSE;
+  if (m_hWnd) InitDevice();
+  return TRUE;
+}
+
+void VmMazeWnd::InitDevice() {
+  if (m_renderContext.m_device) return;
+  m_renderContext.Init(this);
+}
+
+void VmMazeWnd::ActivateDevice(int state, CWnd*, BOOL minimized) {
+  if (!m_renderContext.m_device) return;
+  m_renderContext.HandleActivate((state & 0xFF) | ((minimized ? 1 : 0) << 8));
+}
+
+void VmMazeWnd::ModuleCleanup() { QvReaderCleanup(); }
+
+// ---- World loading ---------------------------------------------------------
+
+void VmMazeWnd::CancelPendingLoads() {
+  POSITION pos = m_pendingLoads.GetHeadPosition();
+  while (pos) m_pendingLoads.GetNext(pos)->Cancel();
+  while (!m_pendingLoads.IsEmpty()) {
+    VmLoadRequest* request = m_pendingLoads.RemoveHead();
+    // Only a parse still running on a load thread is waited for; a cancelled
+    // one stops at its next character. A parse done on this thread has
+    // already posted its result, so nothing here can wait on a message box
+    // this thread is showing.
+    if (request->GetState() == VmLoadRequest::STATE_PARSING) request->WaitForParse();
+    if (request->GetState() == VmLoadRequest::STATE_POSTED) {
+      // Its WM_USER+0x195 is on its way; that handler frees it.
+      m_postedLoads.AddTail(request);
+    } else {
+      if (request->m_root) VmReleaseTree(this, request->m_root);
+      delete request;
+    }
+  }
+}
+
+int VmMazeWnd::LoadScene(const CString& url, const char* file) {
+  CancelPendingLoads();
+  if (m_renderContext.m_threads && !m_loadDoneEvent) m_loadDoneEvent = ::CreateEventA(NULL, FALSE, FALSE, NULL);
+  VmLoadRequest* request = new VmLoadRequest(this, url, file);
+  m_pendingLoads.AddTail(request);
+  if (!request->Start(1)) {
+    m_pendingLoads.RemoveTail();
+    delete request;
+  }
+  return 1;
+}
+
+LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
+  VmLoadRequest* request = reinterpret_cast<VmLoadRequest*>(lParam);
+  if (!request) return 1;
+  POSITION pos = m_pendingLoads.Find(request);
+  const bool pending = pos != nullptr;
+  if (pending) {
+    m_pendingLoads.RemoveAt(pos);
+  } else if ((pos = m_postedLoads.Find(request))) {
+    m_postedLoads.RemoveAt(pos);
+  } else {
+    // Not one of this view's requests (any more): nothing to free.
+    return 1;
+  }
+  request->WaitForParse();
+  if (pending && request->m_parseOk && request->m_root) {
+    QvNode* previous = m_pScene;
+    m_pScene = request->m_root;
+    request->m_root = nullptr;
+    m_worldURL = request->m_url;
+    m_sceneGeneration = ++m_nLoadCounter;
+    SetScene(m_pScene);
+    InvalidateRect(NULL, FALSE);
+    if (previous) VmReleaseTree(this, previous);
+    StartFetches(m_worldURL);
+  } else if (request->m_root) {
+    InitDevice();
+    VmReleaseTree(this, request->m_root);
+    request->m_root = nullptr;
+  }
+  delete request;
+  return 1;
+}
+
+VmMazeWnd* VmMazeWnd::SetScene(QvNode* root) {
+  m_pScene = root;
+  // Anchor records of the old scene go with its instances.
+  ClearAnchorState();
+  ScanScene();
+  InitDevice();
+  m_renderContext.MakeDefaultCamera();
+  m_renderContext.SelectCamera(nullptr);
+  m_renderContext.Reset();
+  VmBuildState build(this, nullptr);
+  root->traverse(&build);
+  m_renderContext.SetRoot(build.m_parent);
+  if (!m_sceneBox) m_sceneBox = new VmBBox;
+  m_sceneBox->FromScene(m_renderContext.m_root, &m_renderContext);
+  VmNodeQuery perspective(this, "QvPerspectiveCamera");
+  perspective.Run(root);
+  QvNode* camera = perspective.m_found;
+  if (!camera) {
+    VmNodeQuery orthographic(this, "QvOrthographicCamera");
+    orthographic.Run(root);
+    camera = orthographic.m_found;
+  }
+  m_renderContext.SelectCamera(camera);
+  m_pNavigator->ResetOrientation();
+  m_renderContext.Build(nullptr);
+  if (!m_nRenderTimer) m_nRenderTimer = SetTimer(kVmTimerRender, kVmTickMs, NULL);
+  m_renderContext.MarkDirty();
+  InvalidateRect(NULL, FALSE);
+  OnSceneSet();
+  return this;
+}
+
+void VmMazeWnd::ScanScene() {
+  VmSceneScanState scan(this);
+  InitDevice();
+  if (m_pScene) m_pScene->traverse(&scan);
+  m_backgroundColor = scan.m_backgroundColor;
+  m_sceneMovementMode = scan.m_viewerHint;
+  m_sceneCollisionMode = scan.m_collisionHint;
+  if (!scan.m_lightOn && m_settings && !m_settings->m_headlightOn) SetHeadlight(1);
+}
+
+void VmMazeWnd::StartFetches(const CString& baseURL) {
+  if (!m_pScene) return;
+  VmFetchState fetch(this, baseURL);
+  m_pScene->traverse(&fetch);
+}
+
+VmMazeWnd* VmMazeWnd::ResetCamera() {
+  m_pNavigator->Restore();
+  return this;
+}
+
+VmMazeWnd* VmMazeWnd::SetHeadlight(int on) {
+  if (m_settings) m_settings->SetHeadlightOn(on);
+  m_renderContext.UpdateHeadlight();
+  return this;
+}
+
+void VmMazeWnd::PostProgress(int code) {
+  if (m_hWnd) ::PostMessageA(m_hWnd, kVmMsgProgress, (WPARAM)code, 0);
+}
+
+int VmMazeWnd::OpenURL(const CString& url, VmUrlRequest* request, const char* baseUrl) {
+  // The loader takes the request: it deletes one it does not ask for.
+  if (m_pLoader)
+    m_pLoader->RequestURL(url, request, baseUrl, 4);
+  else
+    delete request;
+  return 0;
+}
+
+BOOL VmMazeWnd::IsBusy() {
+  if (!m_pendingLoads.IsEmpty() || !m_postedLoads.IsEmpty()) return TRUE;
+  if (m_renderContext.GetBusyCount() > 0) return TRUE;
+  // Sphere meshes the worker still has to make finer are part of the picture.
+  m_renderContext.LockJobs();
+  const bool jobs = !m_renderContext.m_jobs.IsEmpty();
+  m_renderContext.UnlockJobs();
+  if (jobs) return TRUE;
+  // A frame is owed once a scene is attached and marked dirty.
+  return m_pScene && m_nRenderTimer && m_renderContext.m_dirty.load() != 0;
+}
+
+// ---- Private messages ------------------------------------------------------
+
+LRESULT VmMazeWnd::OnHeadlightMessage(WPARAM, LPARAM) {
+  m_renderContext.UpdateHeadlight();
+  return 1;
+}
+
+LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
+  OnProgress((int)wParam);
+  return 1;
+}
+
+LRESULT VmMazeWnd::OnShowMessage(WPARAM, LPARAM lParam) {
+  char* text = reinterpret_cast<char*>(lParam);
+  if (text) {
+    // The reader's text is shown as it is, never used as a format.
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    delete[] text;
+  }
+  return 1;
+}
+
+// ---- Window messages -------------------------------------------------------
+
+void VmMazeWnd::OnSize(UINT type, int cx, int cy) {
+  CWnd::OnSize(type, cx, cy);
+  m_renderContext.Resize(cx, cy);
+  m_renderContext.MarkDirty();
+  InvalidateRect(NULL, FALSE);
+}
+
+void VmMazeWnd::OnPaint() {
+  m_renderContext.MarkDirty();
+  RECT update;
+  if (!GetUpdateRect(&update, FALSE)) return;
+  PAINTSTRUCT ps;
+  CDC* dc = BeginPaint(&ps);
+  if (m_renderContext.m_device && dc) m_renderContext.HandlePaint(dc->m_hDC);
+  EndPaint(&ps);
+}
+
+void VmMazeWnd::OnTimer(UINT id) {
+  if (m_nDragTimer && id == m_nDragTimer) {
+    POINT p;
+    ::GetCursorPos(&p);
+    ScreenToClient(&p);
+    DoDrag(p.x, p.y);
+  } else if (m_nRenderTimer && id == m_nRenderTimer) {
+    const bool drew = m_renderContext.m_dirty.load() != 0;
+    m_renderContext.RenderFrame();
+    if (drew && m_bDragging) DrawOverlayNow();
+  } else {
+    CWnd::OnTimer(id);
+  }
+}
+
+BOOL VmMazeWnd::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+  if (hitTest == HTCLIENT) {
+    ::SetCursor(m_hCursor);
+    return TRUE;
+  }
+  return CWnd::OnSetCursor(wnd, hitTest, message);
+}
+
+void VmMazeWnd::OnDestroy() {
+  m_renderContext.StopJobs();
+  if (m_nRenderTimer) KillTimer(m_nRenderTimer);
+  m_nRenderTimer = 0;
+  if (m_nDragTimer) KillTimer(m_nDragTimer);
+  m_nDragTimer = 0;
+  CWnd::OnDestroy();
+  ClearAnchorState();
+  if (m_pScene) {
+    VmReleaseTree(this, m_pScene);
+    m_pScene = nullptr;
+  }
+  m_renderContext.Shutdown();
+}
+
+void VmMazeWnd::OnPaletteChanged(CWnd* focusWnd) {
+  if (focusWnd && focusWnd->m_hWnd == m_hWnd) return;
+  HDC dc = ::GetDC(m_hWnd);
+  if (dc) {
+    ::RealizePalette(dc);
+    ::ReleaseDC(m_hWnd, dc);
+  }
+  m_renderContext.MarkDirty();
+  InvalidateRect(NULL, FALSE);
+}
+
+BOOL VmMazeWnd::OnQueryNewPalette() { return 0; }
+
+// ---- Keys ------------------------------------------------------------------
+
+void VmMazeWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+  int mask = 0;
+  if (::GetKeyState(VK_SHIFT) & 0x8000) mask |= 1;
+  if (::GetKeyState(VK_CONTROL) & 0x8000) mask |= 2;
+  POSITION pos = m_keyMap.FindByKey((int)key, mask);
+  VmKeyBinding* binding = pos ? m_keyMap.GetAt(pos) : nullptr;
+  if (!binding || binding->m_id < kVmFirstKeyCommand || binding->m_id > kVmLastKeyCommand) {
+    CWnd::OnKeyDown(key, repeat, flags);
+    return;
+  }
+  m_pNavigator->RunAction(binding->m_id);
+}
+
+// ---- Navigation host -------------------------------------------------------
+
+VmCameraData* VmMazeWnd::CurrentCameraData() const {
+  QvNode* camera = m_renderContext.m_currentCamera;
+  return camera ? static_cast<VmCameraData*>(camera->getNodeData()) : nullptr;
+}
+
+bool VmMazeWnd::GetCameraPose(VmCameraPose& pose) {
+  VmCameraData* data = CurrentCameraData();
+  if (!data) return false;
+  pose.position = data->m_position;
+  pose.direction = data->m_direction;
+  pose.up = data->m_up;
+  return true;
+}
+
+void VmMazeWnd::SetCameraPose(const VmCameraPose& pose, int apply) {
+  VmCameraData* data = CurrentCameraData();
+  if (!data) return;
+  data->m_position = pose.position;
+  data->m_direction = pose.direction;
+  data->m_up = pose.up;
+  m_renderContext.Lock();
+  data->Update();
+  m_renderContext.Unlock();
+  if (apply) {
+    m_renderContext.MarkDirty();
+    m_renderContext.m_currentCamera->markViewDirty(&m_renderContext);
+    InvalidateRect(NULL, FALSE);
+  }
+}
+
+void VmMazeWnd::RestoreCameraPose() {
+  VmCameraData* data = CurrentCameraData();
+  if (!data) return;
+  data->Restore();
+  m_renderContext.Lock();
+  data->Update();
+  m_renderContext.Unlock();
+}
+
+bool VmMazeWnd::IsDefaultCameraCurrent() {
+  return m_pScene && m_renderContext.m_currentCamera &&
+         m_renderContext.m_currentCamera == (QvNode*)m_renderContext.m_defaultCamera;
+}
+
+void VmMazeWnd::SetDefaultCameraPose(const VmCameraPose& pose) {
+  VmCameraData* data = CurrentCameraData();
+  if (!data) return;
+  data->m_position = data->m_initialPosition = pose.position;
+  data->m_direction = data->m_initialDirection = pose.direction;
+  data->m_up = data->m_initialUp = pose.up;
+  m_renderContext.Lock();
+  data->Update();
+  m_renderContext.Unlock();
+}
+
+int VmMazeWnd::GetMovementMode() { return m_renderContext.GetMovementMode(); }
+
+bool VmMazeWnd::IsExamineSelected() { return m_settings && m_settings->m_movementMode == kVmMoveExamine; }
+
+int VmMazeWnd::GetCollisionMode() {
+  if (!m_settings) return m_sceneCollisionMode == -1 ? 0 : m_sceneCollisionMode;
+  if (m_settings->m_collisionOverride || m_sceneCollisionMode == -1) return m_settings->m_collisionMode;
+  return m_sceneCollisionMode;
+}
+
+bool VmMazeWnd::IsCollisionAlarmOn() { return m_settings && m_settings->m_collisionAlarm; }
+
+float VmMazeWnd::GetDistanceAhead() { return m_renderContext.GetDistanceAhead(); }
+
+bool VmMazeWnd::GetSceneBounds(VmVec3& minimum, VmVec3& maximum) {
+  if (!m_pScene || !m_sceneBox) return false;
+  float lo[3], hi[3];
+  m_sceneBox->TransformedBounds(lo, hi, m_sceneBox->m_matrix);
+  minimum = VmVec3(lo[0], lo[1], lo[2]);
+  maximum = VmVec3(hi[0], hi[1], hi[2]);
+  return true;
+}
+
+float VmMazeWnd::GetDiagonal() {
+  VmVec3 lo, hi;
+  if (!GetSceneBounds(lo, hi) || !(hi.x > lo.x || hi.y > lo.y || hi.z > lo.z)) return 1.0f;
+  VmVec3 d(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
+  return d.Length();
+}
+
+float VmMazeWnd::GetKeyStep() { return (float)m_nSpeed * GetDiagonal() * 2.0f * 0.01f; }
+
+float VmMazeWnd::GetDragStep(float ratio) { return (float)m_nSpeed * GetDiagonal() * ratio * 0.01f; }
+
+float VmMazeWnd::GetTurnStep() { return (float)m_nSpeed; }
+
+void VmMazeWnd::ChangeSpeed(int faster) {
+  if (faster) {
+    if (m_nSpeed < 20) ++m_nSpeed;
+  } else if (m_nSpeed > 1) {
+    --m_nSpeed;
+  }
+}

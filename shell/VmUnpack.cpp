@@ -1,0 +1,29 @@
+#include "shell/VmUnpack.h"
+
+#include <windows.h>
+
+#include "foundation/VmTempFile.h"
+#include "media/VmUnzip.h"
+
+namespace {
+
+// Extraction options: a gzip file; every member of a zip archive, paths
+// dropped, overwriting, into the one output file.
+constexpr DWORD kGzipOptions = 0x80000;
+constexpr DWORD kZipOptions = 0xE260;
+
+}  // namespace
+
+VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile) {
+  const int kind = VmUnzip::SniffArchiveType(fileName);
+  if (kind != VmUnzip::kGzipFile && kind != VmUnzip::kZipArchive) return kVmPlainFile;
+  char temp[MAX_PATH];
+  if (!VmMakeTempFileName(temp, NULL, NULL, ".wrl")) return kVmUnpackFailed;
+  // The file exists from here on: it goes at unload, unpacked or not.
+  VmDeleteFileAtExit(temp);
+  VmUnzip unzip;
+  if (!unzip.Extract(fileName, kind == VmUnzip::kGzipFile ? kGzipOptions : kZipOptions, NULL, temp))
+    return kVmUnpackFailed;
+  worldFile = temp;
+  return kVmUnpacked;
+}
