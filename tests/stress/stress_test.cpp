@@ -1,0 +1,89 @@
+// Broken and odd worlds never crash or hang the viewer: palix with the real
+// module shows each of a few hundred of them headless (truncated files,
+// other viewers' nodes, huge and non-finite numbers, bad indices, missing
+// textures and inline worlds, inline cycles, deep nesting, garbage, and the
+// fuzz corpora) and must end normally with its picture written; a world the
+// reader refuses gets its read-error box, which palix echoes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  std::string world;
+  int status = -1;
+  bool picture = false;
+  bool errorBox = false;
+  std::string output;
+};
+
+Outcome Show(const std::string& world, const std::string& out, size_t index) {
+  Outcome o;
+  o.world = world;
+  std::string png = out + "/" + std::to_string(index) + "_" + fs::path(world).filename().string() + ".png";
+  std::string settings = out + "/settings";
+  // timeout ends a hang: a run that needs it has failed.
+  std::string cmd = "XDG_CONFIG_HOME=" + settings + " PALIX_ECHO_MESSAGES=1 timeout 120 " PALIX_PROGRAM
+                    " --headless --size 96x96 --module " PALIX_MODULE " --snapshot " + png + " '" + world +
+                    "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return o;
+  char buf[1024];
+  while (fgets(buf, sizeof buf, p))
+    if (o.output.size() < 4000) o.output += buf;
+  int st = pclose(p);
+  o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  o.picture = fs::exists(png) && fs::file_size(png) > 0;
+  o.errorBox = o.output.find("message box") != std::string::npos;
+  return o;
+}
+
+std::vector<std::string> Worlds(const std::string& out) {
+  std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_worlds.py " + out + "/worlds";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<std::string> worlds;
+  for (const auto& e : fs::directory_iterator(out + "/worlds")) worlds.push_back(e.path().string());
+  for (const char* corpus : {"/tests/data/fuzz/vrml_reader", "/tests/data/fuzz/scene_build"})
+    for (const auto& e : fs::directory_iterator(std::string(PALIX_SOURCE) + corpus))
+      worlds.push_back(e.path().string());
+  std::sort(worlds.begin(), worlds.end());
+  return worlds;
+}
+
+TEST(Stress, EveryBrokenWorldGivesAPictureOrAnErrorBox) {
+  std::string out = PALIX_STRESS_OUT;
+  fs::remove_all(out);
+  fs::create_directories(out + "/settings");
+  std::vector<std::string> worlds = Worlds(out);
+  ASSERT_GT(worlds.size(), 150u);
+  std::vector<Outcome> outcomes(worlds.size());
+  std::atomic<size_t> next{0};
+  unsigned n = std::max(2u, std::min(6u, std::thread::hardware_concurrency() / 2));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < n; ++t)
+    pool.emplace_back([&] {
+      for (size_t i = next++; i < worlds.size(); i = next++) outcomes[i] = Show(worlds[i], out, i);
+    });
+  for (std::thread& t : pool) t.join();
+  int boxes = 0;
+  for (const Outcome& o : outcomes) {
+    EXPECT_EQ(o.status, 0) << o.world << "\n" << o.output;
+    EXPECT_TRUE(o.picture) << o.world << ": no picture\n" << o.output;
+    boxes += o.errorBox;
+  }
+  // The truncated and garbage worlds are refused with a read error.
+  EXPECT_GT(boxes, 20);
+}
+
+}  // namespace
