@@ -22,23 +22,29 @@ public:
 
     void AddInstance(VmInstance* instance) { instances.AddTail(instance); }
     void AddDependent(VmInstance* instance) { dependents.AddTail(instance); }
-    // Take an instance out of the lists again (every entry of it), so that
-    // nothing reaches an instance that has gone.
-    void RemoveInstance(VmInstance* instance) { RemoveAll(instances, instance); }
-    void RemoveDependent(VmInstance* instance) { RemoveAll(dependents, instance); }
+    // Take an instance out of a list again, so that nothing reaches an
+    // instance that has gone. An instance is in a list once for each time it
+    // was added and leaves it once per call; instances go in the order they
+    // came (a scene's tree is deleted in build order), so the search from the
+    // head ends at once even on the default nodes' lists, which hold every
+    // shape of the scene.
+    void RemoveInstance(VmInstance* instance) { RemoveFirst(instances, instance); }
+    void RemoveDependent(VmInstance* instance) { RemoveFirst(dependents, instance); }
 
     VmTypedPtrList<VmInstance> instances;
     VmTypedPtrList<VmInstance> dependents;
     QvNode* node;  // not referenced
 
 private:
-    static void RemoveAll(VmTypedPtrList<VmInstance>& list, VmInstance* instance)
+    static void RemoveFirst(VmTypedPtrList<VmInstance>& list, VmInstance* instance)
     {
         POSITION pos = list.GetHeadPosition();
         while (pos) {
             POSITION at = pos;
-            if (list.GetNext(pos) == instance)
+            if (list.GetNext(pos) == instance) {
                 list.RemoveAt(at);
+                return;
+            }
         }
     }
 };

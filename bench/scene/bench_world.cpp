@@ -32,6 +32,7 @@ constexpr double kTenTimesTarget = 10;
 struct Result {
   double ms = -1;
   double peakMb = -1;
+  double releaseMs = 0;  // letting go of the scene afterwards (first frame only)
   int ok = 0;
 };
 
@@ -66,11 +67,14 @@ Result ReadOnly(const std::string& path) {
 Result FirstFrame(const std::string& path) {
   Result r;
   double t0 = NowMs();
-  SceneHost host(640, 480);
-  r.ok = host.LoadFile(path);
-  host.Render();
+  SceneHost* host = new SceneHost(640, 480);
+  r.ok = host->LoadFile(path);
+  host->Render();
   r.ms = NowMs() - t0;
   r.peakMb = PeakMb();
+  t0 = NowMs();
+  delete host;
+  r.releaseMs = NowMs() - t0;
   return r;
 }
 
@@ -105,8 +109,8 @@ int main(int argc, char** argv) {
   std::string mk = "mkdir -p " + dir;
   if (std::system(mk.c_str()) != 0) return 1;
 
-  std::printf("%-8s %9s %12s %11s %12s %11s %7s\n", "shapes", "MB file", "read ms", "read MB", "frame ms",
-              "frame MB", "ratio");
+  std::printf("%-8s %9s %12s %11s %12s %11s %7s %11s\n", "shapes", "MB file", "read ms", "read MB", "frame ms",
+              "frame MB", "ratio", "release ms");
   std::vector<Result> frames;
   for (int shapes : sizes) {
     std::string path = dir + "/city" + std::to_string(shapes) + ".wrl";
@@ -119,8 +123,9 @@ int main(int argc, char** argv) {
     Result read = InChild(ReadOnly, path);
     Result frame = InChild(FirstFrame, path);
     frames.push_back(frame);
-    std::printf("%-8d %9.2f %12.1f %11.1f %12.1f %11.1f %6.2fx%s\n", shapes, fileMb, read.ms, read.peakMb,
-                frame.ms, frame.peakMb, frame.ms / read.ms, read.ok && frame.ok ? "" : "  (FAILED to load)");
+    std::printf("%-8d %9.2f %12.1f %11.1f %12.1f %11.1f %6.2fx %11.1f%s\n", shapes, fileMb, read.ms, read.peakMb,
+                frame.ms, frame.peakMb, frame.ms / read.ms, frame.releaseMs,
+                read.ok && frame.ok ? "" : "  (FAILED to load)");
     std::remove(path.c_str());
   }
   std::string rm = "rmdir " + dir;

@@ -26,6 +26,10 @@ struct GlState {
   EGLContext context = EGL_NO_CONTEXT;
   GLuint mesh_program = 0, decal_program = 0;
   GLuint decal_vao = 0, decal_vbo = 0;
+  // One vertex-array object serves every mesh: a vertex-array object per
+  // mesh costs the driver several kilobytes each, which for worlds of
+  // thousands of small shapes was most of the memory their meshes took.
+  GLuint mesh_vao = 0;
   // Uniform locations of the mesh program.
   GLint u_mvp, u_model, u_normal, u_eye, u_view_dir, u_ortho, u_light_count, u_light_color, u_light_pos,
       u_light_dir, u_light_cone, u_ambient, u_unlit, u_textured, u_texture;
@@ -211,6 +215,9 @@ bool InitPrograms(GlState& g) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glGenVertexArrays(1, &g.mesh_vao);
+  glBindVertexArray(g.mesh_vao);
+  for (GLuint attribute = 0; attribute < 5; ++attribute) glEnableVertexAttribArray(attribute);
   glBindVertexArray(0);
   // Depth 0 at the front plane and 1 at the back plane, as the engine's
   // screen z runs.
@@ -300,6 +307,20 @@ struct GpuVertex {
   uint32_t color;  // 0xAARRGGBB: the bytes blue, green, red, alpha in memory
   float highlight[2];   // highlight intensity and power
 };
+
+// Points the shared vertex-array object at a mesh's buffers.
+void BindMeshBuffers(const GpuMesh& g) {
+  glBindVertexArray(Gl().mesh_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  const GLsizei stride = sizeof(GpuVertex);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, pos)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+  glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(offsetof(GpuVertex, color)));
+  glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, highlight)));
+}
 
 Vec3 FaceNormal(const Mesh& m, const FaceData& f) {
   // Newell's method: robust for any planar polygon, 0 for a degenerate one.
@@ -395,29 +416,11 @@ void Upload(Mesh* m) {
     }
   }
   GpuMesh& g = m->gpu;
-  if (!g.vao) {
-    glGenVertexArrays(1, &g.vao);
+  if (!g.vbo) {
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    const GLsizei stride = sizeof(GpuVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, pos)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(GpuVertex, color)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, highlight)));
-  } else {
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   }
+  BindMeshBuffers(g);
   g.opaque = int(opaque.size());
   g.transparent = int(transparent.size());
   g.lines = int(lines.size());
@@ -673,7 +676,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       glBindTexture(GL_TEXTURE_2D, m->texture->gl_texture);
     }
     glUniform1i(g.u_textured, m->texture ? 1 : 0);
-    glBindVertexArray(m->gpu.vao);
+    BindMeshBuffers(m->gpu);
   };
 
   for (const DrawItem& item : draws)

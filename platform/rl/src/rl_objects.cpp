@@ -131,7 +131,6 @@ static void FreeMesh(Mesh* m) {
   m->texture = nullptr;
   if (m->gpu.vbo) BuryBuffer(m->gpu.vbo);
   if (m->gpu.ibo) BuryBuffer(m->gpu.ibo);
-  if (m->gpu.vao) BuryArray(m->gpu.vao);
 }
 
 

@@ -108,7 +108,7 @@ struct Vertex {
 };
 
 struct GpuMesh {
-  unsigned vao = 0, vbo = 0, ibo = 0;
+  unsigned vbo = 0, ibo = 0;
   uint64_t revision = 0;  // the mesh revision the buffers hold
   // Index counts, in this order in the index buffer.
   int opaque = 0, transparent = 0, lines = 0;
