@@ -11,10 +11,12 @@
 //   constructor (starts the worker where threads are enabled)
 //   Init (through the view's InitDevice, once the window exists)
 //   per scene: MakeDefaultCamera, SelectCamera(null), Reset, build-mode
-//     traversal of the world, SetRoot(the traversal's parent instance),
+//     traversal of the world, SetRoot(the state's GetRootInstance),
 //     VmBBox::FromScene, SelectCamera(the world's camera), Build(null)
-//   RenderFrame on every render tick, Resize on every size change
-//   at the end: StopJobs, release of the world's nodes, Shutdown.
+//   RenderFrame on every render tick, Resize on every size change,
+//   HandlePaint and HandleActivate from paint and activation
+//   at the end: StopJobs, SetRoot(null), release of the world's nodes,
+//     Shutdown (instances go before the nodes they point to).
 #pragma once
 
 #include <windows.h>
@@ -71,6 +73,15 @@ public:
     void BuildNow(VmInstance* instance);
     // Ends the worker and frees every engine and owned object.
     void Shutdown();
+    // The part of the view's SetScene that is the renderer's, after the
+    // scan: the view's device prepared, a fresh default camera selected,
+    // Reset, the build-mode traversal of root, SetRoot(its root instance),
+    // the view's scene box made if need be and measured, and the world's
+    // camera chosen (the last perspective camera the query pass reaches,
+    // else the last orthographic one, else the default). The caller then
+    // places the default camera and calls Build(null). Returns the root
+    // instance (null for a world without one).
+    VmInstance* AttachScene(QvNode* root);
 
     // ---- worker and jobs ----
     void StopJobs();

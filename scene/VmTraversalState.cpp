@@ -218,15 +218,15 @@ void ReleaseGroup(QvGroup* group, VmTraversalState* state, int type)
     GroupRules rules = RulesFor(type, state->m_mode);
     if (rules.push)
         state->push();
-    // Each child lets go of this list's reference right after its visit, so
-    // that a node used twice in one list (or once here and once further
-    // down) is released by the visit that finds its last reference: visiting
-    // every child first would meet such a node with a count of 2 each time
-    // and delete it at the end without ever releasing its children.
+    // Each child gives up this reference right after its visit, so that a
+    // node used twice under the same group is released at its second use
+    // (visiting all first would find it held twice both times, and its
+    // children would never be released).
     int count = group->childCount();
     for (int i = 0; i < count; ++i) {
-        group->childAt(i)->traverse(state);
-        group->childAt(i)->removeReference();
+        QvNode* child = group->childAt(i);
+        child->traverse(state);
+        child->removeReference();
     }
     if (rules.push)
         state->pop();
