@@ -78,6 +78,31 @@ TEST_F(PlugInTest, TheViewFillsTheWindowAndFollowsItsSize) {
   ASSERT_NE(View(), nullptr);
 }
 
+TEST_F(PlugInTest, AWindowThatCannotBeTakenOverIsLeftAsItWas) {
+  m_frame = CreateWindowExA(0, "ShellTestPage", "page", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, NULL, NULL, NULL, NULL);
+  m_window = CreateWindowExA(0, "ShellTestPage", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, m_frame, NULL, NULL, NULL);
+  const LONG parentStyle = GetWindowLongA(m_frame, GWL_STYLE);
+  ASSERT_FALSE(parentStyle & WS_CLIPCHILDREN);
+  // Another object holds the window already: subclassing fails.
+  CWnd other;
+  ASSERT_TRUE(other.Attach(m_window));
+  ASSERT_EQ(NPP_New(nullptr, &m_npp, NP_EMBED, 0, nullptr, nullptr, nullptr), NPERR_NO_ERROR);
+  m_npWindow.window = m_window;
+  EXPECT_EQ(NPP_SetWindow(&m_npp, &m_npWindow), NPERR_GENERIC_ERROR);
+  EXPECT_EQ(Wnd(), nullptr);
+  EXPECT_EQ(GetWindowLongA(m_frame, GWL_STYLE), parentStyle);
+  EXPECT_EQ(Instance()->m_dwSavedParentStyle, 0u);
+  other.Detach();
+  // Once free, the window is taken over, and given back at teardown with
+  // its parent's style.
+  EXPECT_EQ(NPP_SetWindow(&m_npp, &m_npWindow), NPERR_NO_ERROR);
+  ASSERT_NE(View(), nullptr);
+  EXPECT_TRUE(GetWindowLongA(m_frame, GWL_STYLE) & WS_CLIPCHILDREN);
+  NPP_Destroy(&m_npp, nullptr);
+  EXPECT_EQ(GetWindowLongA(m_frame, GWL_STYLE), parentStyle);
+  EXPECT_EQ(GetWindowLongPtrA(m_window, GWLP_WNDPROC), (LONG_PTR)DefWindowProcA);
+}
+
 TEST_F(PlugInTest, EmbeddedTheViewFillsTheWindow) {
   Open(NP_EMBED, 320, 240);
   ASSERT_NE(View(), nullptr);
