@@ -282,9 +282,20 @@ int VmGroupInstance::Accept(VmAction* action)
 
 int VmGroupInstance::AcceptChildren(VmAction* action)
 {
+    // An inline world arriving on the user-interface thread appends to a
+    // child list under the render lock while a build thread may walk it.
+    VmRenderContext* context = m_context;
+    if (context)
+        context->Lock();
     POSITION pos = m_children.GetHeadPosition();
+    if (context)
+        context->Unlock();
     while (pos) {
+        if (context)
+            context->Lock();
         VmInstance* child = m_children.GetNext(pos);
+        if (context)
+            context->Unlock();
         action->m_phase = VmAction::PHASE_CHILD;
         // An abandoned pass may have seen this tree freed: nothing of it is
         // touched after a refusal.

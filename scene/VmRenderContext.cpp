@@ -89,9 +89,10 @@ VmRenderContext::VmRenderContext()
 
 VmRenderContext::~VmRenderContext()
 {
-    // A context destroyed without Shutdown still ends its threads before
-    // its events and locks go.
-    if (m_workerThread || !m_buildThreads.empty())
+    // A context destroyed without Shutdown still ends its threads and frees
+    // what it owns before its events and locks go.
+    if (m_workerThread || !m_buildThreads.empty() || m_defaultNodes || m_root || m_matrixStack || m_sceneFrame ||
+        m_defaultCamera)
         Shutdown();
     if (m_threads) {
         CloseHandle(m_workEvent);

@@ -11,10 +11,12 @@
 //   constructor (starts the worker where threads are enabled)
 //   Init (through the view's InitDevice, once the window exists)
 //   per scene: MakeDefaultCamera, SelectCamera(null), Reset, build-mode
-//     traversal of the world, SetRoot(the traversal's parent instance),
+//     traversal of the world, SetRoot(the state's GetRootInstance),
 //     VmBBox::FromScene, SelectCamera(the world's camera), Build(null)
-//   RenderFrame on every render tick, Resize on every size change
-//   at the end: StopJobs, release of the world's nodes, Shutdown.
+//   RenderFrame on every render tick, Resize on every size change,
+//   HandlePaint and HandleActivate from paint and activation
+//   at the end: StopJobs, SetRoot(null), release of the world's nodes,
+//     Shutdown (instances go before the nodes they point to).
 #pragma once
 
 #include <windows.h>

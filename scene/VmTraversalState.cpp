@@ -218,12 +218,18 @@ void ReleaseGroup(QvGroup* group, VmTraversalState* state, int type)
     GroupRules rules = RulesFor(type, state->m_mode);
     if (rules.push)
         state->push();
-    VisitChildren(group, state, GroupRules::ALL);
+    // Each child gives up this reference right after its visit, so that a
+    // node used twice under the same group is released at its second use
+    // (visiting all first would find it held twice both times, and its
+    // children would never be released).
+    int count = group->childCount();
+    for (int i = 0; i < count; ++i) {
+        QvNode* child = group->childAt(i);
+        child->traverse(state);
+        child->removeReference();
+    }
     if (rules.push)
         state->pop();
-    int count = group->childCount();
-    for (int i = 0; i < count; ++i)
-        group->childAt(i)->removeReference();
     // The list must not keep pointers to children that are gone.
     group->getChildList()->truncate(0);
 }

@@ -271,8 +271,9 @@ TEST(Context, AttributesOfEmptyStacks)
         ASSERT_NE(node, nullptr) << stacks[i];
         EXPECT_EQ(VmNodeType(node), types[i]) << stacks[i];
         // BaseColor does nothing in any pass, so it has no data.
-        if (types[i] != QV_BASE_COLOR)
+        if (types[i] != QV_BASE_COLOR) {
             EXPECT_NE(node->getNodeData(), nullptr) << stacks[i];
+        }
     }
     // A pushed element wins over the default.
     QvMaterial material;
@@ -374,6 +375,42 @@ TEST(Context, InlineWorldBuiltOnceUnderEachUse)
         POSITION at = data->instances.FindIndex(i);
         parent = dynamic_cast<VmInlineInstance*>(data->instances.GetAt(at));
         EXPECT_EQ(cube->GetParent(), parent);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An inline world arriving while a build thread walks the tree that holds
+// the inline instance (ThreadSanitizer watches the child lists).
+TEST(Context, InlineWorldArrivingDuringABuild)
+{
+    SceneHost host(16, 16);
+    std::string world = "Separator { DEF W WWWInline { } ";
+    for (int i = 0; i < 400; ++i)
+        world += "Cube { } ";
+    world += "USE W }";
+    ASSERT_TRUE(host.LoadText(world));
+    VmRenderContext& context = host.Context();
+    QvWWWInline* node = static_cast<QvWWWInline*>(FindNamed("W"));
+    VmInlineData* data = dynamic_cast<VmInlineData*>(node->getNodeData());
+    ASSERT_NE(data, nullptr);
+    // A second pass over the whole tree (every shape built already) runs
+    // while the inline world is hung under both uses.
+    ++host.m_pendingCompletes;
+    context.Build(nullptr);
+    QvNode* arrived = ParseWorld("Separator { Cube { } Cube { } }");
+    ASSERT_NE(arrived, nullptr);
+    node->getChildList()->append(arrived);
+    host.m_pendingCompletes += 2;
+    data->BuildArrivedWorld(&host, arrived);
+    host.WaitForBuild();
+    POSITION pos = data->instances.GetHeadPosition();
+    while (pos) {
+        VmGroupInstance* instance = dynamic_cast<VmGroupInstance*>(data->instances.GetNext(pos));
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->GetChildCount(), 1);
     }
 }
 

@@ -108,8 +108,9 @@ TEST(Instances, SwitchMakesInstancesForItsChoice)
         VmSwitchInstance* instance = InstanceOf<VmSwitchInstance>("Sw");
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(instance->GetChildCount(), row.instances) << row.whichChild;
-        if (row.first)
+        if (row.first) {
             EXPECT_EQ(instance->GetChild(0)->GetNode(), FindNamed(row.first)) << row.whichChild;
+        }
     }
 }
 
@@ -263,9 +264,10 @@ TEST(Instances, ReleasePassFreesEveryNodeOnce)
     QvNode* root = ParseWorld(
         "Separator { Separator { DEF G Group { DEF A Info { } } } Separator { USE G } "
         "Unknown { fields [ SFFloat a ] a 1 DEF B Info { } } "
-        "Switch { whichChild 5 DEF C Info { } DEF D Info { } DEF E Info { } } }");
+        "Switch { whichChild 5 DEF C Info { } DEF D Info { } DEF E Info { } } "
+        "DEF H Group { DEF F Info { } } USE H }");
     ASSERT_NE(root, nullptr);
-    for (const char* name : {"A", "B", "C", "D", "E"}) {
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
         QvNode* node = FindNamed(name);
         ASSERT_NE(node, nullptr) << name;
         node->setNodeData(new Watched(&deleted));
@@ -273,8 +275,9 @@ TEST(Instances, ReleasePassFreesEveryNodeOnce)
     QvNode* group = FindNamed("G");
     EXPECT_EQ(group->getRefCount(), 2);
     VmReleaseTree(&host, root);
-    // The group's child once, the unknown node's child, the Switch's three.
-    EXPECT_EQ(deleted, 5);
+    // The group's child once, the unknown node's child, the Switch's three,
+    // and the child of a group used twice under one parent.
+    EXPECT_EQ(deleted, 6);
 }
 
 TEST(Instances, ScreenRectOfABoxBehindTheCamera)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "SceneHost.h"
 
@@ -13,7 +14,7 @@ namespace {
 std::string WriteWorld(const std::string& name, size_t size)
 {
     const char* dir = std::getenv("PALIX_TEST_OUT");
-    std::string path = std::string(dir ? dir : ".") + "/" + name;
+    std::string path = std::string(dir ? dir : ".") + "/" + std::to_string(getpid()) + "-" + name;
     std::string text = "#VRML V1.0 ascii\nSeparator { Info { } }\n";
     if (size == 0)
         text.clear();
@@ -55,8 +56,9 @@ TEST(LoadRequest, ThreadForLargeFilesOnly)
         ASSERT_EQ(request->Start(1), 1);
         EXPECT_EQ(request->IsThreaded(), host.Threads() && row.threadedWithThreads) << row.size;
         EXPECT_EQ(TakeLoaded(), request) << row.size;
-        if (host.m_loadDoneEvent)
+        if (host.m_loadDoneEvent) {
             EXPECT_EQ(WaitForSingleObject(host.m_loadDoneEvent, INFINITE), WAIT_OBJECT_0);
+        }
         EXPECT_EQ(request->GetState(), VmLoadRequest::STATE_POSTED);
         EXPECT_EQ(request->m_parseOk, 1);
         VmReleaseTree(&host, request->m_root);
@@ -120,7 +122,7 @@ TEST(LoadRequest, DeletingWaitsForTheLoadThread)
     // A large world of nothing but a comment: whatever the parse reaches,
     // it gives no tree, so the request can be deleted while it runs.
     const char* dir = std::getenv("PALIX_TEST_OUT");
-    std::string path = std::string(dir ? dir : ".") + "/load_delete.wrl";
+    std::string path = std::string(dir ? dir : ".") + "/" + std::to_string(getpid()) + "-load_delete.wrl";
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         << "#VRML V1.0 ascii\n#" << std::string(200000, 'z') << "\n";
     VmLoadRequest* request = new VmLoadRequest(&host, "x", path.c_str());

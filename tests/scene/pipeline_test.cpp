@@ -51,7 +51,7 @@ TEST(ScenePipeline, CubeIsDrawnInTheWindow)
     SceneHost host(32, 24);
     ASSERT_TRUE(host.LoadText(kCubeWorld));
     host.Render();
-    host.Save("scene_pipeline_cube");
+    host.Save(host.Threads() ? "scene_pipeline_cube" : "scene_pipeline_cube.win32s");
     uint32_t centre = host.Pixel(16, 12);
     EXPECT_GT((centre >> 16) & 0xFF, 40u) << std::hex << centre;
     EXPECT_EQ(centre & 0xFFFF, 0u) << std::hex << centre;
