@@ -108,10 +108,14 @@ int VmSphereShape::ApplyTexture(VmTextureData* texture)
     int result = VmShape::ApplyTexture(texture);
     // A mesh waiting to be swapped in gets the texture too; the swap also
     // puts on one that arrives while a job is still making the mesh.
+    // The caller holds the render lock, under which alone a job replaces or
+    // destroys the pending mesh: the handle read here stays valid, and the
+    // engine is not called under the job-list lock.
     m_context->LockJobs();
-    if (m_pendingMesh)
-        rl_mesh_set_texture(m_pendingMesh, texture ? texture->m_texture : 0);
+    RLMesh pending = m_pendingMesh;
     m_context->UnlockJobs();
+    if (pending)
+        rl_mesh_set_texture(pending, texture ? texture->m_texture : 0);
     return result;
 }
 

@@ -27,18 +27,28 @@ private:
     VmTextureData* m_texture;
 };
 
+// The engine may draw a texture for as long as a mesh holds it, which can be
+// after the node and its data have gone (the frames of a replaced world go
+// when the render context is reset): the record is freed with the texture.
+void OnTextureDestroyed(RLObject, void* record)
+{
+    auto* image = static_cast<RLImage*>(record);
+    VmFreeEngineImage(*image);
+    delete image;
+}
+
 }  // namespace
 
 VmTextureData::VmTextureData(QvTexture2* node) : VmNodeData(node) {}
 
 VmTextureData::~VmTextureData()
 {
-    // The engine texture itself is not destroyed: it goes with the meshes
-    // that hold it, and the scene frame has gone before the nodes are freed.
-    if (m_image) {
-        VmFreeEngineImage(*m_image);
-        delete m_image;
-    }
+    // The texture goes now when no mesh holds it, else with the last mesh;
+    // either way its destroy callback frees the record.
+    if (m_texture)
+        rl_object_destroy(m_texture);
+    m_texture = 0;
+    m_image = nullptr;
 }
 
 int VmTextureData::HasNoTexture() const
@@ -105,6 +115,7 @@ void VmTextureData::CreateTexture(VmRenderContext* context, VmDib* image, DWORD 
     context->Lock();
     m_texture = rl_create_texture(record);
     if (m_texture) {
+        rl_object_add_destroy_callback(m_texture, &OnTextureDestroyed, record);
         VmApplyTextureIter iter(this);
         iter.ForEachDependent();
     }
@@ -113,10 +124,6 @@ void VmTextureData::CreateTexture(VmRenderContext* context, VmDib* image, DWORD 
         VmFreeEngineImage(*record);
         delete record;
         return;
-    }
-    if (m_image) {
-        VmFreeEngineImage(*m_image);
-        delete m_image;
     }
     m_image = record;
 }

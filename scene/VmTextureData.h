@@ -40,5 +40,5 @@ public:
 
     CString m_url;
     RLTexture m_texture = 0;
-    RLImage* m_image = nullptr;  // owned
+    RLImage* m_image = nullptr;  // the record the texture points at; freed with the texture
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "SceneHost.h"
 #include "scene/VmTextureData.h"
@@ -128,4 +129,22 @@ TEST(TexturePicture, QuadFromEachFormat)
             EXPECT_TRUE(Close(At(host, p.x, p.y), p.colour, 24))
                 << r.file << " at " << p.x << ", " << p.y << ": " << std::hex << At(host, p.x, p.y);
     }
+}
+
+TEST(TexturePicture, PixelsOutliveTheNodeWhileAMeshDrawsThem)
+{
+    SceneHost host(64, 64);
+    ASSERT_TRUE(host.LoadText(TexturedWorld("quad.bmp")));
+    auto* texture = shapesb::FindNode<QvTexture2>(host.m_root, QV_TEXTURE2);
+    auto* data = dynamic_cast<VmTextureData*>(texture->getNodeData());
+    ASSERT_NE(data, nullptr);
+    const std::string path = std::string(SHAPES_B_DATA) + "/quad.bmp";
+    ASSERT_EQ(data->OnFile(&host, path.c_str(), 0), 1);
+    host.Render();
+    const std::vector<uint32_t> before = host.Pixels();
+    // The world's nodes go (and the texture's data with them) while its
+    // frames are still drawn until the next scene resets the context.
+    host.ClearScene();
+    host.Render();
+    EXPECT_EQ(host.Pixels(), before);
 }
