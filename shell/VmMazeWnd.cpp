@@ -318,6 +318,11 @@ BOOL VmMazeWnd::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
 }
 
 void VmMazeWnd::OnDestroy() {
+  // Loads still running end while the window they report to exists.
+  POSITION pos = m_pendingLoads.GetHeadPosition();
+  while (pos) m_pendingLoads.GetNext(pos)->Cancel();
+  pos = m_pendingLoads.GetHeadPosition();
+  while (pos) m_pendingLoads.GetNext(pos)->WaitForParse();
   m_renderContext.StopJobs();
   if (m_nRenderTimer) KillTimer(m_nRenderTimer);
   m_nRenderTimer = 0;
