@@ -7,6 +7,7 @@
 #include "foundation/VmPlatform.h"
 #include "scene/VmAction.h"
 #include "scene/VmAnchor.h"
+#include "scene/VmBBox.h"
 #include "scene/VmCameraData.h"
 #include "scene/VmInstance.h"
 #include "scene/VmRenderHost.h"
@@ -263,6 +264,37 @@ void VmRenderContext::Reset()
     if (m_viewport)
         rl_viewport_force_update(m_viewport, 0, 0, rl_device_get_width(m_device), rl_device_get_height(m_device));
     Unlock();
+}
+
+VmInstance* VmRenderContext::AttachScene(QvNode* root)
+{
+    if (m_view)
+        m_view->InitDevice();
+    MakeDefaultCamera();
+    SelectCamera(nullptr);
+    Reset();
+    VmInstance* rootInstance = nullptr;
+    if (root) {
+        VmBuildState state(m_view);
+        root->traverse(&state);
+        rootInstance = state.GetRootInstance();
+    }
+    SetRoot(rootInstance);
+    if (m_view) {
+        if (!m_view->m_sceneBox)
+            m_view->m_sceneBox = new VmBBox;
+        m_view->m_sceneBox->FromScene(rootInstance, this);
+    }
+    VmNodeQuery perspective(m_view, "QvPerspectiveCamera");
+    perspective.Run(root);
+    QvNode* camera = perspective.m_found;
+    if (!camera) {
+        VmNodeQuery orthographic(m_view, "QvOrthographicCamera");
+        orthographic.Run(root);
+        camera = orthographic.m_found;
+    }
+    SelectCamera(camera);
+    return rootInstance;
 }
 
 void VmRenderContext::SetRoot(VmInstance* instance)

@@ -73,6 +73,15 @@ public:
     void BuildNow(VmInstance* instance);
     // Ends the worker and frees every engine and owned object.
     void Shutdown();
+    // The part of the view's SetScene that is the renderer's, after the
+    // scan: the view's device prepared, a fresh default camera selected,
+    // Reset, the build-mode traversal of root, SetRoot(its root instance),
+    // the view's scene box made if need be and measured, and the world's
+    // camera chosen (the last perspective camera the query pass reaches,
+    // else the last orthographic one, else the default). The caller then
+    // places the default camera and calls Build(null). Returns the root
+    // instance (null for a world without one).
+    VmInstance* AttachScene(QvNode* root);
 
     // ---- worker and jobs ----
     void StopJobs();

@@ -219,29 +219,7 @@ void SceneHost::SetScene(QvNode* root)
         if (!scan.m_lightOn && !m_settingsRecord.m_headlightOn)
             m_settingsRecord.m_headlightOn = 1;
     }
-    InitDevice();
-    m_renderContext.MakeDefaultCamera();
-    m_renderContext.SelectCamera(nullptr);
-    m_renderContext.Reset();
-    m_rootInstance = nullptr;
-    if (root) {
-        VmBuildState build(this);
-        root->traverse(&build);
-        m_rootInstance = build.GetRootInstance();
-    }
-    m_renderContext.SetRoot(m_rootInstance);
-    if (!m_sceneBox)
-        m_sceneBox = new VmBBox;
-    m_sceneBox->FromScene(m_rootInstance, &m_renderContext);
-    VmNodeQuery perspective(this, "QvPerspectiveCamera");
-    perspective.Run(root);
-    QvNode* camera = perspective.m_found;
-    if (!camera) {
-        VmNodeQuery orthographic(this, "QvOrthographicCamera");
-        orthographic.Run(root);
-        camera = orthographic.m_found;
-    }
-    m_renderContext.SelectCamera(camera);
+    m_rootInstance = m_renderContext.AttachScene(root);
     ++m_pendingCompletes;
     m_renderContext.Build(nullptr);
     m_renderContext.MarkDirty();
