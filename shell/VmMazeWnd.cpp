@@ -174,24 +174,9 @@ VmMazeWnd* VmMazeWnd::SetScene(QvNode* root) {
   // Anchor records of the old scene go with its instances.
   ClearAnchorState();
   ScanScene();
-  InitDevice();
-  m_renderContext.MakeDefaultCamera();
-  m_renderContext.SelectCamera(nullptr);
-  m_renderContext.Reset();
-  VmBuildState build(this, nullptr);
-  root->traverse(&build);
-  m_renderContext.SetRoot(build.m_parent);
-  if (!m_sceneBox) m_sceneBox = new VmBBox;
-  m_sceneBox->FromScene(m_renderContext.m_root, &m_renderContext);
-  VmNodeQuery perspective(this, "QvPerspectiveCamera");
-  perspective.Run(root);
-  QvNode* camera = perspective.m_found;
-  if (!camera) {
-    VmNodeQuery orthographic(this, "QvOrthographicCamera");
-    orthographic.Run(root);
-    camera = orthographic.m_found;
-  }
-  m_renderContext.SelectCamera(camera);
+  // Default camera, reset, build pass, root instance, scene box and the
+  // world's own camera, in that order.
+  m_renderContext.AttachScene(root);
   m_pNavigator->ResetOrientation();
   m_renderContext.Build(nullptr);
   if (!m_nRenderTimer) m_nRenderTimer = SetTimer(kVmTimerRender, kVmTickMs, NULL);
@@ -318,6 +303,11 @@ BOOL VmMazeWnd::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
 }
 
 void VmMazeWnd::OnDestroy() {
+  // Loads still running end while the window they report to exists.
+  POSITION pos = m_pendingLoads.GetHeadPosition();
+  while (pos) m_pendingLoads.GetNext(pos)->Cancel();
+  pos = m_pendingLoads.GetHeadPosition();
+  while (pos) m_pendingLoads.GetNext(pos)->WaitForParse();
   m_renderContext.StopJobs();
   if (m_nRenderTimer) KillTimer(m_nRenderTimer);
   m_nRenderTimer = 0;

@@ -11,6 +11,7 @@
 #include "vrml/QvReader.h"
 #include "vrml/QvSource.h"
 #include "vrml/QvUnknownNode.h"
+#include "vrml/VmMappedFileSource.h"
 #include "windows.h"
 
 namespace {
@@ -239,6 +240,10 @@ void QvReleaseTree(QvNode* node)
 
 void QvReportReadError(QvSource* source, const char* format, ...)
 {
+    // A parse that was called off (a newer world replaced it) meets an end
+    // of input that is no fault of the world: nothing is reported.
+    if (auto* mapped = dynamic_cast<VmMappedFileSource*>(source); mapped && mapped->isCancelled())
+        return;
     char message[kMessageSize];
     va_list args;
     va_start(args, format);

@@ -78,6 +78,31 @@ TEST_F(PlugInTest, TheViewFillsTheWindowAndFollowsItsSize) {
   ASSERT_NE(View(), nullptr);
 }
 
+TEST_F(PlugInTest, AWindowThatCannotBeTakenOverIsLeftAsItWas) {
+  m_frame = CreateWindowExA(0, "ShellTestPage", "page", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, NULL, NULL, NULL, NULL);
+  m_window = CreateWindowExA(0, "ShellTestPage", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, m_frame, NULL, NULL, NULL);
+  const LONG parentStyle = GetWindowLongA(m_frame, GWL_STYLE);
+  ASSERT_FALSE(parentStyle & WS_CLIPCHILDREN);
+  // Another object holds the window already: subclassing fails.
+  CWnd other;
+  ASSERT_TRUE(other.Attach(m_window));
+  ASSERT_EQ(NPP_New(nullptr, &m_npp, NP_EMBED, 0, nullptr, nullptr, nullptr), NPERR_NO_ERROR);
+  m_npWindow.window = m_window;
+  EXPECT_EQ(NPP_SetWindow(&m_npp, &m_npWindow), NPERR_GENERIC_ERROR);
+  EXPECT_EQ(Wnd(), nullptr);
+  EXPECT_EQ(GetWindowLongA(m_frame, GWL_STYLE), parentStyle);
+  EXPECT_EQ(Instance()->m_dwSavedParentStyle, 0u);
+  other.Detach();
+  // Once free, the window is taken over, and given back at teardown with
+  // its parent's style.
+  EXPECT_EQ(NPP_SetWindow(&m_npp, &m_npWindow), NPERR_NO_ERROR);
+  ASSERT_NE(View(), nullptr);
+  EXPECT_TRUE(GetWindowLongA(m_frame, GWL_STYLE) & WS_CLIPCHILDREN);
+  NPP_Destroy(&m_npp, nullptr);
+  EXPECT_EQ(GetWindowLongA(m_frame, GWL_STYLE), parentStyle);
+  EXPECT_EQ(GetWindowLongPtrA(m_window, GWLP_WNDPROC), (LONG_PTR)DefWindowProcA);
+}
+
 TEST_F(PlugInTest, EmbeddedTheViewFillsTheWindow) {
   Open(NP_EMBED, 320, 240);
   ASSERT_NE(View(), nullptr);
@@ -508,6 +533,45 @@ TEST_F(PlugInTest, RequestsOfADestroyedWindowAreDropped) {
   Settle();
   EXPECT_EQ(View()->m_sceneGeneration, 1);
   EXPECT_STREQ((LPCSTR)View()->GetWorldURL(), Url("outer2.wrl").c_str());
+}
+
+// A world of n cubes in a row, big enough to be read on a load thread.
+std::string ManyCubes(int n) {
+  std::string text = "#VRML V1.0 ascii\nSeparator {\n";
+  for (int i = 0; i < n; ++i)
+    text += "  Separator { Translation { translation " + std::to_string(i * 3) + " 0 0 } Cube { } Sphere { } }\n";
+  return text + "}\n";
+}
+
+TEST_F(PlugInTest, AWorldReplacedWhileItIsReadOrBuilt) {
+  Open(NP_EMBED, 200, 200);
+  PalixClearMessageLog();
+  const std::string big = ManyCubes(200);
+  ASSERT_GE(big.size(), 2048u);
+  // Replaced while its parse runs on a load thread: only the second shows.
+  std::string first = Write("first.wrl", big), second = Write("second.wrl", big);
+  Stream(Url("first.wrl"), first, "x-world/x-vrml");
+  Stream(Url("second.wrl"), second, "x-world/x-vrml");
+  Settle();
+  EXPECT_EQ(View()->m_sceneGeneration, 1);
+  EXPECT_STREQ((LPCSTR)View()->GetWorldURL(), Url("second.wrl").c_str());
+  // Replaced as soon as it is attached, with its build still running.
+  std::string third = Write("third.wrl", big);
+  Stream(Url("third.wrl"), third, "x-world/x-vrml");
+  while (View()->m_sceneGeneration < 2 && View()->GetPendingLoadCount() > 0) PalixPumpMessages();
+  LoadWorld("small.wrl", kCubeWorld);
+  EXPECT_EQ(View()->m_sceneGeneration, 3);
+  EXPECT_STREQ((LPCSTR)View()->GetWorldURL(), Url("small.wrl").c_str());
+  // Two small worlds before the first one's result is handled.
+  Stream(Url("a.wrl"), Write("a.wrl", kCubeWorld), "x-world/x-vrml");
+  Stream(Url("b.wrl"), Write("b.wrl", kCubeWorld), "x-world/x-vrml");
+  Settle();
+  EXPECT_EQ(View()->m_sceneGeneration, 4);
+  EXPECT_STREQ((LPCSTR)View()->GetWorldURL(), Url("b.wrl").c_str());
+  // Parses called off report no read error of their own.
+  EXPECT_FALSE(HasMessage("VRML read error", MB_ICONEXCLAMATION));
+  // Destroyed with a load still running.
+  Stream(Url("last.wrl"), Write("last.wrl", big), "x-world/x-vrml");
 }
 
 TEST_F(PlugInTest, ProgressReachesTheStatusLine) {

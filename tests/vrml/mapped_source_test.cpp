@@ -105,10 +105,11 @@ TEST(MappedSource, CancelEndsTheInput)
     EXPECT_TRUE(source.eof());
     char c;
     EXPECT_FALSE(source.get(c));
-    // The parse ends as at the end of the input.
+    // The parse ends as at the end of the input, and reports nothing: the
+    // world is not at fault.
     QvNode* node = nullptr;
     EXPECT_FALSE(QvNode::readOneNode(&source, word, node));
-    EXPECT_EQ(takeReports(), std::vector<std::string>{report("Expected '{'; got EOF", 3)});
+    EXPECT_EQ(takeReports(), std::vector<std::string>{});
     QvReleaseTree(node);
 }
 
