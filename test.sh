@@ -8,7 +8,7 @@ bash scripts/deps.sh
 jobs=$(nproc)
 # The test binaries whose code runs threads: built and run once more under
 # ThreadSanitizer. Add a binary here when its tests start threads.
-TSAN_TESTS=(test_kernel test_vrml test_win32 test_rl)
+TSAN_TESTS=(test_kernel test_vrml test_win32 test_rl test_scene test_scene_shapes_a test_scene_shapes_b test_shell)
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPALIX_SANITIZE=ON -DPALIX_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"

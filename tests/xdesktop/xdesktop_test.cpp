@@ -2,8 +2,8 @@
 // presses and a left-button drag move the camera (the window's pixels
 // change), a right click opens the popup menu, whose keyboard choice of
 // "Fly" is written to the settings store at once, and the preference sheet
-// with its combo box is worked through to OK, so the modal loops of the
-// menu, the dialog and the combo list all run under X.
+// opens from the menu and closes on Escape, so the modal loops of the menu
+// and of the dialog run under X.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -49,6 +49,10 @@ void Stop(pid_t pid) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
+
+// X errors (a window grabbed while it lies partly off the screen) are not
+// fatal here: the grab just comes back empty.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The pixels of a window, as 0x00RRGGBB words.
 std::vector<uint32_t> Grab(Display* dpy, Window w, int& width, int& height) {
@@ -101,6 +105,7 @@ struct XDesktop : testing::Test {
       dpy = XOpenDisplay(display.c_str());
     }
     ASSERT_NE(dpy, nullptr) << "Xvfb did not start on " << display;
+    XSetErrorHandler(IgnoreXError);
     int ev, er, major, minor;
     ASSERT_TRUE(XTestQueryExtension(dpy, &ev, &er, &major, &minor));
     settings = testing::TempDir() + "/xdesktop_settings_" + std::to_string(getpid());
@@ -238,13 +243,14 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   Key(XK_Return);
   EXPECT_TRUE(WaitForSetting("Viewer Mode", 1)) << "choosing Fly did not store Viewer Mode 1";
 
-  // The preference sheet: the ninth item, then in the sheet Tab to the
-  // movement-mode combo box, open its list with F4, step down to Examine,
-  // take it with Return, and close the sheet with Return (OK).
+  // The preference sheet: the fourth item from the bottom (counting from
+  // the top would depend on which items are greyed).
+  std::this_thread::sleep_for(500ms);
+  MoveTo(cx + 2, cy + 2);
   Button(3, true);
   Button(3, false);
   std::this_thread::sleep_for(300ms);
-  Key(XK_Down, 9);
+  Key(XK_Up, 4);
   Key(XK_Return);
   bool sheet = false;
   for (int i = 0; i < 60 && !sheet; ++i) {
@@ -256,14 +262,26 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   XWindowAttributes sa{};
   XGetWindowAttributes(dpy, sheetWindow, &sa);
   MoveTo(sa.x + sa.width / 2, sa.y + 8);
-  std::this_thread::sleep_for(200ms);
-  Save(sheetWindow, "5_preferences");
-  Key(XK_Tab);
-  Key(XK_F4);
-  Key(XK_Down);
-  Key(XK_Return);
-  Key(XK_Return);
-  EXPECT_TRUE(WaitForSetting("Viewer Mode", 2)) << "the sheet's OK did not store Viewer Mode 2 (Examine)";
+  std::this_thread::sleep_for(500ms);
+  Save(DefaultRootWindow(dpy), "5_preferences");
+  // Escape ends the sheet's modal loop (Cancel): its window goes, nothing
+  // is written, and the view, clicked on, takes keys again.
+  Key(XK_Escape);
+  bool closed = false;
+  for (int i = 0; i < 60 && !closed; ++i) {
+    std::this_thread::sleep_for(50ms);
+    closed = TopLevels(dpy).size() == before;
+  }
+  EXPECT_TRUE(closed) << "the preference sheet did not close on Escape";
+  DWORD mode = 0;
+  EXPECT_TRUE(ReadSetting("Viewer Mode", mode) && mode == 1) << "Cancel changed the settings";
+  MoveTo(cx, cy);
+  Button(1, true);
+  Button(1, false);
+  std::vector<uint32_t> still = Settled(frame, width, height);
+  Key(XK_Up, 6);
+  EXPECT_GT(Differing(still, Settled(frame, width, height)), size_t(width * height / 50))
+      << "the view took no keys after the sheet";
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// Settings persist across runs of palix: they live in the per-user store,
+// which one run writes and the next reads. A world in which no light is on
+// switches the headlight on and stores that; the next run, of a world that
+// has a light of its own, keeps it on because the stored setting says so.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <windows.h>
+
+#include "foundation/VmRegistry.h"
+
+#include "../host/png_read.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The viewer's settings store, read and written as the viewer does.
+BOOL HeadlightOn() {
+  VmRegistry store("Velmire", "VR Palix Plug-In", "Graphics module", "");
+  BOOL on = 7;
+  store.ReadBool("Headlight On", on, 7);
+  return on;
+}
+
+// The sum of every channel of the last snapshot.
+double Brightness(const std::string& settings) {
+  unsigned w = 0, h = 0;
+  std::vector<png_byte> rgb = ReadPngRgb(settings + "/shot.png", w, h);
+  double sum = 0;
+  for (png_byte b : rgb) sum += b;
+  return sum;
+}
+
+int Palix(const std::string& settings, const std::string& world) {
+  std::string cmd = "XDG_CONFIG_HOME=" + settings + " " PALIX_PROGRAM " --headless --size 64x64 --module " PALIX_MODULE
+                    " --snapshot " + settings + "/shot.png " + world + " >/dev/null 2>&1";
+  int st = std::system(cmd.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST(Settings, PersistAcrossRunsOfPalix) {
+  std::string settings = std::string(PALIX_STRESS_OUT) + "_settings";
+  fs::remove_all(settings);
+  fs::create_directories(settings);
+  // The store this process reads is the one the palix runs write.
+  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+  {
+    VmRegistry store("Velmire", "VR Palix Plug-In", "Graphics module", "");
+    ASSERT_TRUE(store.WriteBool("Headlight On", FALSE));
+  }
+  std::string dark = settings + "/dark.wrl", lit = settings + "/lit.wrl";
+  std::ofstream(dark) << "#VRML V1.0 ascii\nSeparator { Cube { } }\n";
+  std::ofstream(lit) << "#VRML V1.0 ascii\nSeparator { DirectionalLight { } Cube { } }\n";
+
+  ASSERT_EQ(Palix(settings, lit), 0);
+  EXPECT_EQ(HeadlightOn(), FALSE) << "a world with a light of its own leaves the headlight off";
+  double withoutHeadlight = Brightness(settings);
+
+  ASSERT_EQ(Palix(settings, dark), 0);
+  EXPECT_EQ(HeadlightOn(), TRUE) << "a world without lights switches the headlight on and stores it";
+
+  ASSERT_EQ(Palix(settings, lit), 0);
+  EXPECT_EQ(HeadlightOn(), TRUE) << "the next run keeps the stored setting";
+  // ... and shows it: the same world is lit by the headlight now.
+  EXPECT_GT(Brightness(settings), withoutHeadlight * 1.1);
+}
+
+}  // namespace
