@@ -95,7 +95,10 @@ TEST(NodeData, IteratorsStopAtTheFirstRefusal)
     iter.stopAt = 2;
     EXPECT_EQ(iter.ForEachDependent(), 0);
     EXPECT_EQ(iter.visits, 2);
-    // Taking an instance out removes every entry of it.
+    // Taking an instance out removes one entry of it a call, the first.
+    data.RemoveDependent(&b);
+    EXPECT_EQ(data.dependents.GetCount(), 3);
+    EXPECT_EQ(data.dependents.GetTail(), &b);
     data.RemoveDependent(&b);
     EXPECT_EQ(data.dependents.GetCount(), 2);
     EXPECT_EQ(data.dependents.GetHead(), &a);
