@@ -1,6 +1,7 @@
 // The about sheet run modally by the scripted user: its three pages, the
 // single centred "Close", the texts and their fonts, the picture, and the
 // credits order kept from one opening to the next.
+#include "../pictures/reference_picture.h"
 #include <afxdlgs.h>
 
 #include <algorithm>
@@ -87,8 +88,9 @@ TEST_F(About, ThreePagesAndOneCentredCloseButtonOnEach) {
       seen.leftGap = b.left - s.left;
       seen.rightGap = s.right - b.right;
       pages.insert(pages.begin(), seen);
-      EXPECT_TRUE(WriteDesktopPng(ScreenshotPath("about_page_" + std::to_string(p + 1) + ".png"), s.right + 20,
-                                  s.bottom + 20, {h}));
+      std::string name = "about_page_" + std::to_string(p + 1);
+      EXPECT_TRUE(WriteDesktopPng(ScreenshotPath(name + ".png"), s.right + 20, s.bottom + 20, {h}));
+      ExpectMatchesReference(ScreenshotPath(name + ".png"), name);
     }
   });
   EXPECT_EQ(result, IDOK);

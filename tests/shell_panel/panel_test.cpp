@@ -2,6 +2,8 @@
 // hit tests, the selected look that follows the settings, presses, the
 // commands that reach the plug-in window, the click, the flashes and the
 // busy meter.
+#include <cstring>
+#include "../pictures/reference_picture.h"
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -405,6 +407,7 @@ TEST_F(Panel, PicturesOfTheStates) {
       SendMessageA(Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
     }
     EXPECT_TRUE(WriteDesktopPng(ScreenshotPath(row.name), kWidth, 260, {target_.GetSafeHwnd()})) << row.name;
+    ExpectMatchesReference(ScreenshotPath(row.name), std::string(row.name, std::strlen(row.name) - 4));
     if (row.pressed >= 0) SendMessageA(Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(0, 100));
   }
 }

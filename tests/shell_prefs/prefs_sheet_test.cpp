@@ -1,6 +1,7 @@
 // The preference sheet driven through the scripted user: the values shown
 // for the current settings, what OK writes to the store and in which order,
 // that Cancel writes nothing, and what the view's record gets back.
+#include "pictures/reference_picture.h"
 #include <afxdlgs.h>
 
 #include <functional>
@@ -457,6 +458,7 @@ TEST_F(PrefsSheet, Picture) {
     PalixPressDialogButton(sheet, IDCANCEL);
   });
   EXPECT_TRUE(written);
+  ExpectMatchesReference(ctltest::ScreenshotPath("preferences.png"), "preferences");
 }
 
 }  // namespace
