@@ -420,11 +420,11 @@ def about_picture():
                 continue
             nz = math.sqrt(1 - d2)
             lam = max(0.0, dx * light[0] + dy * light[1] + nz * light[2])
-            spec = max(0.0, lam) ** 24
+            shine = max(0.0, lam) ** 24
             level = round((0.18 + 0.82 * lam) * 20) / 20  # 21 shades
             col = mix((0, 0, 0), base, level)
-            if spec > 0.5:
-                col = mix(col, (255, 255, 230), round(spec * 4) / 4)
+            if shine > 0.5:
+                col = mix(col, (255, 255, 230), round(shine * 4) / 4)
             c.put(x, y, col)
     # The cube: three faces in three tones of blue, each face two triangles.
     cx, cy, e = 118, 184, 18
