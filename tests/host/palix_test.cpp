@@ -1,8 +1,8 @@
 // The palix program itself: options, exit codes, a headless snapshot.
 #include "png_read.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,22 +11,9 @@
 
 namespace {
 
-struct PalixRun {
-  int status;
-  std::string output;
-};
+using PalixRun = CommandRun;
 
-PalixRun RunPalix(const std::string& args) {
-  std::string cmd = std::string(PALIX_PROGRAM) + " " + args + " 2>&1";
-  PalixRun r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) r.output += buf;
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+PalixRun RunPalix(const std::string& args) { return RunCommand(std::string(PALIX_PROGRAM) + " " + args); }
 
 TEST(PalixProgramTest, ExitCodesSayWhatWentWrong) {
   std::string dir = testing::TempDir();

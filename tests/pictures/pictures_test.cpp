@@ -4,7 +4,6 @@
 // kept beside the worlds. With PALIX_UPDATE_PICTURES=1 the pictures made
 // become the new references instead (scripts/update_pictures.sh).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "../host/png_read.h"
+#include "../host/run_command.h"
 #include "picture_compare.h"
 
 namespace {
@@ -40,13 +40,10 @@ int RunPalix(const std::string& name, const std::string& args, std::string& outp
   std::string settings = testing::TempDir() + "/pictures_settings_" + name;
   std::filesystem::remove_all(settings);
   std::filesystem::create_directories(settings);
-  std::string cmd = "XDG_CONFIG_HOME=" + settings + " " + std::string(PALIX_PROGRAM) + " --headless --module " PALIX_MODULE " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) output += buf;
-  int st = pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  CommandRun run = RunCommand("XDG_CONFIG_HOME=" + settings + " " + std::string(PALIX_PROGRAM) +
+                              " --headless --module " PALIX_MODULE " " + args);
+  output = run.output;
+  return run.status;
 }
 
 bool Updating() {

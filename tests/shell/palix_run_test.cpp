@@ -1,31 +1,20 @@
 // palix with the real module: worlds shown full-page and embedded, plain,
 // gzip and zip, and written as snapshots once they are built and drawn.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "../host/png_read.h"
+#include "../host/run_command.h"
 
 namespace {
 
-struct PalixResult {
-  int status;
-  std::string output;
-};
+using PalixResult = CommandRun;
 
 PalixResult Palix(const std::string& args) {
-  std::string cmd = std::string(PALIX_PROGRAM) + " --headless --module " PALIX_MODULE " " + args + " 2>&1";
-  PalixResult r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) r.output += buf;
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return RunCommand(std::string(PALIX_PROGRAM) + " --headless --module " PALIX_MODULE " " + args);
 }
 
 struct Rgb {

@@ -3,7 +3,6 @@
 // switches the headlight on and stores that; the next run, of a world that
 // has a light of its own, keeps it on because the stored setting says so.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "foundation/VmRegistry.h"
 
 #include "../host/png_read.h"
+#include "../host/run_command.h"
 
 namespace fs = std::filesystem;
 
@@ -39,10 +39,8 @@ double Brightness(const std::string& settings) {
 }
 
 int Palix(const std::string& settings, const std::string& world) {
-  std::string cmd = "XDG_CONFIG_HOME=" + settings + " " PALIX_PROGRAM " --headless --size 64x64 --module " PALIX_MODULE
-                    " --snapshot " + settings + "/shot.png " + world + " >/dev/null 2>&1";
-  int st = std::system(cmd.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return RunCommand("XDG_CONFIG_HOME=" + settings + " " PALIX_PROGRAM " --headless --size 64x64 --module " PALIX_MODULE
+                    " --snapshot " + settings + "/shot.png " + world).status;
 }
 
 TEST(Settings, PersistAcrossRunsOfPalix) {

@@ -5,7 +5,6 @@
 // fuzz corpora) and must end normally with its picture written; a world the
 // reader refuses gets its read-error box, which palix echoes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../host/run_command.h"
 
 namespace fs = std::filesystem;
 
@@ -35,15 +36,10 @@ Outcome Show(const std::string& world, const std::string& out, size_t index) {
   std::string settings = out + "/settings";
   // timeout ends a hang: a run that needs it has failed.
   std::string cmd = "XDG_CONFIG_HOME=" + settings + " PALIX_ECHO_MESSAGES=1 timeout 120 " PALIX_PROGRAM
-                    " --headless --size 96x96 --module " PALIX_MODULE " --snapshot " + png + " '" + world +
-                    "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return o;
-  char buf[1024];
-  while (fgets(buf, sizeof buf, p))
-    if (o.output.size() < 4000) o.output += buf;
-  int st = pclose(p);
-  o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                    " --headless --size 96x96 --module " PALIX_MODULE " --snapshot " + png + " '" + world + "'";
+  CommandRun run = RunCommand(cmd, 4000);
+  o.status = run.status;
+  o.output = run.output;
   o.picture = fs::exists(png) && fs::file_size(png) > 0;
   o.errorBox = o.output.find("message box") != std::string::npos;
   return o;

@@ -285,14 +285,12 @@ bool InitContext(GlState& g) {
 void DeleteDead() {
   Engine& e = TheEngine();
   if (!e.dead_buffers.empty()) glDeleteBuffers(GLsizei(e.dead_buffers.size()), e.dead_buffers.data());
-  if (!e.dead_arrays.empty()) glDeleteVertexArrays(GLsizei(e.dead_arrays.size()), e.dead_arrays.data());
   if (!e.dead_textures.empty()) glDeleteTextures(GLsizei(e.dead_textures.size()), e.dead_textures.data());
   if (!e.dead_framebuffers.empty())
     glDeleteFramebuffers(GLsizei(e.dead_framebuffers.size()), e.dead_framebuffers.data());
   if (!e.dead_renderbuffers.empty())
     glDeleteRenderbuffers(GLsizei(e.dead_renderbuffers.size()), e.dead_renderbuffers.data());
   e.dead_buffers.clear();
-  e.dead_arrays.clear();
   e.dead_textures.clear();
   e.dead_framebuffers.clear();
   e.dead_renderbuffers.clear();

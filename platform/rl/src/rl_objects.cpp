@@ -173,7 +173,6 @@ void Free(Object* object) {
 }
 
 void BuryBuffer(unsigned name) { TheEngine().dead_buffers.push_back(name); }
-void BuryArray(unsigned name) { TheEngine().dead_arrays.push_back(name); }
 void BuryTexture(unsigned name) { TheEngine().dead_textures.push_back(name); }
 void BuryFramebuffer(unsigned name) { TheEngine().dead_framebuffers.push_back(name); }
 void BuryRenderbuffer(unsigned name) { TheEngine().dead_renderbuffers.push_back(name); }

@@ -189,7 +189,7 @@ struct Engine {
   int default_texture_colors = 64;
   int default_texture_shades = 16;
   // GL names whose objects went while no GL context was current.
-  std::vector<unsigned> dead_buffers, dead_arrays, dead_textures, dead_framebuffers, dead_renderbuffers;
+  std::vector<unsigned> dead_buffers, dead_textures, dead_framebuffers, dead_renderbuffers;
 };
 
 Engine& TheEngine();
@@ -236,7 +236,6 @@ Frame* RootOf(Frame* frame);
 
 // GL names to delete the next time a context is current.
 void BuryBuffer(unsigned name);
-void BuryArray(unsigned name);
 void BuryTexture(unsigned name);
 void BuryFramebuffer(unsigned name);
 void BuryRenderbuffer(unsigned name);
