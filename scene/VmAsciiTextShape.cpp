@@ -7,7 +7,7 @@
 #include "scene/VmRenderContext.h"
 #include "scene/VmRenderHost.h"
 #include "scene/VmTextureImage.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 #include "vrml/QvNodes.h"
 
 VmShape* VmNewAsciiTextShape()

@@ -12,7 +12,7 @@
 #include "scene/VmInstance.h"
 #include "scene/VmRenderHost.h"
 #include "scene/VmTraversalState.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 #include "vrml/QvNodes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/VmMazePrefPage.h"
 
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 
 namespace {
 

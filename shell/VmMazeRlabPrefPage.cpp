@@ -1,6 +1,6 @@
 #include "shell/VmMazeRlabPrefPage.h"
 
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 
 IMPLEMENT_DYNCREATE(VmMazeRlabPrefPage, VmMazePrefPage)
 

@@ -7,7 +7,7 @@
 #include "shell/VmAnchorText.h"
 #include "shell/VmBrowserLoader.h"
 #include "shell/VmCommands.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 #include "vrml/QvNodes.h"
 #include "vrml/QvReader.h"
 

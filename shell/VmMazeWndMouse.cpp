@@ -4,7 +4,7 @@
 #include "scene/VmScene.h"
 #include "shell/VmAnchorText.h"
 #include "shell/VmCommands.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 #include "shell/VmMazeWnd.h"
 
 namespace {

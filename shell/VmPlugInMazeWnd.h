@@ -9,7 +9,7 @@
 #include <afxcmn.h>
 #include <npapi.h>
 
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 #include "shell/VmMazeWnd.h"
 
 class VmBrowserLoader;

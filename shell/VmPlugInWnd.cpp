@@ -8,7 +8,7 @@
 #include "shell/VmBrowserLoader.h"
 #include "shell/VmCommands.h"
 #include "shell/VmControlPanel.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 #include "shell/VmMimeTypes.h"
 #include "shell/VmPlugIn.h"
 #include "shell/VmPlugInInstance.h"

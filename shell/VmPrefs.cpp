@@ -1,7 +1,7 @@
 #include "shell/VmPrefs.h"
 
 #include "shell/VmMazeRlabPrefPage.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 
 IMPLEMENT_DYNAMIC(VmPrefs, CPropertySheet)
 

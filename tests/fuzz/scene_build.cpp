@@ -7,7 +7,7 @@
 #include <string>
 
 #include "scene/VmScene.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 #include "vrml/Vrml.h"
 #include "windows.h"
 

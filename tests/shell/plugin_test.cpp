@@ -10,7 +10,7 @@
 #include "foundation/VmRegistry.h"
 #include "scene/VmInlineRequest.h"
 #include "shell/VmCommands.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 #include "vrml/QvNodes.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/VmRegistry.h"
 #include "prefs_fixture.h"
 #include "shell/VmMazeRlabPrefPage.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 #include "shell/VmPrefs.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The view settings record: defaults, the checks applied when loading, the
 // encodings written back, and the Win32s INI file.
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 
 #include <cmath>
 #include <functional>

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "scene/VmScene.h"
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 
 class QvNode;
 

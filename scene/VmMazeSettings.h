@@ -7,7 +7,9 @@
 // operations taking a store); the preference page writes its own values and
 // the caller takes them over with SetAll. Plain data, no virtual operations,
 // used on the user-interface thread; the renderer's build thread reads the
-// AsciiText quality, a single aligned 32-bit word.
+// AsciiText quality, a single aligned 32-bit word. The record lives beside
+// the renderer, which reads it through its host, so the renderer never
+// depends on the shell.
 #pragma once
 
 #include <afx.h>

@@ -1,4 +1,4 @@
-#include "shell/VmMazeSettings.h"
+#include "scene/VmMazeSettings.h"
 
 #include "foundation/VmRegistry.h"
 
