@@ -1,0 +1,201 @@
+// The X desktop fixture: an Xvfb server of the test's own, real X input through
+// XTest, and helpers to find, grab and compare palix's windows.
+#pragma once
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+namespace xdesktop {
+
+using namespace std::chrono_literals;
+
+inline pid_t Spawn(const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+inline void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(50ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// X errors (a window grabbed while it lies partly off the screen) are not
+// fatal here: the grab just comes back empty.
+inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The pixels of a window, as 0x00RRGGBB words.
+inline std::vector<uint32_t> Grab(Display* dpy, Window w, int& width, int& height) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return {};
+  width = a.width;
+  height = a.height;
+  XImage* image = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<uint32_t> px(size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) px[size_t(y) * width + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return px;
+}
+
+inline size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return a.size() + b.size();
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// The mapped top-level windows, topmost last.
+inline std::vector<Window> TopLevels(Display* dpy) {
+  Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+struct XDesktop : testing::Test {
+  pid_t server = 0, viewer = 0;
+  Display* dpy = nullptr;
+  std::string settings;
+
+  void SetUp() override {
+    if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // The server picks a free display number itself and writes it to the
+    // pipe, so tests and other X servers running at once never collide.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
+    std::string display = ":" + number;
+    for (int i = 0; i < 200 && !dpy; ++i) {
+      dpy = XOpenDisplay(display.c_str());
+      if (!dpy) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(dpy, nullptr) << "Xvfb did not start on " << display;
+    XSetErrorHandler(IgnoreXError);
+    int ev, er, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(dpy, &ev, &er, &major, &minor));
+    settings = testing::TempDir() + "/xdesktop_settings_" + std::to_string(getpid());
+    std::filesystem::remove_all(settings);
+    std::filesystem::create_directories(settings);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+    unsetenv("PALIX_DISPLAY");
+  }
+
+  void TearDown() override {
+    Stop(viewer);
+    if (dpy) XCloseDisplay(dpy);
+    Stop(server);
+  }
+
+  void Key(KeySym sym, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      KeyCode code = XKeysymToKeycode(dpy, sym);
+      XTestFakeKeyEvent(dpy, code, True, 0);
+      XTestFakeKeyEvent(dpy, code, False, 0);
+      XFlush(dpy);
+      std::this_thread::sleep_for(60ms);
+    }
+  }
+  void MoveTo(int x, int y) {
+    XTestFakeMotionEvent(dpy, -1, x, y, 0);
+    XFlush(dpy);
+    std::this_thread::sleep_for(40ms);
+  }
+  void Button(unsigned b, bool down) {
+    XTestFakeButtonEvent(dpy, b, down, 0);
+    XFlush(dpy);
+    std::this_thread::sleep_for(60ms);
+  }
+
+  // Waits until the window's picture stops changing (the world is drawn).
+  std::vector<uint32_t> Settled(Window w, int& width, int& height) {
+    std::vector<uint32_t> last = Grab(dpy, w, width, height);
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(150ms);
+      std::vector<uint32_t> now = Grab(dpy, w, width, height);
+      if (!now.empty() && now == last) return now;
+      last = now;
+    }
+    return last;
+  }
+
+  void Save(Window w, const char* name) {
+    int width = 0, height = 0;
+    std::vector<uint32_t> px = Grab(dpy, w, width, height);
+    if (px.empty()) return;
+    std::filesystem::create_directories(PALIX_PICTURES_OUT);
+    std::string path = std::string(PALIX_PICTURES_OUT) + "/" + name + ".ppm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (uint32_t p : px) {
+      unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+      std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+  }
+};
+
+// Reads one DWORD setting of the viewer from the store the viewer wrote.
+inline bool ReadSetting(const char* name, DWORD& value) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Velmire\\VR Palix Plug-In\\Graphics module", 0, KEY_READ,
+                    &key) != ERROR_SUCCESS)
+    return false;
+  DWORD type = 0, size = sizeof value;
+  LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+inline bool WaitForSetting(const char* name, DWORD want) {
+  for (int i = 0; i < 100; ++i) {
+    DWORD v = 0xFFFFFFFF;
+    if (ReadSetting(name, v) && v == want) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+}  // namespace xdesktop
