@@ -9,7 +9,7 @@ PALIX_PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation2
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libx11-dev libpng-dev libasound2-dev
-  mscompress xvfb zlib1g-dev libxtst-dev
+  mscompress xvfb zlib1g-dev libxtst-dev openbox
 )
 missing=()
 for p in "${PALIX_PACKAGES[@]}"; do
