@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -149,12 +150,19 @@ struct XDesktop : testing::Test {
   }
 
   // Waits until the window's picture stops changing (the world is drawn).
+  // A window of one colour is not yet drawn at all (on a loaded machine the
+  // first frame can take seconds), and one unchanged interval may fall
+  // between two frames, so the picture must have some detail and stay the
+  // same over three grabs in a row.
   std::vector<uint32_t> Settled(Window w, int& width, int& height) {
     std::vector<uint32_t> last = Grab(dpy, w, width, height);
-    for (int i = 0; i < 100; ++i) {
+    int same = 0;
+    for (int i = 0; i < 200; ++i) {
       std::this_thread::sleep_for(150ms);
       std::vector<uint32_t> now = Grab(dpy, w, width, height);
-      if (!now.empty() && now == last) return now;
+      bool drawn = !now.empty() && std::any_of(now.begin(), now.end(), [&](uint32_t p) { return p != now[0]; });
+      same = (drawn && now == last) ? same + 1 : 0;
+      if (same >= 2) return now;
       last = now;
     }
     return last;
