@@ -409,7 +409,12 @@ void VmMazeWnd::SetDefaultCameraPose(const VmCameraPose& pose) {
 
 int VmMazeWnd::GetMovementMode() { return m_renderContext.GetMovementMode(); }
 
-bool VmMazeWnd::IsExamineSelected() { return m_settings && m_settings->m_movementMode == kVmMoveExamine; }
+// Examine is selected when it is the mode in effect: with a world's walk or
+// fly hint in force the keys and the mouse walk or fly, as the menu and the
+// panel then show.
+bool VmMazeWnd::IsExamineSelected() { return GetMovementMode() == kVmMoveExamine; }
+
+void VmMazeWnd::FollowChosenMovementMode() { m_sceneMovementMode = -1; }
 
 int VmMazeWnd::GetCollisionMode() {
   if (!m_settings) return m_sceneCollisionMode == -1 ? 0 : m_sceneCollisionMode;
