@@ -246,6 +246,12 @@ LRESULT VmMazeWnd::OnHeadlightMessage(WPARAM, LPARAM) {
 }
 
 LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
+  // A large world takes a while to draw: once its build has ended, the
+  // frame it built is drawn before "complete" is said, so the text and the
+  // picture come together. (A build still finishing marks the scene dirty
+  // itself, for the next tick.)
+  if ((int)wParam == kVmProgressComplete && m_pScene && m_renderContext.GetBusyCount() == 0)
+    m_renderContext.RenderFrame();
   OnProgress((int)wParam);
   return 1;
 }
