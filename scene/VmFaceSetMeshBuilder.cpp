@@ -242,13 +242,13 @@ void DistinctCorners(const VmFaceSetInput& in, const VmFaceSpan& span, std::vect
         indices.push_back(face[k]);
 }
 
-// The triangles of a concave face, each corner checked; false when the
-// triangulator refuses or reports anything outside the face. The corners
-// written are corner numbers within the face as given.
-bool Triangles(VmTriangulator& t, const VmFaceSetInput& in, const VmFaceSpan& span, std::vector<int32_t>& out)
+// The triangles of a concave face given by its distinct corners, each
+// corner checked; false when the triangulator refuses or reports anything
+// outside the face. The corners written are corner numbers within the face
+// as given.
+bool Triangles(VmTriangulator& t, const VmFaceSetInput& in, const std::vector<int32_t>& kept,
+               const std::vector<int32_t>& indices, std::vector<int32_t>& out)
 {
-    std::vector<int32_t> kept, indices;
-    DistinctCorners(in, span, kept, indices);
     const int32_t n = int32_t(kept.size());
     if (!t.Triangulate(indices.data(), in.points, n, in.pointCount))
         return false;
@@ -311,11 +311,18 @@ VmFaceSetMesh VmFaceSetMeshBuilder::Build(const VmFaceSetInput& in, VmTriangulat
     Writer writer(in, mesh);
     std::vector<int32_t> corners;
     std::vector<int32_t> triangles;
+    std::vector<int32_t> kept, indices;
     int32_t f = 0;
     for (const VmFaceSpan& span : VmFaceSetFaces::Split(in.coordIndex, in.indexCount)) {
         writer.BeginFace(span, f);
-        bool convex = in.convexHint || IsConvex(in.coordIndex, span.start, span.count, in.points);
-        if (!convex && Triangles(triangulator, in, span, triangles)) {
+        // Repeated corners would hide a reflex corner from the convexity
+        // test as well: both look at the distinct corners only.
+        bool convex = in.convexHint;
+        if (!convex) {
+            DistinctCorners(in, span, kept, indices);
+            convex = IsConvex(indices.data(), 0, int32_t(indices.size()), in.points);
+        }
+        if (!convex && Triangles(triangulator, in, kept, indices, triangles)) {
             for (size_t m = 0; m < triangles.size(); m += 3)
                 writer.Polygon(&triangles[m], 3);
         } else {

@@ -98,7 +98,8 @@ TEST(PalixWorldTest, AnLWithRepeatedCornersIsDrawnAsTheL) {
                "  IndexedFaceSet { coordIndex [ ") +
            coordIndex + " ] }\n}\n";
   };
-  const char* faces[] = {"0, 1, 2, 3, 4, 5, -1", "0, 1, 1, 1, 1, 2, 3, 4, 4, 5, 0, -1"};
+  // Started at (1, -0.3), from which a face drawn whole fans across the notch.
+  const char* faces[] = {"2, 3, 4, 5, 0, 1, -1", "2, 3, 3, 3, 3, 4, 5, 0, 0, 1, 2, -1"};
   std::vector<png_byte> pictures[2];
   unsigned w = 0, h = 0;
   for (int i = 0; i < 2; ++i) {
