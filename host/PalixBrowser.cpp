@@ -60,11 +60,8 @@ bool PalixBrowser::Start(std::string& error) {
     error = "only one browser at a time";
     return false;
   }
-  std::string worldPath = AbsolutePath(m_options.world);
-  if (!FileExists(worldPath)) {
-    error = "world " + m_options.world + " not found";
-    return false;
-  }
+  std::string worldPath;
+  if (!WorldPathForArgument(m_options.world, worldPath, error)) return false;
   std::string modulePath = m_options.module.empty() ? DefaultModulePath() : m_options.module;
   if (!m_module.Load(modulePath, error)) return false;
   g_browser = this;
@@ -99,7 +96,7 @@ bool PalixBrowser::Start(std::string& error) {
     return false;
   }
   if (!CreateWindows(error)) return false;
-  return NewInstance(worldPath, error);
+  return NewInstance(worldPath, m_options.world, error);
 }
 
 bool PalixBrowser::CreateWindows(std::string& error) {
@@ -160,7 +157,9 @@ void PalixBrowser::Layout() {
   }
 }
 
-bool PalixBrowser::NewInstance(const std::string& worldPath, std::string& error) {
+bool PalixBrowser::NewInstance(const std::string& worldPath, const std::string& name, std::string& error) {
+  // The title names the world the page shows.
+  SetWindowTextA(m_frame, ("palix - " + name).c_str());
   auto inst = std::make_unique<Instance>();
   inst->npp.ndata = this;
   inst->worldPath = worldPath;
@@ -313,8 +312,10 @@ void PalixBrowser::ReplacePage(const Job& job) {
   }
   m_events.push_back("replace " + job.url);
   DestroyInstance();
+  // What the status line said belonged to the page that went.
+  SetStatus("");
   std::string error;
-  if (!NewInstance(job.path, error)) {
+  if (!NewInstance(job.path, job.path, error)) {
     SetStatus(error);
     Report(error);
   }

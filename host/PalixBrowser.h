@@ -76,7 +76,8 @@ class PalixBrowser {
   };
 
   bool CreateWindows(std::string& error);
-  bool NewInstance(const std::string& worldPath, std::string& error);
+  // `name` is the world as the frame's title shows it.
+  bool NewInstance(const std::string& worldPath, const std::string& name, std::string& error);
   void DestroyInstance();
   void GiveWindow(Instance& instance);
   void Layout();

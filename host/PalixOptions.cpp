@@ -3,19 +3,27 @@
 #include <cstdlib>
 
 const char* const kPalixUsage =
-    "usage: palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--module PATH] WORLD";
+    "usage: palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--timeout MS] [--module PATH] "
+    "WORLD";
 
 const char* const kPalixHelp =
-    "usage: palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--module PATH] WORLD\n"
+    "usage: palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--timeout MS] [--module PATH] "
+    "WORLD\n"
     "       palix --help\n"
     "Shows a VRML world through the plug-in module NPPalix.so, as a browser would.\n"
-    "  WORLD             the world file (.wrl, plain, gzip or zip)\n"
+    "  WORLD             the world file (.wrl, plain, gzip or zip), or its file: URL\n"
     "  --embed WxH       an embedded instance of that size instead of a full page\n"
     "  --size WxH        the size of the page area (default 640x480)\n"
-    "  --headless        no window on the display (also without DISPLAY)\n"
+    "  --headless        no window on the display (also without DISPLAY); message boxes\n"
+    "                    are printed on standard error\n"
     "  --snapshot OUT    write the page as PNG once the world and its files are built and drawn\n"
+    "  --timeout MS      headless: wait at most MS milliseconds for that (default 60000)\n"
     "  --module PATH     the plug-in module (default: NPPalix.so next to palix)\n"
-    "  --help, -h        this text\n";
+    "  --help, -h        this text\n"
+    "Exit status: 0 the world was shown (and the snapshot written); 1 palix could not\n"
+    "start, show the world or write the snapshot; 2 the command line was not understood;\n"
+    "3 headless, the page did not settle within the timeout (a snapshot then shows what\n"
+    "was drawn by then).\n";
 
 namespace {
 
@@ -78,6 +86,13 @@ bool ParsePalixOptions(const std::vector<std::string>& args, PalixOptions& optio
       options.headless = true;
     } else if (a == "--snapshot") {
       if (!value(options.snapshot)) return false;
+    } else if (a == "--timeout") {
+      if (!value(v)) return false;
+      if (v.empty() || v.size() > 7 || v.find_first_not_of("0123456789") != std::string::npos) {
+        error = "--timeout takes a number of milliseconds (0 to 9999999), not \"" + v + "\"";
+        return false;
+      }
+      options.timeoutMs = (unsigned)std::atol(v.c_str());
     } else if (a == "--module") {
       if (!value(options.module)) return false;
     } else if (a.size() > 1 && a[0] == '-' && a != "--") {

@@ -1,6 +1,6 @@
 // Command line of palix, the browser stand-in:
 //   palix --help
-//   palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--module PATH] WORLD
+//   palix [--embed WxH] [--size WxH] [--headless] [--snapshot OUT.png] [--timeout MS] [--module PATH] WORLD
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@ struct PalixOptions {
   int height = 480;
   bool headless = false;
   std::string snapshot;  // PNG to write once the world has arrived; empty for none
+  unsigned timeoutMs = 60000;  // headless: how long palix waits at most for the page to settle
   std::string module;    // the plug-in module; empty for NPPalix.so next to palix
   std::string world;
   bool help = false;  // --help: print kPalixHelp and do nothing else
@@ -30,3 +31,9 @@ bool ParseSize(const std::string& text, int& width, int& height);
 extern const char* const kPalixUsage;
 // The usage line with a word on each option, for --help.
 extern const char* const kPalixHelp;
+
+// palix's exit statuses.
+constexpr int kPalixExitOk = 0;
+constexpr int kPalixExitFailed = 1;      // could not start, show the world or write the snapshot
+constexpr int kPalixExitUsage = 2;       // the command line was not understood
+constexpr int kPalixExitUnsettled = 3;   // the page did not settle within the timeout

@@ -1,5 +1,6 @@
 #include "PalixUrl.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -104,6 +105,34 @@ bool LocalPathForUrl(const std::string& url, const std::string& baseDir, std::st
     if (c == '\\') c = '/';
   }
   path = rest[0] == '/' ? rest : (baseDir.empty() ? rest : baseDir + "/" + rest);
+  return true;
+}
+
+bool WorldPathForArgument(const std::string& world, std::string& path, std::string& error) {
+  std::string scheme = SchemeOf(world);
+  if (scheme.empty()) {
+    path = AbsolutePath(world);
+  } else if (scheme != "file" || !LocalPathForUrl(world, AbsolutePath("."), path)) {
+    error = "world " + world + " is not a local file (palix reads files only, no network)";
+    return false;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    error = "world " + world + " not found";
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = "world " + world + " is a folder, not a world file";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "world " + world + " is not a plain file";
+    return false;
+  }
+  if (access(path.c_str(), R_OK) != 0) {
+    error = "world " + world + " cannot be read (no permission)";
+    return false;
+  }
   return true;
 }
 

@@ -19,6 +19,12 @@ std::string FileUrlForPath(const std::string& absolutePath);
 // no network) and for an empty reference.
 bool LocalPathForUrl(const std::string& url, const std::string& baseDir, std::string& path);
 
+// The local file of the WORLD given on the command line: a path (relative
+// ones from the current folder) or a "file:" URL, as users paste them. False
+// with a message for the user when it names no file palix can show: another
+// scheme, nothing there, a folder, or something that is not a plain file.
+bool WorldPathForArgument(const std::string& world, std::string& path, std::string& error);
+
 // Absolute form of a path given on the command line; the folder part of a path.
 std::string AbsolutePath(const std::string& path);
 std::string DirectoryOf(const std::string& path);

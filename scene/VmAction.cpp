@@ -41,6 +41,7 @@ int VmAction::Yield()
     if (m_abandoned || !m_context->m_runFlag)
         return 0;
     if (m_context->m_threads) {
+        m_context->StepAsideForFrame();
         m_context->Lock();
         // StopJobs may have begun while this thread waited for the lock.
         if (!m_context->m_runFlag) {

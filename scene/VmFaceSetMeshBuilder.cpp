@@ -213,11 +213,44 @@ private:
     std::vector<int32_t> m_normals;
 };
 
-// The triangles of a concave face, each corner checked; false when the
-// triangulator refuses or reports anything outside the face.
-bool Triangles(VmTriangulator& t, const VmFaceSetInput& in, const VmFaceSpan& span, std::vector<int32_t>& out)
+bool SamePoint(const float* points, int32_t a, int32_t b)
 {
-    if (!t.Triangulate(in.coordIndex + span.start, in.points, span.count, in.pointCount))
+    const float* p = points + size_t(a) * 3;
+    const float* q = points + size_t(b) * 3;
+    return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+}
+
+// The corners of a face that the triangulator is given: a corner that
+// repeats the one before it exactly (and a last corner that repeats the
+// first) adds no edge and is left out, so an outline written with doubled
+// corners is cut like the same outline without them. `kept` gets the
+// corner numbers within the face, `indices` their coordIndex values.
+void DistinctCorners(const VmFaceSetInput& in, const VmFaceSpan& span, std::vector<int32_t>& kept,
+                     std::vector<int32_t>& indices)
+{
+    kept.clear();
+    indices.clear();
+    const int32_t* face = in.coordIndex + span.start;
+    for (int32_t k = 0; k < span.count; ++k) {
+        if (!kept.empty() && SamePoint(in.points, face[kept.back()], face[k]))
+            continue;
+        kept.push_back(k);
+    }
+    while (kept.size() > 1 && SamePoint(in.points, face[kept.back()], face[kept.front()]))
+        kept.pop_back();
+    for (int32_t k : kept)
+        indices.push_back(face[k]);
+}
+
+// The triangles of a concave face given by its distinct corners, each
+// corner checked; false when the triangulator refuses or reports anything
+// outside the face. The corners written are corner numbers within the face
+// as given.
+bool Triangles(VmTriangulator& t, const VmFaceSetInput& in, const std::vector<int32_t>& kept,
+               const std::vector<int32_t>& indices, std::vector<int32_t>& out)
+{
+    const int32_t n = int32_t(kept.size());
+    if (!t.Triangulate(indices.data(), in.points, n, in.pointCount))
         return false;
     int32_t count = t.GetTriangleCount();
     if (count < 1)
@@ -228,9 +261,9 @@ bool Triangles(VmTriangulator& t, const VmFaceSetInput& in, const VmFaceSpan& sp
         if (!t.GetTriangle(m, corner))
             return false;
         for (int k = 0; k < 3; ++k) {
-            if (corner[k] < 0 || corner[k] >= span.count)
+            if (corner[k] < 0 || corner[k] >= n)
                 return false;
-            out[size_t(m) * 3 + size_t(k)] = corner[k];
+            out[size_t(m) * 3 + size_t(k)] = kept[size_t(corner[k])];
         }
     }
     return true;
@@ -278,11 +311,18 @@ VmFaceSetMesh VmFaceSetMeshBuilder::Build(const VmFaceSetInput& in, VmTriangulat
     Writer writer(in, mesh);
     std::vector<int32_t> corners;
     std::vector<int32_t> triangles;
+    std::vector<int32_t> kept, indices;
     int32_t f = 0;
     for (const VmFaceSpan& span : VmFaceSetFaces::Split(in.coordIndex, in.indexCount)) {
         writer.BeginFace(span, f);
-        bool convex = in.convexHint || IsConvex(in.coordIndex, span.start, span.count, in.points);
-        if (!convex && Triangles(triangulator, in, span, triangles)) {
+        // Repeated corners would hide a reflex corner from the convexity
+        // test as well: both look at the distinct corners only.
+        bool convex = in.convexHint;
+        if (!convex) {
+            DistinctCorners(in, span, kept, indices);
+            convex = IsConvex(indices.data(), 0, int32_t(indices.size()), in.points);
+        }
+        if (!convex && Triangles(triangulator, in, kept, indices, triangles)) {
             for (size_t m = 0; m < triangles.size(); m += 3)
                 writer.Polygon(&triangles[m], 3);
         } else {

@@ -2,6 +2,7 @@
 
 #include <afxwin.h>
 
+#include <chrono>
 #include <new>
 
 #include "foundation/VmPlatform.h"
@@ -608,12 +609,18 @@ void VmRenderContext::RenderFrame()
 {
     if (!m_dirty)
         return;
+    // The scene stays dirty when a shape being built holds the lock: the
+    // next tick tries again, and the build lets it in before its next shape.
+    if (!LockUnlessBuilding()) {
+        m_frameWaiting = 1;
+        return;
+    }
     m_workBudget = 0;
-    Lock();
     UpdateHeadlight();
     int dragging = m_view ? m_view->m_dragging : 0;
-    if (GetBusyCount() != 0 && !dragging)
+    if ((GetBusyCount() != 0 && !dragging) || m_paintOwed)
         InvalidateViewport();
+    m_paintOwed = false;
     if (!dragging && m_device)
         rl_device_set_quality(m_device, kQuality);
     m_dirty = 0;
@@ -624,6 +631,10 @@ void VmRenderContext::RenderFrame()
         rl_device_update(m_device);
     }
     Unlock();
+    if (m_frameWaiting.exchange(0)) {
+        std::lock_guard<std::mutex> guard(m_frameMutex);
+        m_frameDrawn.notify_all();
+    }
 }
 
 void VmRenderContext::InvalidateViewport()
@@ -640,7 +651,10 @@ void VmRenderContext::HandlePaint(HDC dc)
     m_dirty = 1;
     if (!m_device)
         return;
-    Lock();
+    if (!LockUnlessBuilding()) {
+        m_paintOwed = true;
+        return;
+    }
     rl_device_handle_paint(m_device, dc);
     Unlock();
 }
@@ -744,6 +758,30 @@ void VmRenderContext::Unlock()
 {
     if (m_threads)
         LeaveCriticalSection(&m_renderLock);
+}
+
+void VmRenderContext::StepAsideForFrame()
+{
+    // Real time, not the window system's clock: the frame comes on the next
+    // render tick, and a view whose ticks have stopped must not stop the
+    // build.
+    constexpr auto kLongestWait = std::chrono::milliseconds(100);
+    if (!m_frameWaiting.load())
+        return;
+    std::unique_lock<std::mutex> lock(m_frameMutex);
+    m_frameDrawn.wait_for(lock, kLongestWait, [this] { return m_frameWaiting.load() == 0; });
+    m_frameWaiting = 0;
+}
+
+bool VmRenderContext::LockUnlessBuilding()
+{
+    if (!m_threads)
+        return true;
+    if (GetBusyCount() == 0) {
+        EnterCriticalSection(&m_renderLock);
+        return true;
+    }
+    return TryEnterCriticalSection(&m_renderLock) != FALSE;
 }
 
 // ---- traversal support ----

@@ -22,7 +22,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "foundation/VmPtrList.h"
@@ -109,6 +111,17 @@ public:
     // ---- engine lock ----
     void Lock();
     void Unlock();
+    // For the user-interface thread's frames and paints: while a build
+    // thread runs, a shape it is making may hold the lock for a long time,
+    // and waiting for it would stop the whole user interface (busy meter,
+    // status line, input) until the shape is done. Then the lock is only
+    // tried, and false means the caller leaves its work for a later tick.
+    bool LockUnlessBuilding();
+    // Called by a build thread before it takes the lock for its next shape:
+    // when a frame found the lock taken, the thread waits (a little while
+    // at most) for that frame to be drawn, so frames still come between
+    // shapes.
+    void StepAsideForFrame();
 
     // ---- traversal support ----
     // The node on top of a state stack, or the default node of that stack
@@ -179,6 +192,13 @@ public:
     VmRenderHost* m_view = nullptr;
     QvNode** m_defaultNodes = nullptr;  // kStackCount entries, owned
     std::atomic<int32_t> m_dirty{0};
+    // A paint found the lock taken by a build: the next frame redraws the
+    // whole viewport.
+    bool m_paintOwed = false;
+    // A frame is waiting for the lock that a build thread holds.
+    std::atomic<int32_t> m_frameWaiting{0};
+    std::mutex m_frameMutex;
+    std::condition_variable m_frameDrawn;
     std::atomic<int32_t> m_progressCount{0};
     VmInstance* m_root = nullptr;  // owned
     QvNode* m_currentCamera = nullptr;

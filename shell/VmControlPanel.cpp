@@ -111,7 +111,10 @@ int VmControlPanel::ButtonOfMode(int nMode) {
   return -1;
 }
 
-int VmControlPanel::CurrentMode() const { return m_settings.viewerMode ? *m_settings.viewerMode : kNoMode; }
+int VmControlPanel::CurrentMode() const {
+  if (m_settings.modeInEffect) return m_settings.modeInEffect();
+  return m_settings.viewerMode ? *m_settings.viewerMode : kNoMode;
+}
 
 BOOL VmControlPanel::HeadlightOn() const { return m_settings.headlightOn && *m_settings.headlightOn; }
 

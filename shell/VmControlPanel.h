@@ -15,16 +15,21 @@
 
 #include <afxwin.h>
 
+#include <functional>
+
 #include "shell/VmBusyMeter.h"
 
-// Where the panel reads what it shows selected: the view settings record's
-// movement mode (0 walk, 1 fly, 2 examine) and headlight on (0 or 1). Both
-// are read afresh at every composition, only while the panel's window
-// exists and never while it is being destroyed, and never written; a NULL
-// pointer reads as "nothing selected".
+// Where the panel reads what it shows selected: the movement mode (0 walk,
+// 1 fly, 2 examine) and headlight on (0 or 1). Both are read afresh at every
+// composition, only while the panel's window exists and never while it is
+// being destroyed, and never written; a NULL pointer reads as "nothing
+// selected". When modeInEffect is given it is asked for the mode instead of
+// reading viewerMode: the view's mode in effect, which a world's hint can
+// decide.
 struct VmPanelSettings {
   const int* viewerMode;
   const int* headlightOn;
+  std::function<int()> modeInEffect = nullptr;
 };
 
 class VmControlPanel : public CWnd {

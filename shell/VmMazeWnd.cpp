@@ -246,6 +246,12 @@ LRESULT VmMazeWnd::OnHeadlightMessage(WPARAM, LPARAM) {
 }
 
 LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
+  // A large world takes a while to draw: once its build has ended, the
+  // frame it built is drawn before "complete" is said, so the text and the
+  // picture come together. (A build still finishing marks the scene dirty
+  // itself, for the next tick.)
+  if ((int)wParam == kVmProgressComplete && m_pScene && m_renderContext.GetBusyCount() == 0)
+    m_renderContext.RenderFrame();
   OnProgress((int)wParam);
   return 1;
 }
@@ -409,7 +415,12 @@ void VmMazeWnd::SetDefaultCameraPose(const VmCameraPose& pose) {
 
 int VmMazeWnd::GetMovementMode() { return m_renderContext.GetMovementMode(); }
 
-bool VmMazeWnd::IsExamineSelected() { return m_settings && m_settings->m_movementMode == kVmMoveExamine; }
+// Examine is selected when it is the mode in effect: with a world's walk or
+// fly hint in force the keys and the mouse walk or fly, as the menu and the
+// panel then show.
+bool VmMazeWnd::IsExamineSelected() { return GetMovementMode() == kVmMoveExamine; }
+
+void VmMazeWnd::FollowChosenMovementMode() { m_sceneMovementMode = -1; }
 
 int VmMazeWnd::GetCollisionMode() {
   if (!m_settings) return m_sceneCollisionMode == -1 ? 0 : m_sceneCollisionMode;

@@ -61,6 +61,10 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   void StartFetches(const CString& baseURL);
   VmMazeWnd* ResetCamera();
   VmMazeWnd* SetHeadlight(int on);
+  // The user chose a movement mode by hand (menu, keys or panel): from now
+  // on the settings' mode is the one in effect for this world, whatever its
+  // "Viewer" hint said. The next world's hint applies again.
+  void FollowChosenMovementMode();
 
   // The renderer's host operations.
   HWND GetHostWindow() const override { return m_hWnd; }
@@ -74,6 +78,9 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   void RestoreCameraPose() override;
   bool IsDefaultCameraCurrent() override;
   void SetDefaultCameraPose(const VmCameraPose& pose) override;
+  // The movement mode in effect (the world's hint unless absent, overridden
+  // or set aside by a choice by hand; else the settings' mode): what the
+  // navigator moves by and what the menu and the panel show.
   int GetMovementMode() override;
   bool IsExamineSelected() override;
   int GetCollisionMode() override;

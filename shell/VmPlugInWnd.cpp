@@ -61,7 +61,8 @@ void VmPlugInWnd::Attach(VmPlugInInstance* instance) {
   CRect rect;
   GetClientRect(&rect);
   if (instance->m_nMode == NP_FULL) {
-    VmPanelSettings shown{&m_pView->m_settings.m_movementMode, &m_pView->m_settings.m_headlightOn};
+    VmPlugInMazeWnd* view = m_pView;
+    VmPanelSettings shown{nullptr, &view->m_settings.m_headlightOn, [view] { return view->GetMovementMode(); }};
     m_pPanel = new VmControlPanel(this, shown);
     m_nPanelHeight = m_pPanel->GetSize().cy;
     rect.bottom -= m_nPanelHeight;
@@ -186,10 +187,11 @@ void VmPlugInWnd::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
   CWnd::OnInitMenuPopup(popup, index, sysMenu);
   if (index != 0 || !popup || !m_pView) return;
   const VmMazeSettings& s = m_pView->m_settings;
-  popup->CheckMenuItem(kVmMenuWalk, MF_BYCOMMAND | (s.m_movementMode == kVmMoveWalk ? MF_CHECKED : MF_UNCHECKED));
-  popup->CheckMenuItem(kVmMenuFly, MF_BYCOMMAND | (s.m_movementMode == kVmMoveFly ? MF_CHECKED : MF_UNCHECKED));
-  popup->CheckMenuItem(kVmMenuExamine,
-                       MF_BYCOMMAND | (s.m_movementMode == kVmMoveExamine ? MF_CHECKED : MF_UNCHECKED));
+  // The mode in effect carries the check mark, as the panel shows it.
+  const int mode = m_pView->GetMovementMode();
+  popup->CheckMenuItem(kVmMenuWalk, MF_BYCOMMAND | (mode == kVmMoveWalk ? MF_CHECKED : MF_UNCHECKED));
+  popup->CheckMenuItem(kVmMenuFly, MF_BYCOMMAND | (mode == kVmMoveFly ? MF_CHECKED : MF_UNCHECKED));
+  popup->CheckMenuItem(kVmMenuExamine, MF_BYCOMMAND | (mode == kVmMoveExamine ? MF_CHECKED : MF_UNCHECKED));
   popup->EnableMenuItem(kVmMenuBrighter, MF_BYCOMMAND | (s.m_headlightBrightness >= 1.0f ? MF_GRAYED : MF_ENABLED));
   popup->EnableMenuItem(kVmMenuDimmer, MF_BYCOMMAND | (s.m_headlightBrightness <= 0.0f ? MF_GRAYED : MF_ENABLED));
   CString text;
@@ -210,6 +212,8 @@ void VmPlugInWnd::SetViewerMode(int mode) {
   if (!m_pView) return;
   VmRegistry store(kVmSettingsCompany, kVmSettingsProduct, kVmSettingsSection, NULL);
   m_pView->m_settings.SetViewerMode(store, mode);
+  // A mode chosen by hand wins over the world's hint at once.
+  m_pView->FollowChosenMovementMode();
   RefreshPanel();
 }
 

@@ -4,7 +4,11 @@ leaf with a transparent background (GIF89a, 48x40 so the viewer has to
 scale it to powers of two) and a marble slab (JPEG, through cjpeg).
 
 Run from this folder: python3 make_textures.py. The BMP and GIF writers
-are the media tests' fixture helpers."""
+are the media tests' fixture helpers.
+
+The pictures are dark: a texture is drawn lit, and the viewer's headlight
+lights what faces the camera about three and a half times over, so each
+texel is kShade of the colour it shows."""
 import math
 import os
 import subprocess
@@ -15,15 +19,22 @@ sys.path.insert(0, os.path.join(here, "..", "..", "tests", "data", "media"))
 import make_images as mi  # noqa: E402
 
 
+kShade = 0.27
+
+
+def shaded(rgb):
+    return tuple(int(round(c * kShade)) for c in rgb)
+
+
 def brick(x, y):
     """64x64: four courses of bricks, mortar lines 2 pixels wide, rows bottom-up."""
     course = y // 16
     offset = 16 if course % 2 else 0
     mortar = y % 16 < 2 or (x + offset) % 32 < 2
     if mortar:
-        return (200, 205, 210)            # (b, g, r): pale grey mortar
+        return shaded((200, 205, 210))    # (b, g, r): pale grey mortar
     shade = ((x * 7 + y * 13) % 23) - 11  # a little grain
-    return (40 + shade, 60 + shade, 160 + shade)
+    return shaded((40 + shade, 60 + shade, 160 + shade))
 
 
 def leaf_index(x, y, w=48, h=40):
@@ -45,7 +56,7 @@ def marble_ppm(w=64, h=64):
         for x in range(w):
             t = math.sin((x + 12 * math.sin(y / 9.0)) / 5.0) * 0.5 + 0.5
             v = int(170 + 70 * t)
-            px += bytes((v, int(v * 0.96), int(v * 0.9)))
+            px += bytes(shaded((v, int(v * 0.96), int(v * 0.9))))
     return b"P6\n%d %d\n255\n" % (w, h) + bytes(px)
 
 
@@ -53,7 +64,7 @@ def main():
     os.chdir(here)
     mi.write("brick.bmp", mi.bmp_info(64, 64, 24, [], mi.rows(64, 64, 24, brick)))
     indices = [leaf_index(x, y) for y in range(40) for x in range(48)]
-    colors = [(255, 255, 255), (20, 80, 20), (60, 160, 50), (200, 230, 120)]
+    colors = [(255, 255, 255)] + [shaded(c) for c in ((20, 80, 20), (60, 160, 50), (200, 230, 120))]
     mi.write("leaf.gif", mi.gif(48, 40, indices, global_colors=colors, global_bits=2,
                                 extensions=mi.gce(0)))
     mi.write("marble.ppm", marble_ppm())

@@ -174,6 +174,44 @@ TEST_F(BrowserTest, ReportsWhatItCannotShow) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "destroy"), 0);
 }
 
+std::string Title(HWND frame) {
+  char text[512] = {};
+  GetWindowTextA(frame, text, sizeof text);
+  return text;
+}
+
+TEST_F(BrowserTest, TheTitleNamesTheWorldShown) {
+  Write("next.wrl", "");
+  StartWith("goto next.wrl\n");
+  EXPECT_EQ(Title(browser_->FrameWindow()), "palix - " + dir_ + "/world.wrl");
+  browser_->RunUntilIdle();
+  EXPECT_EQ(browser_->WorldUrl(), Url("next.wrl"));
+  EXPECT_EQ(Title(browser_->FrameWindow()), "palix - " + dir_ + "/next.wrl");
+}
+
+// What the browser says in the status line (a page it cannot show) stays
+// only until the next status text, and goes with the page.
+TEST_F(BrowserTest, CannotShowLastsUntilTheNextStatusOrPage) {
+  Write("more.txt", "status next text\n");
+  Write("next.wrl", "");
+  StartWith("goto http://h/page.html\ngeturl more.txt\ngoto http://h/other.html\ngoto next.wrl\n");
+  std::vector<std::string> shown;
+  // One message at a time, each queued job has one.
+  MSG msg;
+  while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+    DispatchMessageA(&msg);
+    if (shown.empty() || shown.back() != browser_->StatusText()) shown.push_back(browser_->StatusText());
+  }
+  browser_->RunUntilIdle();
+  std::vector<std::string> expected = {"", "Cannot show http://h/page.html", "next text",
+                                       "Cannot show http://h/other.html", ""};
+  EXPECT_EQ(shown, expected) << Join(shown);
+  EXPECT_EQ(browser_->StatusText(), "");
+  char text[64] = {};
+  GetWindowTextA(browser_->StatusWindow(), text, sizeof text);
+  EXPECT_STREQ(text, "");
+}
+
 TEST_F(BrowserTest, ShowsStatusTextsInItsStatusLine) {
   StartWith("status Loading world\nstatus Geometry computation complete\n");
   browser_->RunUntilIdle();

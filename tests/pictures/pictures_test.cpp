@@ -21,18 +21,34 @@ struct Shot {
   const char* name;   // reference picture examples/reference/<name>.png
   const char* world;  // under examples/
   const char* args;   // palix options
+  int viewX, viewY, viewW, viewH;  // where the view is in the page
 };
 
+// Full page 240x216: the view above the 36-pixel panel. Embedded: the view
+// at the page's 8-pixel margin.
 const Shot kShots[] = {
-    {"welcome_page", "welcome.wrl", "--size 240x216"},
-    {"welcome_embedded", "welcome.wrl", "--size 200x160 --embed 160x120"},
-    {"shapes", "shapes.wrl", "--size 240x216"},
-    {"materials", "materials.wrl", "--size 240x216"},
-    {"textures", "textures.wrl", "--size 240x216"},
-    {"lights", "lights.wrl", "--size 240x216"},
-    {"text", "text.wrl", "--size 240x216"},
-    {"lod_switch", "lod_switch.wrl", "--size 240x216"},
+    {"welcome_page", "welcome.wrl", "--size 240x216", 0, 0, 240, 180},
+    {"welcome_embedded", "welcome.wrl", "--size 200x160 --embed 160x120", 8, 8, 160, 120},
+    {"shapes", "shapes.wrl", "--size 240x216", 0, 0, 240, 180},
+    {"materials", "materials.wrl", "--size 240x216", 0, 0, 240, 180},
+    {"textures", "textures.wrl", "--size 240x216", 0, 0, 240, 180},
+    {"lights", "lights.wrl", "--size 240x216", 0, 0, 240, 180},
+    {"text", "text.wrl", "--size 240x216", 0, 0, 240, 180},
+    {"lod_switch", "lod_switch.wrl", "--size 240x216", 0, 0, 240, 180},
 };
+
+// The part of the view in which some colour channel is at its full 255: the
+// headlight lights what faces the camera about three and a half times over,
+// and colours not chosen for it wash out to white or to pure hues.
+double SaturatedShare(const std::vector<png_byte>& rgb, unsigned width, const Shot& shot) {
+  size_t saturated = 0;
+  for (int y = shot.viewY; y < shot.viewY + shot.viewH; ++y)
+    for (int x = shot.viewX; x < shot.viewX + shot.viewW; ++x) {
+      const png_byte* p = &rgb[(size_t(y) * width + size_t(x)) * 3];
+      if (p[0] == 255 || p[1] == 255 || p[2] == 255) ++saturated;
+    }
+  return double(saturated) / double(shot.viewW * shot.viewH);
+}
 
 // Each run gets a settings folder of its own, so every picture is made with
 // the default settings whatever other tests store meanwhile.
@@ -67,12 +83,17 @@ TEST_P(ExamplePictures, MatchTheirReference) {
   std::string output;
   int status = RunPalix(shot.name, std::string(shot.args) + " --snapshot " + made + " " PALIX_EXAMPLES "/" + shot.world, output);
   ASSERT_EQ(status, 0) << shot.world << "\n" << output;
+  unsigned mw = 0, mh = 0, rw = 0, rh = 0;
+  std::vector<png_byte> a = ReadPngRgb(made, mw, mh);
+  ASSERT_EQ(a.size(), size_t(mw) * mh * 3) << made;
+  ASSERT_GE(int(mw), shot.viewX + shot.viewW);
+  ASSERT_GE(int(mh), shot.viewY + shot.viewH);
+  // Highlights and small bright details are fine; no large area burns out.
+  EXPECT_LE(SaturatedShare(a, mw, shot), 0.01) << shot.name << ": made " << made;
   if (Updating()) {
     CopyFile(made, reference);
     GTEST_SKIP() << "reference written: " << reference;
   }
-  unsigned mw = 0, mh = 0, rw = 0, rh = 0;
-  std::vector<png_byte> a = ReadPngRgb(made, mw, mh);
   std::vector<png_byte> b = ReadPngRgb(reference, rw, rh);
   ASSERT_FALSE(b.empty()) << "no reference picture " << reference;
   PictureDifference d = ComparePictures(a, mw, mh, b, rw, rh);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "../host/png_read.h"
@@ -51,6 +52,81 @@ TEST(PalixWorldTest, WorldsShowInTheSnapshot) {
     EXPECT_LT(c.g, 60u) << r.world << " " << r.mode;
     std::remove(png.c_str());
   }
+}
+
+std::string TempWorld(const std::string& name, const std::string& text) {
+  std::string path = testing::TempDir() + "/palix_run_" + std::to_string(getpid()) + "_" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+// Headless nobody sees a message box: its caption and text are on standard
+// error. A small world is read at once (the system's box, caption "Error"),
+// a large one on a load thread (the viewer's box, caption "VR Palix").
+TEST(PalixWorldTest, AReadErrorIsPrintedWithItsCaption) {
+  const std::string broken = "#VRML V1.0 ascii\nSeparator {\n  Cube { colour 1 }\n}\n";
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* line;
+  } rows[] = {
+      {"small.wrl", broken, "Error: VRML read error: "},
+      {"large.wrl", "#VRML V1.0 ascii\n#" + std::string(4000, '-') + "\n" + broken.substr(17), "VR Palix: VRML read error: "},
+  };
+  for (const Row& r : rows) {
+    std::string world = TempWorld(r.name, r.text), png = world + ".png";
+    PalixResult run = Palix("--size 64x64 --snapshot " + png + " " + world);
+    EXPECT_EQ(run.status, 0) << r.name << "\n" << run.output;
+    EXPECT_NE(run.output.find(r.line), std::string::npos) << r.name << "\n" << run.output;
+    EXPECT_NE(run.output.find("Occurred at line"), std::string::npos) << r.name << "\n" << run.output;
+    std::remove(world.c_str());
+    std::remove(png.c_str());
+  }
+}
+
+// An L-shaped face written with one corner four times, another twice and the
+// first again at the end is drawn as the same L as the plain one: the notch
+// stays empty, and the two pictures are the same.
+TEST(PalixWorldTest, AnLWithRepeatedCornersIsDrawnAsTheL) {
+  auto world = [](const char* coordIndex) {
+    return std::string(
+               "#VRML V1.0 ascii\nSeparator {\n"
+               "  OrthographicCamera { position 0 0 5 height 3 }\n"
+               "  ShapeHints { faceType UNKNOWN_FACE_TYPE }\n"  // else faces are taken as convex
+               "  Material { diffuseColor 0 0 0 emissiveColor 1 0 0 }\n"
+               "  Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 -0.3 0, -0.3 -0.3 0, -0.3 1 0, -1 1 0 ] }\n"
+               "  IndexedFaceSet { coordIndex [ ") +
+           coordIndex + " ] }\n}\n";
+  };
+  // Started at (1, -0.3), from which a face drawn whole fans across the notch.
+  const char* faces[] = {"2, 3, 4, 5, 0, 1, -1", "2, 3, 3, 3, 3, 4, 5, 0, 0, 1, 2, -1"};
+  std::vector<png_byte> pictures[2];
+  unsigned w = 0, h = 0;
+  for (int i = 0; i < 2; ++i) {
+    std::string path = TempWorld("l" + std::to_string(i) + ".wrl", world(faces[i])), png = path + ".png";
+    PalixResult run = Palix("--size 216x216 --embed 200x200 --snapshot " + png + " " + path);
+    ASSERT_EQ(run.status, 0) << faces[i] << "\n" << run.output;
+    pictures[i] = ReadPngRgb(png, w, h);
+    ASSERT_EQ(pictures[i].size(), size_t(216) * 216 * 3) << faces[i];
+    // World (x, y) is at page pixel (8 + 100 + x * 200 / 3, 8 + 100 - y * 200 / 3).
+    auto at = [&](float x, float y) {
+      return At(pictures[i], w, unsigned(108 + x * 200 / 3), unsigned(108 - y * 200 / 3));
+    };
+    for (auto [x, y] : {std::pair{-0.6f, 0.5f}, {0.5f, -0.6f}, {-0.6f, -0.6f}}) EXPECT_GT(at(x, y).r, 200u) << faces[i];
+    Rgb notch = at(0.5f, 0.5f);
+    EXPECT_LT(notch.r + notch.g + notch.b, 30u) << faces[i] << ": the notch is filled";
+    std::remove(path.c_str());
+    std::remove(png.c_str());
+  }
+  size_t differing = 0;
+  for (size_t p = 0; p + 2 < pictures[0].size(); p += 3)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(pictures[0][p + c]) - int(pictures[1][p + c])) > 8) {
+        ++differing;
+        break;
+      }
+  // A diagonal may run another way; the pictures differ at most along it.
+  EXPECT_LE(differing, 40u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "ctl_display.h"
+
 namespace {
 
 struct MessageState {
@@ -63,6 +65,13 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     context = s.context;
     index = s.log.size();
     s.log.push_back(record);
+    // Headless nobody sees the box: what it says goes to standard error
+    // (the echo below says it with its type and answer instead).
+    if (!Echo(s) && ctl::Headless()) {
+      std::string text = record.text;
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      fprintf(stderr, "%s: %s\n", record.caption.c_str(), text.c_str());
+    }
   }
   // The handler may run a modal loop for a while: no lock is held meanwhile.
   int answer = handler ? handler(context, hWnd, record.text.c_str(), record.caption.c_str(), uType)

@@ -1,6 +1,7 @@
 // Message boxes and beeps part of the Windows interface.
 //
-// Headless, a message box shows nothing: it records what it was asked in a
+// Headless, a message box shows nothing: it prints its caption and text on
+// stderr ("CAPTION: TEXT"), records what it was asked in a
 // log that tests read and clear, and returns a scripted answer (by default
 // the box's default button: IDOK for MB_OK). PALIX_ECHO_MESSAGES=1 in the
 // environment, or PalixEchoMessagesToStderr, also prints each box and beep on

@@ -1,0 +1,219 @@
+// What the user sees agrees with what the viewer does: the movement mode in
+// effect (a world's hint against a mode chosen by hand) in the menu, the
+// panel and the navigator; and the busy meter while a large shape is built.
+#include "plugin_fixture.h"
+
+#include <afxctrls.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "scene/VmMazeSettings.h"
+#include "shell/VmCommands.h"
+#include "shell/VmControlPanel.h"
+#include "panel_test_util.h"
+
+namespace {
+
+std::string HintedWorld(const char* hint) {
+  return std::string("#VRML V1.0 ascii\nSeparator {\n  DEF Viewer Info { string \"") + hint +
+         "\" }\n  PerspectiveCamera { position 0 0 10 }\n  Cube { }\n}\n";
+}
+
+void CtrlKey(HWND view, UINT key) {
+  PalixSetKeyState(VK_CONTROL, TRUE);
+  SendMessageA(view, WM_KEYDOWN, key, 1);
+  PalixSetKeyState(VK_CONTROL, FALSE);
+}
+
+VmCameraPose Pose(VmMazeWnd* view) {
+  VmCameraPose pose;
+  EXPECT_TRUE(view->GetCameraPose(pose));
+  return pose;
+}
+
+bool UpChanged(const VmCameraPose& a, const VmCameraPose& b) {
+  return std::fabs(a.up.x - b.up.x) + std::fabs(a.up.y - b.up.y) + std::fabs(a.up.z - b.up.z) > 1e-4f;
+}
+
+// The mode whose item carries the check mark, -1 for none or several.
+int CheckedMode(VmPlugInWnd* wnd) {
+  CMenu menu;
+  if (!menu.LoadMenu(kVmMenuResource)) return -2;
+  CMenu* popup = menu.GetSubMenu(0);
+  SendMessageA(wnd->m_hWnd, WM_INITMENUPOPUP, (WPARAM)popup->m_hMenu, MAKELPARAM(0, FALSE));
+  int mode = -1, count = 0;
+  const UINT ids[] = {kVmMenuWalk, kVmMenuFly, kVmMenuExamine};
+  for (int m = 0; m < 3; ++m) {
+    if (popup->GetMenuState(ids[m], MF_BYCOMMAND) & MF_CHECKED) {
+      mode = m;
+      ++count;
+    }
+  }
+  return count == 1 ? mode : -1;
+}
+
+// The mode whose panel button shows its selected look (pixel for pixel the
+// selected strip's), -1 for none or several.
+int PanelMode(VmPlugInWnd* wnd) {
+  VmControlPanel* panel = wnd->GetPanel();
+  if (!panel) return -2;
+  PalixPumpMessages();  // the panel repaints what it was told to refresh
+  static int w = 0, h = 0;
+  static const std::vector<DWORD> selected = paneltest::BitmapPixels(VmControlPanel::kSelectedImage, &w, &h);
+  if (selected.empty()) return -3;
+  int found = -1, count = 0;
+  for (int m = 0; m < 3; ++m) {
+    CRect r = VmControlPanel::GetImageRect(VmControlPanel::ButtonOfMode(m));
+    std::vector<DWORD> shown(size_t(r.Width()) * size_t(r.Height()));
+    PalixReadWindowPixels(panel->m_hWnd, r.left + VmControlPanel::kBorder, r.top + VmControlPanel::kBorder, r.Width(),
+                          r.Height(), shown.data());
+    // The panel paints its last two image rows over with black.
+    const int rows = std::min(r.Height(), h - 2 - r.top);
+    bool same = true;
+    for (int y = 0; y < rows && same; ++y)
+      for (int x = 0; x < r.Width() && same; ++x)
+        same = (shown[size_t(y) * size_t(r.Width()) + size_t(x)] & 0xFFFFFF) ==
+               selected[size_t(r.top + y) * size_t(w) + size_t(r.left + x)];
+    if (same) {
+      found = m;
+      ++count;
+    }
+  }
+  return count == 1 ? found : -1;
+}
+
+TEST_F(PlugInTest, AModeChosenByHandWinsOverTheWorldsHintEverywhere) {
+  Open(NP_FULL, 640, 480);
+  LoadWorld("walk.wrl", HintedWorld("walk"));
+  HWND view = View()->m_hWnd;
+  // The world's hint is in effect: walk, in the menu and on the panel too.
+  EXPECT_EQ(View()->GetMovementMode(), kVmMoveWalk);
+  EXPECT_EQ(CheckedMode(Wnd()), kVmMoveWalk);
+  EXPECT_EQ(PanelMode(Wnd()), kVmMoveWalk);
+  VmCameraPose before = Pose(View());
+  CtrlKey(view, VK_LEFT);  // roll left: nothing while walking
+  EXPECT_FALSE(UpChanged(before, Pose(View())));
+
+  // Fly from the menu, the keys or the panel: flying, and shown so.
+  struct Row {
+    const char* how;
+    int mode;
+  } rows[] = {{"menu", kVmMoveFly}, {"panel", kVmMoveWalk}, {"keys", kVmMoveFly}};
+  for (const Row& r : rows) {
+    std::string how = r.how;
+    if (how == "menu") {
+      SendMessageA(Wnd()->m_hWnd, WM_COMMAND, kVmMenuFly, 0);
+    } else if (how == "keys") {
+      PalixSetKeyState(VK_CONTROL, TRUE);
+      PalixSetKeyState(VK_SHIFT, TRUE);
+      SendMessageA(view, WM_KEYDOWN, 'F', 1);
+      PalixSetKeyState(VK_SHIFT, FALSE);
+      PalixSetKeyState(VK_CONTROL, FALSE);
+    } else {
+      // The panel's Walk button, pressed and released over it.
+      HWND panel = Wnd()->GetPanel()->m_hWnd;
+      CRect hit = VmControlPanel::GetHitRect(VmControlPanel::ButtonOfMode(kVmMoveWalk));
+      LPARAM at = MAKELPARAM(hit.CenterPoint().x, hit.CenterPoint().y);
+      SendMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessageA(panel, WM_LBUTTONUP, 0, at);
+      Tick(10);
+    }
+    EXPECT_EQ(View()->m_settings.m_movementMode, r.mode) << how;
+    EXPECT_EQ(View()->GetMovementMode(), r.mode) << how;
+    EXPECT_EQ(CheckedMode(Wnd()), r.mode) << how;
+    EXPECT_EQ(PanelMode(Wnd()), r.mode) << how;
+    before = Pose(View());
+    CtrlKey(view, VK_RIGHT);  // roll right: turns the camera only when flying
+    EXPECT_EQ(UpChanged(before, Pose(View())), r.mode == kVmMoveFly) << how;
+  }
+
+  // The next world's hint applies again, and the menu and panel say so.
+  LoadWorld("walk2.wrl", HintedWorld("walk"));
+  EXPECT_EQ(View()->m_settings.m_movementMode, kVmMoveFly);
+  EXPECT_EQ(View()->GetMovementMode(), kVmMoveWalk);
+  EXPECT_EQ(CheckedMode(Wnd()), kVmMoveWalk);
+  EXPECT_EQ(PanelMode(Wnd()), kVmMoveWalk);
+  // With "Override Scene Viewer Mode" the user's mode wins from the start.
+  View()->m_settings.m_movementOverride = 1;
+  EXPECT_EQ(View()->GetMovementMode(), kVmMoveFly);
+  EXPECT_EQ(CheckedMode(Wnd()), kVmMoveFly);
+}
+
+TEST_F(PlugInTest, AStoredExamineGivesWayToTheWorldsHintUntilChosen) {
+  Open(NP_FULL, 640, 480);
+  View()->m_settings.m_movementMode = kVmMoveExamine;
+  LoadWorld("fly.wrl", HintedWorld("fly"));
+  // Flying: the keys fly (Ctrl+Left rolls, no orbit), as the menu shows.
+  EXPECT_FALSE(View()->IsExamineSelected());
+  EXPECT_EQ(CheckedMode(Wnd()), kVmMoveFly);
+  VmCameraPose before = Pose(View());
+  CtrlKey(View()->m_hWnd, VK_LEFT);
+  VmCameraPose after = Pose(View());
+  EXPECT_TRUE(UpChanged(before, after));
+  EXPECT_NEAR(after.position.x, before.position.x, 1e-5);
+  SendMessageA(Wnd()->m_hWnd, WM_COMMAND, kVmMenuExamine, 0);
+  EXPECT_TRUE(View()->IsExamineSelected());
+  EXPECT_EQ(CheckedMode(Wnd()), kVmMoveExamine);
+  // Examining: Ctrl+Left orbits about the scene.
+  before = Pose(View());
+  CtrlKey(View()->m_hWnd, VK_LEFT);
+  EXPECT_GT(std::fabs(Pose(View()).position.x - before.position.x), 1e-3);
+}
+
+// One IndexedFaceSet of n x n quads: a shape that takes its build thread a
+// while, all under the render lock.
+std::string GridWorld(int n) {
+  std::ostringstream w;
+  w << "#VRML V1.0 ascii\nSeparator {\n PerspectiveCamera { position " << n / 2 << " " << n << " " << n * 2
+    << " }\n Coordinate3 { point [\n";
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) w << i << " " << ((i * 7 + j * 3) % 5) * 0.1 << " " << j << ",\n";
+  w << "] }\n IndexedFaceSet { coordIndex [\n";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      int a = j * (n + 1) + i;
+      w << a << ", " << a + 1 << ", " << a + n + 2 << ", " << a + n + 1 << ", -1,\n";
+    }
+  w << "] }\n}\n";
+  return w.str();
+}
+
+TEST_F(PlugInTest, TheBusyMeterRunsWhileALargeShapeIsBuilt) {
+  Open(NP_FULL, 320, 240);
+  VmControlPanel* panel = Wnd()->GetPanel();
+  ASSERT_NE(panel, nullptr);
+  std::string path = Write("grid.wrl", GridWorld(260));
+  Stream(Url("grid.wrl"), path, "x-world/x-vrml");
+  // The world is parsed on a load thread; its build starts once it is set.
+  VmRenderContext& context = View()->m_renderContext;
+  auto begin = std::chrono::steady_clock::now();
+  while (View()->GetPendingLoadCount() > 0 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(60)) {
+    PalixPumpMessages();
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(View()->GetPendingLoadCount(), 0);
+  // While the build thread makes the shape, the render tick and the busy
+  // timer keep coming: the meter shows and moves.
+  int steps = 0, busyTicks = 0;
+  int last = panel->GetBusyMeter().GetPosition();
+  auto start = std::chrono::steady_clock::now();
+  while (context.GetBusyCount() > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    PalixAdvanceClock(VmControlPanel::kBusyPeriod);
+    PalixPumpMessages();
+    if (context.GetBusyCount() == 0) break;
+    ++busyTicks;
+    if (panel->IsBusy() && panel->GetBusyMeter().GetPosition() != last) {
+      ++steps;
+      last = panel->GetBusyMeter().GetPosition();
+    }
+  }
+  EXPECT_GE(steps, 2) << "ticks while building: " << busyTicks;
+  Settle();
+  EXPECT_FALSE(panel->IsBusy());
+  ASSERT_FALSE(m_status.empty());
+  EXPECT_EQ(m_status.back(), "Geometry computation complete");
+}
+
+}  // namespace
