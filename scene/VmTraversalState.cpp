@@ -384,6 +384,10 @@ void TraverseCamera(QvNode* node, VmTraversalState* state, int type)
                 type == QV_ORTHOGRAPHIC_CAMERA ? QvStateElement::ORTHOGRAPHIC_CAMERA : QvStateElement::PERSPECTIVE_CAMERA);
     if (state->m_mode == VmTraversalState::MODE_BUILD && !node->getNodeData())
         node->setNodeData(new VmCameraData(node, state));
+    if (state->m_mode == VmTraversalState::MODE_SCAN) {
+        VmSceneScanState* scan = static_cast<VmSceneScanState*>(state);
+        (type == QV_ORTHOGRAPHIC_CAMERA ? scan->m_lastOrthographic : scan->m_lastPerspective) = node;
+    }
     QvNode::queryPrologue(node, state);
 }
 
