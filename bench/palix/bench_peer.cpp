@@ -141,7 +141,9 @@ Run TimeProcess(const std::vector<std::string>& args, const Env& env, const std:
   return r;
 }
 
-// An X server of this run's own, for view3dscene's window.
+// An X server of this run's own, for view3dscene's window. It must not
+// reset when its last client leaves: it would write its display number to
+// the pipe again, find it closed and end.
 struct Xvfb {
   pid_t pid = -1;
   std::string display;
@@ -158,7 +160,7 @@ struct Xvfb {
       if (fd >= 0) dup2(fd, 2);
       std::string displayFd = std::to_string(fds[1]);
       execl(program.c_str(), program.c_str(), "-displayfd", displayFd.c_str(), "-screen", "0", "1024x768x24",
-            "-nolisten", "tcp", (char*)nullptr);
+            "-nolisten", "tcp", "-noreset", (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);
