@@ -48,6 +48,10 @@ bool WritePng(const std::string& path, int width, int height, const uint32_t* pi
     return false;
   }
   png_init_io(f.png, f.fp);
+  // A snapshot is written once and read back by tools: zlib's fastest
+  // level packs a view nearly as small in a fraction of the time, which
+  // counts in a snapshot run that ends right after it.
+  png_set_compression_level(f.png, 1);
   png_set_IHDR(f.png, f.info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(f.png, f.info);

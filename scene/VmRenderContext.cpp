@@ -267,7 +267,11 @@ void VmRenderContext::Reset()
     Unlock();
 }
 
-VmInstance* VmRenderContext::AttachScene(QvNode* root)
+VmInstance* VmRenderContext::AttachScene(QvNode* root) { return AttachScene(root, false, nullptr); }
+
+VmInstance* VmRenderContext::AttachScene(QvNode* root, QvNode* camera) { return AttachScene(root, true, camera); }
+
+VmInstance* VmRenderContext::AttachScene(QvNode* root, bool cameraKnown, QvNode* camera)
 {
     if (m_view)
         m_view->InitDevice();
@@ -286,13 +290,15 @@ VmInstance* VmRenderContext::AttachScene(QvNode* root)
             m_view->m_sceneBox = new VmBBox;
         m_view->m_sceneBox->FromScene(rootInstance, this);
     }
-    VmNodeQuery perspective(m_view, "QvPerspectiveCamera");
-    perspective.Run(root);
-    QvNode* camera = perspective.m_found;
-    if (!camera) {
-        VmNodeQuery orthographic(m_view, "QvOrthographicCamera");
-        orthographic.Run(root);
-        camera = orthographic.m_found;
+    if (!cameraKnown) {
+        VmNodeQuery perspective(m_view, "QvPerspectiveCamera");
+        perspective.Run(root);
+        camera = perspective.m_found;
+        if (!camera) {
+            VmNodeQuery orthographic(m_view, "QvOrthographicCamera");
+            orthographic.Run(root);
+            camera = orthographic.m_found;
+        }
     }
     SelectCamera(camera);
     return rootInstance;

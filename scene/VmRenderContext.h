@@ -84,6 +84,9 @@ public:
     // places the default camera and calls Build(null). Returns the root
     // instance (null for a world without one).
     VmInstance* AttachScene(QvNode* root);
+    // The same with the world's camera already known (the scene scan's
+    // GetWorldCamera): no query passes.
+    VmInstance* AttachScene(QvNode* root, QvNode* camera);
 
     // ---- worker and jobs ----
     void StopJobs();
@@ -221,6 +224,7 @@ private:
     void DeleteDefaultNodes();
     void WaitForWorker();
     void JoinBuildThreads(bool all);
+    VmInstance* AttachScene(QvNode* root, bool cameraKnown, QvNode* camera);
 
     // The passes running now; StopJobs marks them abandoned, so that a pass
     // stops at its next Yield without touching what was freed meanwhile

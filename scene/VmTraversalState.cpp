@@ -384,6 +384,10 @@ void TraverseCamera(QvNode* node, VmTraversalState* state, int type)
                 type == QV_ORTHOGRAPHIC_CAMERA ? QvStateElement::ORTHOGRAPHIC_CAMERA : QvStateElement::PERSPECTIVE_CAMERA);
     if (state->m_mode == VmTraversalState::MODE_BUILD && !node->getNodeData())
         node->setNodeData(new VmCameraData(node, state));
+    if (state->m_mode == VmTraversalState::MODE_SCAN) {
+        VmSceneScanState* scan = static_cast<VmSceneScanState*>(state);
+        (type == QV_ORTHOGRAPHIC_CAMERA ? scan->m_lastOrthographic : scan->m_lastPerspective) = node;
+    }
     QvNode::queryPrologue(node, state);
 }
 
@@ -544,11 +548,36 @@ void TraverseInfo(QvInfo* node, VmTraversalState* state)
         ApplyHint(node, static_cast<VmSceneScanState*>(state));
 }
 
+// Whether a node class holds children (the group-like classes, and unknown
+// nodes, which keep what they read).
+bool HoldsChildren(int type)
+{
+    switch (type) {
+    case QV_GROUP:
+    case QV_SEPARATOR:
+    case QV_TRANSFORM_SEPARATOR:
+    case QV_SWITCH:
+    case QV_LOD:
+    case QV_WWW_ANCHOR:
+    case QV_WWW_INLINE:
+    case QV_UNKNOWN_NODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void VmTraversalState::traverseNode(QvNode* node)
 {
     int type = VmNodeType(node);
+    // The release pass only lets go of children: what a leaf would do in it
+    // (push its elements, make per-node data) is undone before anything can
+    // see it, so leaves are passed over, which makes releasing a large
+    // world cheaper.
+    if (m_mode == MODE_RELEASE && !HoldsChildren(type))
+        return;
     switch (type) {
     case QV_GROUP:
     case QV_SEPARATOR:

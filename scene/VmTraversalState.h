@@ -62,10 +62,19 @@ class VmSceneScanState : public VmTraversalState {
 public:
     explicit VmSceneScanState(VmRenderHost* view) : VmTraversalState(view, MODE_SCAN) {}
 
+    // The camera the world starts from: the last PerspectiveCamera the
+    // pass meets, else the last OrthographicCamera, else null. The scan
+    // visits the same nodes in the same order as the query pass (a
+    // Switch's whichChild, a LOD's first child), so this is what the two
+    // camera queries would find, without walking the world twice more.
+    QvNode* GetWorldCamera() const { return m_lastPerspective ? m_lastPerspective : m_lastOrthographic; }
+
     RLColor m_backgroundColor = 0xFF000000;
     int32_t m_lightOn = 0;
     int32_t m_viewerHint = -1;     // 0 walk, 1 fly
     int32_t m_collisionHint = -1;  // 0 off, 2 on
+    QvNode* m_lastPerspective = nullptr;   // not owned
+    QvNode* m_lastOrthographic = nullptr;  // not owned
 };
 
 class VmFetchState : public VmTraversalState {

@@ -176,7 +176,7 @@ VmMazeWnd* VmMazeWnd::SetScene(QvNode* root) {
   ScanScene();
   // Default camera, reset, build pass, root instance, scene box and the
   // world's own camera, in that order.
-  m_renderContext.AttachScene(root);
+  m_renderContext.AttachScene(root, m_worldCamera);
   m_pNavigator->ResetOrientation();
   m_renderContext.Build(nullptr);
   if (!m_nRenderTimer) m_nRenderTimer = SetTimer(kVmTimerRender, kVmTickMs, NULL);
@@ -193,6 +193,7 @@ void VmMazeWnd::ScanScene() {
   m_backgroundColor = scan.m_backgroundColor;
   m_sceneMovementMode = scan.m_viewerHint;
   m_sceneCollisionMode = scan.m_collisionHint;
+  m_worldCamera = scan.GetWorldCamera();
   if (!scan.m_lightOn && m_settings && !m_settings->m_headlightOn) SetHeadlight(1);
 }
 

@@ -146,6 +146,9 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   class VmCameraData* CurrentCameraData() const;
 
   QvNode* m_pScene = nullptr;  // owned
+  // The camera the last scan found for the scene (not owned): what the two
+  // camera queries of SetScene would answer.
+  QvNode* m_worldCamera = nullptr;
   VmURLLoader* m_pLoader = nullptr;
   VmCameraNavigator* m_pNavigator;  // owned
   int m_nSpeed = 1;

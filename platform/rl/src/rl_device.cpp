@@ -64,7 +64,9 @@ RL_API RLDevice rl_create_window_device(HWND window, int driver, int width, int 
   d->window = window;
   d->width = width;
   d->height = height;
-  if (!GlCreateDeviceTargets(d)) {
+  // The framebuffer is made when it is first drawn into or read: the EGL
+  // start-up meanwhile runs beside the caller.
+  if (!GlStart()) {
     FreeDeviceResources(d);
     delete d;
     return 0;
@@ -118,7 +120,7 @@ RL_API RLError rl_set_default_texture_shades(int shades) {
 RL_API RLError rl_device_update(RLDevice device) {
   RL_LOCK;
   DEVICE_OR_RETURN(device);
-  if (!d->fbo) return RLERR_DEVICE;
+  if (!GlDeviceTargets(d)) return RLERR_DEVICE;
   size_t n = size_t(d->width) * d->height;
   d->frame.resize(n);
   GlReadPixels(d, d->frame.data());
@@ -160,7 +162,7 @@ RL_API RLError rl_test_device_read_pixels(RLDevice device, uint32_t* pixels) {
   RL_LOCK;
   DEVICE_OR_RETURN(device);
   if (!pixels) return RLERR_BAD_VALUE;
-  if (!d->fbo) return RLERR_DEVICE;
+  if (!GlDeviceTargets(d)) return RLERR_DEVICE;
   GlReadPixels(d, pixels);
   return RLERR_NONE;
 }

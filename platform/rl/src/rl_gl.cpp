@@ -7,11 +7,14 @@
 #include <GL/glcorearb.h>
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace rl {
@@ -20,8 +23,13 @@ namespace {
 constexpr int kMaxLights = 32;
 
 struct GlState {
-  bool tried = false;
-  bool ok = false;
+  bool tried = false;  // the display has been looked for (GlStart)
+  bool ok = false;     // written by the start-up thread, read once it is joined
+  // Opening the display, the context and the shader programs: loading the
+  // software rasterizer and the compiler under it takes longer than all the
+  // rest of making a device, so it runs beside the caller until the first
+  // drawing needs it.
+  std::thread start_up;
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   GLuint mesh_program = 0, decal_program = 0;
@@ -232,7 +240,9 @@ void Fail(const char* what) {
                what);
 }
 
-bool InitContext(GlState& g) {
+// Whether the surfaceless display exists; quick, and it decides whether a
+// device can be made at all.
+bool OpenDisplay(GlState& g) {
   // The software rasterizer allocates and frees large blocks on every frame;
   // with the C library's default thresholds each frame hands them back to
   // the system and faults them in again, which costs more than the drawing.
@@ -246,10 +256,25 @@ bool InitContext(GlState& g) {
     return false;
   }
   g.display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  EGLint major = 0, minor = 0;
-  if (g.display == EGL_NO_DISPLAY || !eglInitialize(g.display, &major, &minor)) {
+  if (g.display == EGL_NO_DISPLAY) {
     Fail("the surfaceless platform cannot be opened");
-    g.display = EGL_NO_DISPLAY;
+    return false;
+  }
+  return true;
+}
+
+// The API every thread that takes the context works in (a per-thread
+// setting of EGL's).
+void BindApi() {
+  static thread_local bool bound = false;
+  if (!bound) bound = eglBindAPI(EGL_OPENGL_API) == EGL_TRUE;
+}
+
+// The slow part of the start-up, on the start-up thread.
+bool InitContext(GlState& g) {
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(g.display, &major, &minor)) {
+    Fail("the surfaceless platform cannot be opened");
     return false;
   }
   if (!eglBindAPI(EGL_OPENGL_API)) {
@@ -475,15 +500,54 @@ void Collect(Frame* f, const Mat4& world, std::vector<DrawItem>& draws, std::vec
   for (Frame* c : f->children) Collect(c, c->local * world, draws, decals, lights);
 }
 
+// The start-up thread is joined by the first drawing, by the destruction
+// of a device (so that a library about to be unloaded has no thread left
+// running in it), before a fork (a child would find no such thread), and at
+// exit should nothing have waited for it. It never waits for the engine's
+// lock, so whoever holds that lock may join it.
+std::mutex& StartUpMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+void JoinStartUp() {
+  std::lock_guard<std::mutex> lock(StartUpMutex());
+  GlState& g = Gl();
+  if (g.start_up.joinable()) g.start_up.join();
+}
+
+struct StartUpJoiner {
+  ~StartUpJoiner() { JoinStartUp(); }
+} g_start_up_joiner;
+
+bool GlReady() {
+  GlStart();
+  JoinStartUp();
+  return Gl().ok;
+}
+
 }  // namespace
 
-GlScope::GlScope() {
+bool GlStart() {
   GlState& g = Gl();
   if (!g.tried) {
     g.tried = true;
-    g.ok = InitContext(g);
+    if (OpenDisplay(g)) {
+      static bool registered = false;
+      if (!registered) registered = pthread_atfork(JoinStartUp, nullptr, nullptr) == 0;
+      std::lock_guard<std::mutex> lock(StartUpMutex());
+      g.start_up = std::thread([&g] { g.ok = InitContext(g); });
+    }
   }
-  if (!g.ok) return;
+  return g.display != EGL_NO_DISPLAY;
+}
+
+void GlStopStartUp() { JoinStartUp(); }
+
+GlScope::GlScope() {
+  GlState& g = Gl();
+  if (!GlReady()) return;
+  BindApi();
   if (eglGetCurrentContext() == g.context) {
     ++g.depth;
     ok_ = true;
@@ -521,8 +585,11 @@ static Mat4 ClipMatrix(const Projection& p) {
   return m;
 }
 
-bool GlCreateDeviceTargets(Device* d) {
+bool GlDeviceTargets(Device* d) {
+  if (d->fbo) return true;
+  if (d->targets_failed) return false;
   GlScope gl;
+  d->targets_failed = true;
   if (!gl.ok()) return false;
   glGenFramebuffers(1, &d->fbo);
   glGenRenderbuffers(1, &d->color_rb);
@@ -544,6 +611,8 @@ bool GlCreateDeviceTargets(Device* d) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) FreeDeviceResources(d);
+  d->targets_failed = !complete;
   return complete;
 }
 
@@ -756,6 +825,7 @@ void GlReadPixels(Device* d, uint32_t* out) {
 }
 
 void FreeDeviceResources(Device* d) {
+  GlStopStartUp();
   if (d->fbo) BuryFramebuffer(d->fbo);
   if (d->color_rb) BuryRenderbuffer(d->color_rb);
   if (d->depth_rb) BuryRenderbuffer(d->depth_rb);

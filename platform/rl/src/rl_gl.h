@@ -26,7 +26,14 @@ class GlScope {
   bool released_ = false;
 };
 
-bool GlCreateDeviceTargets(Device* d);
+// Starts the EGL start-up on a thread of its own, the first time; false when
+// there is no display, so that no device can be made. GlScope waits for the
+// start-up to end; GlStopStartUp waits for it without taking the context.
+bool GlStart();
+void GlStopStartUp();
+// The device's framebuffer, made on first use (the start-up must have ended
+// by then); false when it cannot be made.
+bool GlDeviceTargets(Device* d);
 void GlClear(Device* d, const Viewport* v, RLColor background);
 void GlRender(Device* d, Viewport* v, Frame* scene);
 void GlReadPixels(Device* d, uint32_t* out);

@@ -97,10 +97,16 @@ Frame* RootOf(Frame* frame) {
   return frame;
 }
 
+// Whether the release of one hold frees the object.
+static bool LastHold(const Object* object) { return object->holders <= 1 && object->refs <= 0; }
+
 static void FreeFrame(Frame* f) {
-  // Children that something else keeps stay where they are in the world.
-  for (Frame* child : std::vector<Frame*>(f->children)) {
-    child->local = WorldMatrix(child);
+  // Children that something else keeps stay where they are in the world:
+  // they, and children that pass the place on to children of their own,
+  // take their world transform as their own. A childless frame that goes
+  // with this one needs none (most frames of a scene are such leaves).
+  for (Frame* child : f->children) {
+    if (!LastHold(child) || !child->children.empty()) child->local = WorldMatrix(child);
     child->parent = nullptr;
   }
   auto children = std::move(f->children);

@@ -153,6 +153,7 @@ struct Device : Object {
   int shades = 32, dither = 1, driver_mode = 0, quality = 3, activate_state = 0;
   std::vector<Viewport*> viewports;
   unsigned fbo = 0, color_rb = 0, depth_rb = 0;
+  bool targets_failed = false;  // the framebuffer could not be made
   std::vector<uint32_t> shown;  // the pixels last copied to the window
   std::vector<uint32_t> frame;  // the pixels read back for the current update
   bool shown_valid = false;

@@ -237,7 +237,7 @@ RL_API RLError rl_viewport_set_projection(RLViewport viewport, int projection) {
 RL_API RLError rl_viewport_clear(RLViewport viewport) {
   RL_LOCK;
   VIEWPORT_OR_RETURN(viewport);
-  if (!v->device->fbo) return RLERR_DEVICE;
+  if (!GlDeviceTargets(v->device)) return RLERR_DEVICE;
   GlClear(v->device, v, RootOf(v->camera)->background);
   return RLERR_NONE;
 }
@@ -247,7 +247,7 @@ RL_API RLError rl_viewport_render(RLViewport viewport, RLFrame scene) {
   VIEWPORT_OR_RETURN(viewport);
   Frame* s = Get<Frame>(scene, Kind::kFrame, &err);
   if (!s) return err;
-  if (!v->device->fbo) return RLERR_DEVICE;
+  if (!GlDeviceTargets(v->device)) return RLERR_DEVICE;
   GlRender(v->device, v, s);
   return RLERR_NONE;
 }
