@@ -145,10 +145,10 @@ bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELA
 // finds the window that takes it, the key and button state follows it, and
 // the window under the mouse may set the cursor.
 void Retrieved(Lock& lock, MSG& m) {
-  bool mouse = IsMouseMessage(m.message) && m.hwnd && !GetCapture();
+  bool mouse = IsMouseMessage(m.message) && m.hwnd;
   if (mouse) RetargetMouse(lock, m);
   if ((m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) || IsMouseMessage(m.message)) NoteInputMessage(m);
-  if (mouse)
+  if (mouse && !GetCapture())
     SendLocked(lock, m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd), MAKELPARAM(HTCLIENT, m.message));
 }
 

@@ -636,8 +636,17 @@ HWND HitTest(Lock& lock, POINT screen) {
 
 void palix::RetargetMouse(Lock& lock, MSG& m) {
   auto w = FindWindowRecord(m.hwnd);
-  if (!w || !LetsThrough(lock, w, m.pt)) return;
-  auto under = FindWindowRecord(HitTest(lock, m.pt));
+  if (!w) return;
+  std::shared_ptr<Window> under;
+  if (HWND capture = GetCapture()) {
+    // The capture was taken after the message was posted (a press, then a
+    // drag faster than the thread took the press): the capture takes it.
+    if (capture == m.hwnd) return;
+    under = FindWindowRecord(capture);
+  } else {
+    if (!LetsThrough(lock, w, m.pt)) return;
+    under = FindWindowRecord(HitTest(lock, m.pt));
+  }
   if (!under || under == w || under->queue != w->queue) return;
   m.hwnd = under->handle;
   if (m.message != WM_MOUSEWHEEL) {
