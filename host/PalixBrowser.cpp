@@ -64,6 +64,7 @@ bool PalixBrowser::Start(std::string& error) {
   if (!WorldPathForArgument(m_options.world, worldPath, error)) return false;
   std::string modulePath = m_options.module.empty() ? DefaultModulePath() : m_options.module;
   if (!m_module.Load(modulePath, error)) return false;
+  RegisterHelpFolder(AbsolutePath(modulePath));
   g_browser = this;
 
   m_plugin.size = (uint16)sizeof m_plugin;

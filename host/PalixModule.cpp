@@ -6,6 +6,8 @@
 
 #include <climits>
 
+#include <windows.h>
+
 bool PalixModule::Load(const std::string& path, std::string& error) {
   Unload();
   struct stat st;
@@ -61,4 +63,18 @@ std::string DefaultModulePath() {
   size_t slash = dir.rfind('/');
   dir = slash == std::string::npos ? "." : dir.substr(0, slash);
   return dir + "/NPPalix.so";
+}
+
+void RegisterHelpFolder(const std::string& modulePath) {
+  size_t slash = modulePath.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : modulePath.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  HKEY key = nullptr;
+  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Velmire\\VR Palix Plug-In\\1.2\\path", &key) != ERROR_SUCCESS)
+    return;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(key, "HelpFiles", nullptr, &type, nullptr, &size) == ERROR_FILE_NOT_FOUND)
+    RegSetValueExA(key, "HelpFiles", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   DWORD(folder.size() + 1));
+  RegCloseKey(key);
 }

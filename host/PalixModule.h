@@ -42,3 +42,11 @@ class PalixModule {
 
 // NPPalix.so in the folder of the running program.
 std::string DefaultModulePath();
+
+// An installed plug-in finds its help folder in the machine's settings
+// (HKEY_LOCAL_MACHINE "Software\Velmire\VR Palix Plug-In\1.2\path", value
+// "HelpFiles"), where its installer put it. palix stands in for the
+// installation too: when no folder is registered it registers the module's
+// own, so Help asks for the help document beside the module. A registered
+// folder is left as it is.
+void RegisterHelpFolder(const std::string& modulePath);

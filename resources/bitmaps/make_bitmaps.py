@@ -28,7 +28,7 @@ BLACK, BACK, FACE, LIGHT, DARK, TEXT, DIM, AMBER, AMBER_DARK, SEL_FACE, SEL_LIGH
     LAMP, LOGO = range(16)
 PALETTE16 = [
     (0, 0, 0),        # BLACK: the busy meter's track
-    (24, 28, 36),     # BACK: the strip between the buttons
+    (0, 0, 0),        # BACK: the strip between the buttons, black as the panel around it
     (58, 66, 82),     # FACE: a button up
     (104, 116, 138),  # LIGHT: the lit edge of a bevel
     (12, 14, 20),     # DARK: the shaded edge of a bevel
@@ -47,7 +47,9 @@ PALETTE16 = [
 
 WIDTH, HEIGHT = 480, 32
 # The panel shows image rows 0..29 and columns 0..477; the rest lies under
-# its black border.
+# its black border. The panel is black wherever the strip is not (its
+# border, and all of it right of the strip in a wider window), so the
+# strip's ground is black too and the strip runs on into the panel.
 VISIBLE_BOTTOM = 30
 
 # Image rectangles (left, top, right, bottom; right and bottom exclusive).

@@ -98,6 +98,12 @@ TEST_F(Trackbars, KeysAndClicksMoveTheThumbAndTellTheParent) {
   Click(t, (thumb.left + thumb.right) / 2, thumb.bottom + 10);
   EXPECT_EQ(SendMessageA(t, TBM_GETPOS, 0, 0), 20);
   EXPECT_EQ(LOWORD(Only(WM_VSCROLL).front().wParam), TB_PAGEDOWN);
+  // A quick second click (a double click to the window system) pages on.
+  SendMessageA(t, TBM_GETTHUMBRECT, 0, LPARAM(&thumb));
+  SendMessageA(t, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM((thumb.left + thumb.right) / 2, thumb.bottom + 10));
+  SendMessageA(t, WM_LBUTTONUP, 0, MAKELPARAM((thumb.left + thumb.right) / 2, thumb.bottom + 10));
+  EXPECT_EQ(SendMessageA(t, TBM_GETPOS, 0, 0), 40);
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(Trackbars, TheThumbFollowsThePositionAlongTheChannel) {

@@ -2,6 +2,10 @@
 // Cancel and Apply, page changes, and a sheet that rearranges its buttons.
 #include <afxdlgs.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "ctl_test_util.h"
 
 namespace {
@@ -324,6 +328,196 @@ TEST_F(Sheets, AnOwnerDrawnButtonOfAPageDrawsItselfThroughTheFramework) {
   sheet.DoModal();
   EXPECT_GE(page.picture.draws, 1);
   EXPECT_GT(page.picture.last.right, 100);  // the button's whole client area
+}
+
+}  // namespace
+
+namespace {
+
+// The page as the mouse, the keyboard and the painter meet it: it lies
+// above the tab control's display area, so points over its controls reach
+// the controls, focus moves through its controls and the sheet's buttons,
+// and nothing the tab control redraws covers it.
+struct PageCheck {
+  GraphicsPage* page;
+  std::vector<std::string> problems;
+  void Note(const std::string& s) { problems.push_back(s); }
+};
+
+POINT CentreOf(HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+std::string Hex(HWND w) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", static_cast<void*>(w));
+  return buf;
+}
+
+template <typename Body>
+std::vector<std::string> WithGraphicsSheet(Body body) {
+  GraphicsPage graphics;
+  CPropertySheet sheet("Preferences");
+  sheet.AddPage(&graphics);
+  struct Ctx {
+    Body* body;
+    PageCheck check;
+  } ctx{&body, {&graphics, {}}};
+  PalixScriptDialog(
+      [](HWND h, void* c) {
+        auto* ctx = static_cast<Ctx*>(c);
+        (*ctx->body)(h, ctx->check);
+        PalixPressDialogButton(h, IDCANCEL);
+      },
+      &ctx);
+  sheet.DoModal();
+  return ctx.check.problems;
+}
+
+TEST_F(Sheets, PointsOverAPageControlFindTheControlNotTheTabControl) {
+  auto problems = WithGraphicsSheet([](HWND sheet, PageCheck& c) {
+    HWND page = c.page->GetSafeHwnd();
+    for (int id : {1119, 1012, 1011, 1008, 1013, 1014, 1015, 1010}) {
+      HWND control = GetDlgItem(page, id);
+      POINT at = CentreOf(control);
+      HWND found = WindowFromPoint(at);
+      if (found != control) c.Note("WindowFromPoint over " + std::to_string(id) + " gave " + Hex(found));
+      POINT client = at;
+      ScreenToClient(sheet, &client);
+      HWND child = ChildWindowFromPoint(sheet, client);
+      if (child != page) c.Note("ChildWindowFromPoint over " + std::to_string(id) + " gave " + Hex(child));
+    }
+    // The row of tabs is still the tab control's.
+    HWND tab = GetDlgItem(sheet, AFX_IDC_TAB_CONTROL);
+    RECT first;
+    SendMessageA(tab, TCM_GETITEMRECT, 0, LPARAM(&first));
+    POINT t{(first.left + first.right) / 2, (first.top + first.bottom) / 2};
+    ClientToScreen(tab, &t);
+    if (WindowFromPoint(t) != tab) c.Note("the first tab is not the tab control's");
+  });
+  for (const std::string& p : problems) ADD_FAILURE() << p;
+}
+
+// Real mouse input, through the window system's hit-testing: a click
+// toggles a check box, opens a combo box's list and chooses from it, and
+// moves the slider.
+TEST_F(Sheets, TheMouseReachesThePageControls) {
+  auto problems = WithGraphicsSheet([](HWND, PageCheck& c) {
+    HWND page = c.page->GetSafeHwnd();
+    auto click = [](POINT p) {
+      PalixSendMouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+      PalixSendMouse(WM_LBUTTONUP, p.x, p.y, 0);
+      Pump();
+    };
+    HWND check = GetDlgItem(page, 1015);
+    UINT before = IsDlgButtonChecked(page, 1015);
+    click(CentreOf(check));
+    if (IsDlgButtonChecked(page, 1015) == before) c.Note("a click on check box 1015 did not toggle it");
+
+    HWND combo = GetDlgItem(page, 1012);
+    PalixSendMouse(WM_LBUTTONDOWN, CentreOf(combo).x, CentreOf(combo).y, MK_LBUTTON);
+    Pump();
+    if (!SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) c.Note("a press on combo box 1012 opened no list");
+    PalixSendMouse(WM_LBUTTONUP, CentreOf(combo).x, CentreOf(combo).y, 0);
+    Pump();
+    HWND list = GetCapture();
+    if (!list || !SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) {
+      c.Note("the list of combo box 1012 did not stay open after the release");
+      return;
+    }
+    RECT lr;
+    GetWindowRect(list, &lr);
+    int rows = int(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    int row = (lr.bottom - lr.top) / rows;
+    POINT first{(lr.left + lr.right) / 2, lr.top + row / 2};  // "Walk"
+    click(first);
+    if (SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) c.Note("the list stayed open after a click on an item");
+    LRESULT sel = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (sel != 0) c.Note("a click on the first item chose " + std::to_string(sel));
+
+    HWND slider = GetDlgItem(page, 1010);
+    LRESULT was = SendMessageA(slider, TBM_GETPOS, 0, 0);
+    RECT sr;
+    GetWindowRect(slider, &sr);
+    click({(sr.left + sr.right) / 2, sr.bottom - 3});  // towards "Off"
+    if (SendMessageA(slider, TBM_GETPOS, 0, 0) <= was) c.Note("a click under the thumb did not move the slider");
+  });
+  for (const std::string& p : problems) ADD_FAILURE() << p;
+}
+
+TEST_F(Sheets, TabGoesThroughThePageControlsThenTheButtonsThenTheTabs) {
+  auto problems = WithGraphicsSheet([](HWND sheet, PageCheck& c) {
+    HWND page = c.page->GetSafeHwnd();
+    HWND tab = GetDlgItem(sheet, AFX_IDC_TAB_CONTROL);
+    // Apply is disabled, so Tab passes it by.
+    std::vector<HWND> cycle;
+    for (int id : {1119, 1012, 1011, 1008, 1013, 1014, 1015, 1010}) cycle.push_back(GetDlgItem(page, id));
+    for (int id : {IDOK, IDCANCEL, ID_HELP}) cycle.push_back(GetDlgItem(sheet, id));
+    cycle.push_back(tab);
+    if (GetFocus() != cycle.front()) c.Note("the sheet opened with the focus on " + Hex(GetFocus()));
+    SetFocus(cycle.front());
+    for (size_t i = 1; i <= cycle.size(); ++i) {
+      MSG m{GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+      IsDialogMessageA(sheet, &m);
+      if (GetFocus() != cycle[i % cycle.size()]) c.Note("Tab number " + std::to_string(i) + " went astray");
+    }
+    if (GetNextDlgTabItem(sheet, cycle.front(), TRUE) != tab) c.Note("Shift+Tab from the first control misses the tabs");
+  });
+  for (const std::string& p : problems) ADD_FAILURE() << p;
+}
+
+// Pixels of the page's area of the sheet.
+std::vector<DWORD> PageArea(HWND sheet, HWND page) {
+  int w, h;
+  std::vector<DWORD> all = Pixels(sheet, &w, &h);
+  RECT r;
+  GetWindowRect(page, &r);
+  POINT o{r.left, r.top};
+  ScreenToClient(sheet, &o);
+  std::vector<DWORD> out;
+  for (int y = o.y; y < o.y + (r.bottom - r.top); ++y)
+    for (int x = o.x; x < o.x + (r.right - r.left); ++x)
+      if (x >= 0 && y >= 0 && x < w && y < h) out.push_back(all[size_t(y) * w + x]);
+  return out;
+}
+
+size_t Changed(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  if (a.size() != b.size()) return a.size() + b.size();
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+TEST_F(Sheets, ThePageStaysDrawnWhenTheTabControlRedraws) {
+  auto problems = WithGraphicsSheet([](HWND sheet, PageCheck& c) {
+    HWND page = c.page->GetSafeHwnd();
+    HWND tab = GetDlgItem(sheet, AFX_IDC_TAB_CONTROL);
+    SetFocus(GetDlgItem(sheet, ID_HELP));  // the focus outside the page throughout
+    std::vector<DWORD> before = PageArea(sheet, page);
+    size_t face = 0;
+    for (DWORD p : before) face += (p & 0xFFFFFF) == 0xC0C0C0;
+    if (face == before.size()) c.Note("the page showed nothing to begin with");
+    struct Step {
+      const char* what;
+      void (*act)(HWND sheet, HWND tab);
+    } steps[] = {
+        {"the tab control taking the focus", [](HWND, HWND t) { SetFocus(t); }},
+        {"the focus moving on to OK", [](HWND s, HWND) { SetFocus(GetDlgItem(s, IDOK)); }},
+        {"Cancel held down", [](HWND s, HWND) { SendMessageA(GetDlgItem(s, IDCANCEL), BM_SETSTATE, TRUE, 0); }},
+        {"Cancel let go", [](HWND s, HWND) { SendMessageA(GetDlgItem(s, IDCANCEL), BM_SETSTATE, FALSE, 0); }},
+        {"the shown page made active again",
+         [](HWND s, HWND) { static_cast<CPropertySheet*>(CWnd::FromHandle(s))->SetActivePage(0); }},
+        {"the whole tab control invalidated", [](HWND, HWND t) { InvalidateRect(t, nullptr, TRUE); }},
+    };
+    for (const Step& s : steps) {
+      s.act(sheet, tab);
+      size_t n = Changed(before, PageArea(sheet, page));
+      if (n) c.Note(std::string(s.what) + " changed " + std::to_string(n) + " pixels of the page");
+    }
+  });
+  for (const std::string& p : problems) ADD_FAILURE() << p;
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // sndPlaySound of a memory WAVE: parsed, logged, never played headless.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "sound_wave.h"
 #include "win/sound.h"
@@ -100,6 +105,43 @@ TEST(Sound, MemorySoundsAreLoggedHeadless) {
   EXPECT_FALSE(PalixSoundLogEntry(2, &r));
   PalixSoundLogClear();
   EXPECT_EQ(PalixSoundLogCount(), 0u);
+}
+
+// Runs in the child process of the test below: eight clicks, as on a
+// desktop, with ALSA's configuration at `config`. Exits 0 when every click
+// was taken and stderr got exactly one line saying there is no device.
+[[noreturn]] void ClickEightTimesOnADesktop(const std::string& config) {
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  unsetenv("PALIX_DISPLAY");
+  setenv("DISPLAY", ":palix-test", 1);  // a desktop, as far as sounds go
+  auto click = Wave(1, 1, 8, 1518);
+  testing::internal::CaptureStderr();
+  int played = 0;
+  for (int i = 0; i < 8; ++i)  // each waits for the player (no SND_ASYNC)
+    played += sndPlaySoundA(reinterpret_cast<LPCSTR>(click.data()), SND_NODEFAULT | SND_MEMORY) != FALSE;
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::string head = "palix: no sound device (", tail = "); sounds are silent\n";
+  bool one_line = !err.empty() && err.find('\n') == err.size() - 1;
+  bool ok = played == 8 && one_line && err.rfind(head, 0) == 0 && err.size() > head.size() + tail.size() &&
+            err.compare(err.size() - tail.size(), tail.size(), tail) == 0;
+  if (!ok) std::fprintf(stderr, "played %d, stderr:\n%s", played, err.c_str());
+  std::fflush(stderr);
+  _exit(ok ? 0 : 1);
+}
+
+// On a desktop without a sound device a sound is silent, and the only
+// word of it is one line, the first time: ALSA's own reports (eight lines
+// per sound, "ALSA lib ... Unknown PCM default") are not printed. An empty
+// ALSA configuration stands in for a machine without a device. It runs in
+// a process of its own, as ALSA reads its configuration once per process.
+TEST(Sound, WithoutADeviceSoundsAreSilentAndSayItOnce) {
+  std::string config = testing::TempDir() + "/palix_empty_asound_" + std::to_string(getpid()) + ".conf";
+  FILE* f = std::fopen(config.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ClickEightTimesOnADesktop(config), testing::ExitedWithCode(0), "");
+  std::remove(config.c_str());
 }
 
 }  // namespace

@@ -147,6 +147,45 @@ TEST_F(Panel, SelectedButtonsFollowTheSettings) {
     for (int y : {0, 1, 32, 33, 35}) EXPECT_EQ(shown[size_t(y) * kWidth + x], kBlack) << x << "," << y;
 }
 
+// The panel is as wide as the page; the strip keeps its size and place.
+// Right of it, in a wider window, the panel is black, and so is the
+// strip's own ground, so the strip runs on into the panel without a seam;
+// in a narrower window the strip is cut at the panel's edge (the buttons
+// beyond it, Reset and Help at 320 pixels, stay on the popup menu).
+TEST_F(Panel, WiderWindowsAreBlackBeyondTheStripAndNarrowerOnesCutIt) {
+  mode_ = -1;  // nothing selected: the panel shows the base strip
+  headlight_ = 0;
+  for (int width : {800, 320}) {
+    SetWindowPos(Parent(), nullptr, 0, 0, width, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Make(false);
+    ASSERT_TRUE(panel_->Create(NULL, "", WS_CHILD | WS_VISIBLE, CRect(0, kPanelTop, width, kPanelTop + 36),
+                               &target_, 100));
+    int w, h;
+    std::vector<DWORD> shown = Pixels(Hwnd(), &w, &h);
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, 36);
+    // Right of the last button the strip is ground; from there on all is black.
+    int firstBlack = VmControlPanel::GetImageRect(VmControlPanel::kHelpIndex).right + 2;
+    int off = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = firstBlack; x < w; ++x) off += (shown[size_t(y) * w + x] & 0xFFFFFF) != kBlack;
+    EXPECT_EQ(off, 0) << "pixels right of the strip that are not black, " << width << " wide";
+    // What the panel shows of the strip is the strip, cut or not.
+    int diff = 0;
+    for (int y = 2; y < 2 + kVisibleHeight; ++y)
+      for (int x = 2; x < std::min(w, 2 + kVisibleWidth); ++x)
+        diff += (shown[size_t(y) * w + x] & 0xFFFFFF) != base_[size_t(y - 2) * 480 + x - 2];
+    EXPECT_EQ(diff, 0) << width << " wide";
+    // The buttons keep their places: the headlight answers at 300 either way.
+    Notes().clear();
+    Click(Hwnd(), 300, 10);
+    ASSERT_EQ(Commands().size(), 1u) << width << " wide";
+    EXPECT_EQ(Commands()[0].wParam, WPARAM(VmControlPanel::kCmdHeadlight));
+    panel_.reset();
+    Pump();
+  }
+}
+
 TEST_F(Panel, ClicksSendTheButtonsCommandsToThePlugInWindow) {
   Make();
   struct Row {

@@ -5,6 +5,8 @@
 #include <afxdlgs.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "controls/ctl_test_util.h"
 #include "foundation/VmRegistry.h"
@@ -276,6 +278,68 @@ TEST_F(PrefsSheet, EveryControlReachesTheStoreAndTheRecord) {
   EXPECT_EQ(settings.m_qualityNormal, 3);
   EXPECT_EQ(settings.m_qualityMoving, 4);
   EXPECT_EQ(settings.m_headlightOn, 1);
+}
+
+// The same through the mouse, as a user on a desktop works the page: the
+// window system's hit-testing finds every control of the page (not the tab
+// control under it), clicks tick the check boxes, open a combo box's list
+// and choose from it, the slider follows a drag, and a click on OK stores.
+POINT ScreenCentre(HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void MouseClick(POINT at) {
+  PalixSendMouse(WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
+  PalixSendMouse(WM_LBUTTONUP, at.x, at.y, 0);
+  PalixPumpMessages();
+}
+
+TEST_F(PrefsSheet, TheMouseWorksEveryControlOfThePage) {
+  VmMazeSettings settings = Loaded();
+  std::vector<std::string> missed;
+  EXPECT_EQ(Edit(settings,
+                 [&](HWND sheet, HWND page) {
+                   const int ids[] = {IDC_PREF_TEXT_QUALITY,     IDC_PREF_VIEWER_MODE,  IDC_PREF_VIEWER_OVERRIDE,
+                                      IDC_PREF_LINE_DRAWING,     IDC_PREF_COLLISION_MODE, IDC_PREF_COLLISION_OVERRIDE,
+                                      IDC_PREF_COLLISION_ALARM, IDC_PREF_BRIGHTNESS};
+                   for (int id : ids)
+                     if (WindowFromPoint(ScreenCentre(GetDlgItem(page, id))) != GetDlgItem(page, id))
+                       missed.push_back(std::to_string(id));
+                   MouseClick(ScreenCentre(GetDlgItem(page, IDC_PREF_COLLISION_ALARM)));
+                   MouseClick(ScreenCentre(GetDlgItem(page, IDC_PREF_LINE_DRAWING)));
+                   // The list opens under the combo box; "Examine" is its third row.
+                   HWND mode = GetDlgItem(page, IDC_PREF_VIEWER_MODE);
+                   MouseClick(ScreenCentre(mode));
+                   HWND list = GetCapture();
+                   if (!list || !SendMessageA(mode, CB_GETDROPPEDSTATE, 0, 0)) {
+                     missed.push_back("the movement list");
+                   } else {
+                     RECT lr;
+                     GetWindowRect(list, &lr);
+                     MouseClick({(lr.left + lr.right) / 2, lr.top + (lr.bottom - lr.top) * 5 / 6});
+                   }
+                   // The thumb, at the top for full brightness, dragged to the bottom.
+                   HWND slider = GetDlgItem(page, IDC_PREF_BRIGHTNESS);
+                   RECT thumb, sr;
+                   SendMessageA(slider, TBM_GETTHUMBRECT, 0, LPARAM(&thumb));
+                   GetWindowRect(slider, &sr);
+                   POINT from{sr.left + (thumb.left + thumb.right) / 2, sr.top + (thumb.top + thumb.bottom) / 2};
+                   PalixSendMouse(WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+                   for (int y = from.y; y < sr.bottom + 10; y += 5) PalixSendMouse(WM_MOUSEMOVE, from.x, y, MK_LBUTTON);
+                   PalixSendMouse(WM_LBUTTONUP, from.x, sr.bottom + 10, 0);
+                   PalixPumpMessages();
+                   MouseClick(ScreenCentre(GetDlgItem(sheet, IDOK)));
+                 }),
+            1);
+  EXPECT_TRUE(missed.empty()) << "not reached by the mouse: " << ::testing::PrintToString(missed);
+  EXPECT_EQ(StoredText(kVmKeyCollisionAlarm), "true");
+  EXPECT_EQ(StoredText(kVmKeyLineDrawing), "false");
+  EXPECT_EQ(StoredLong(kVmKeyViewerMode), 2);
+  EXPECT_EQ(StoredLong(kVmKeyBrightness), 0);
+  EXPECT_EQ(settings.m_movementMode, 2);
+  EXPECT_EQ(settings.m_headlightBrightness, 0.0f);
 }
 
 // A combo box without a selection gives -1, which is written and handed

@@ -260,6 +260,50 @@ TEST_F(Input, MouseGoesToTheWindowUnderItInClientCoordinates) {
   EXPECT_EQ(Count(WM_LBUTTONDOWN, child), 0);
 }
 
+// A window that lets the mouse through (a group box answers WM_NCHITTEST
+// with HTTRANSPARENT) hands the point on to what lies beneath it, for
+// WindowFromPoint and for mouse input alike.
+TEST_F(Input, TheMousePassesThroughAGroupBoxToTheWindowUnderIt) {
+  HWND top = MakeTop(200, 100);  // at (10, 20)
+  HWND under = MakeChild(top, 1, RECT{50, 10, 150, 60});
+  HWND group = CreateWindowExA(0, "Button", "Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 40, 0, 120, 80, top,
+                               reinterpret_cast<HMENU>(INT_PTR(2)), nullptr, nullptr);
+  ASSERT_NE(group, nullptr);
+  SetWindowPos(group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PalixPumpMessages();
+  EXPECT_EQ(WindowFromPoint(POINT{70, 40}), under);
+  EXPECT_EQ(WindowFromPoint(POINT{55, 25}), top);  // inside the group box, beside the child
+  Log().clear();
+  PalixSendMouse(WM_LBUTTONDOWN, 70, 40, MK_LBUTTON);
+  PalixPumpMessages();
+  ASSERT_EQ(Only(WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(Only(WM_LBUTTONDOWN)[0].hwnd, under);
+  EXPECT_EQ(Only(WM_LBUTTONDOWN)[0].lParam, MAKELPARAM(10, 10));
+  DestroyWindow(group);
+}
+
+// Mouse input waiting in the queue goes where the capture is when it is
+// taken out: a press that takes the capture gets the drag and the release
+// that followed it, even when they were queued over another window before
+// the press was handled.
+TEST_F(Input, APressThatTakesTheCaptureGetsWhatFollowedItInTheQueue) {
+  HWND top = MakeTop(200, 100);  // at (10, 20)
+  HWND button = CreateWindowExA(0, "Button", "Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 50, 10, 100, 50, top,
+                                reinterpret_cast<HMENU>(INT_PTR(3)), nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  PalixPumpMessages();
+  Log().clear();
+  PalixSendMouse(WM_LBUTTONDOWN, 70, 40, MK_LBUTTON);
+  PalixSendMouse(WM_MOUSEMOVE, 15, 25, MK_LBUTTON);
+  PalixSendMouse(WM_LBUTTONUP, 15, 25, 0);
+  PalixPumpMessages();
+  EXPECT_EQ(Count(WM_MOUSEMOVE, top), 0);
+  EXPECT_EQ(Count(WM_LBUTTONUP, top), 0);
+  EXPECT_EQ(GetCapture(), nullptr);  // the button had the release, and let go
+  EXPECT_EQ(Only(WM_COMMAND).size(), 0u);  // released outside: no click
+  DestroyWindow(button);
+}
+
 TEST_F(Input, DoubleClicksOnlyForClassesThatAskForThem) {
   struct Row {
     UINT style;

@@ -168,6 +168,23 @@ struct XDesktop : testing::Test {
     return last;
   }
 
+  // Waits until the window shows a drawn world (a picture of many colours,
+  // not the blank page palix shows while the module starts and the world
+  // loads, which can take seconds under the sanitizers) that has stopped
+  // changing.
+  std::vector<uint32_t> WorldShown(Window w, int& width, int& height) {
+    constexpr size_t kColours = 16;
+    for (int i = 0; i < 200; ++i) {
+      std::vector<uint32_t> px = Grab(dpy, w, width, height);
+      std::vector<uint32_t> seen;
+      for (size_t k = 0; k < px.size() && seen.size() < kColours; k += 7)
+        if (std::find(seen.begin(), seen.end(), px[k]) == seen.end()) seen.push_back(px[k]);
+      if (seen.size() >= kColours) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    return Settled(w, width, height);
+  }
+
   void Save(Window w, const char* name) {
     int width = 0, height = 0;
     std::vector<uint32_t> px = Grab(dpy, w, width, height);

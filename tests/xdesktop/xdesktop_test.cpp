@@ -23,7 +23,7 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   XWindowAttributes fa{};
   XGetWindowAttributes(dpy, frame, &fa);
   int width = 0, height = 0;
-  std::vector<uint32_t> first = Settled(frame, width, height);
+  std::vector<uint32_t> first = WorldShown(frame, width, height);
   ASSERT_FALSE(first.empty());
   Save(frame, "1_loaded");
   // The view fills the page above the panel; its middle is well inside it.

@@ -485,7 +485,7 @@ class CWinApp : public CCmdTarget {
 
   LPCSTR m_pszAppName;   // the title: caption of the framework's message boxes
   LPCSTR m_pszExeName;
-  LPCSTR m_pszHelpFilePath;
+  LPCSTR m_pszHelpFilePath;  // without one: the module's file with the extension ".hlp"
   HINSTANCE m_hInstance;
   CWnd* m_pMainWnd;
 
@@ -506,6 +506,7 @@ class CWinApp : public CCmdTarget {
 
  private:
   CString m_strTitle;
+  CString m_strHelpFilePath;
   friend void AfxModuleStartup();
 };
 

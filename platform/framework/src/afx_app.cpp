@@ -20,14 +20,28 @@ HINSTANCE ThisModule() {
   return NULL;
 }
 
-// The module's file name without folder and extension.
-CString ModuleBaseName() {
+// The module's file name, with its folder.
+CString ModulePath() {
   Dl_info info{};
   if (!dladdr((void*)&ThisModule, &info) || !info.dli_fname) return CString();
-  CString name(info.dli_fname);
+  return CString(info.dli_fname);
+}
+
+// The module's file name without folder and extension.
+CString ModuleBaseName() {
+  CString name = ModulePath();
   name = name.Mid(name.ReverseFind('/') + 1);
   int dot = name.ReverseFind('.');
   return dot > 0 ? name.Left(dot) : name;
+}
+
+// The module's help file: its own file name with the extension ".hlp".
+CString ModuleHelpPath() {
+  CString path = ModulePath();
+  if (path.IsEmpty()) return path;
+  int dot = path.ReverseFind('.');
+  if (dot <= path.ReverseFind('/')) dot = path.GetLength();
+  return path.Left(dot) + ".hlp";
 }
 
 }  // namespace
@@ -161,6 +175,10 @@ void AfxModuleStartup() {
   if (!app->m_pszAppName) {
     if (!app->m_strTitle.LoadString(AFX_IDS_APP_TITLE)) app->m_strTitle = ModuleBaseName();
     app->m_pszAppName = app->m_strTitle;
+  }
+  if (!app->m_pszHelpFilePath) {
+    app->m_strHelpFilePath = ModuleHelpPath();
+    if (!app->m_strHelpFilePath.IsEmpty()) app->m_pszHelpFilePath = app->m_strHelpFilePath;
   }
   if (!app->InitApplication() || !app->InitInstance()) app->ExitInstance();
 }

@@ -234,7 +234,10 @@ BOOL CPropertySheet::CreatePages() {
 
 int CPropertySheet::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  HWND tab = MakeChild(m_hWnd, WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, AFX_IDC_TAB_CONTROL);
+  // The tab control lies under the pages, and clips itself to them: what it
+  // redraws (a focus change, a new selection) never covers a page.
+  HWND tab = MakeChild(m_hWnd, WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_CLIPSIBLINGS,
+                       AFX_IDC_TAB_CONTROL);
   if (!tab || !m_tabCtrl.SubclassWindow(tab)) return -1;
   // The buttons come before the pages: a page may change them while it
   // starts (CancelToClose in OnInitDialog).
@@ -246,8 +249,13 @@ int CPropertySheet::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (b.id == ID_APPLY_NOW) ::EnableWindow(buttons[i], FALSE);  // nothing to apply yet
   }
   if (!CreatePages()) return -1;
-  // In the tab order the pages' controls come between the tabs and the buttons.
-  for (HWND b : buttons) ::SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Z-order, which is also the tab order: the pages on top (the mouse finds
+  // their controls, not the tab control under them), then the buttons, then
+  // the tab control. Tab thus goes through the page's controls, the buttons
+  // and the tabs, and round again.
+  for (auto it = m_pages.rbegin(); it != m_pages.rend(); ++it)
+    ::SetWindowPos((*it)->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::SetWindowPos(tab, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   // The display area fits the largest page; the tab control is that area
   // plus its row of tabs and its border.
@@ -267,7 +275,7 @@ int CPropertySheet::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   int tw = area.right - area.left, th = area.bottom - area.top;
   ::MoveWindow(tab, tx, ty, tw, th, FALSE);
   for (CPropertyPage* page : m_pages)
-    ::SetWindowPos(page->GetSafeHwnd(), HWND_BOTTOM, tx - area.left, ty - area.top, pw, ph, SWP_NOACTIVATE);
+    ::SetWindowPos(page->GetSafeHwnd(), NULL, tx - area.left, ty - area.top, pw, ph, SWP_NOZORDER | SWP_NOACTIVATE);
 
   int by = ty + th + kButtonTop;
   int n = int(std::size(kButtons));

@@ -27,8 +27,12 @@ class Button : public Control {
       case BM_SETSTATE:
         SetPushed(wParam != 0);
         return 0;
+      case WM_CREATE:
+        MarkTransparency();
+        return Control::Handle(msg, wParam, lParam);
       case BM_SETSTYLE:
         SetWindowLongPtrA(hwnd(), GWL_STYLE, LONG_PTR((Style() & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK)));
+        MarkTransparency();
         if (LOWORD(lParam)) Redraw();
         return 0;
       case BM_CLICK:
@@ -118,6 +122,14 @@ class Button : public Control {
 
  private:
   UINT Type() const { return Style() & BS_TYPEMASK; }
+
+  // A group box draws only its frame and label, over whatever lies inside
+  // it: it is transparent, so a parent that clips its children still
+  // paints its background there.
+  void MarkTransparency() {
+    LONG_PTR ex = GetWindowLongPtrA(hwnd(), GWL_EXSTYLE);
+    if (Type() == BS_GROUPBOX && !(ex & WS_EX_TRANSPARENT)) SetWindowLongPtrA(hwnd(), GWL_EXSTYLE, ex | WS_EX_TRANSPARENT);
+  }
   bool IsRadio() const { return Type() == BS_RADIOBUTTON || Type() == BS_AUTORADIOBUTTON; }
 
   LRESULT DialogCode() const {

@@ -1,9 +1,10 @@
 // WinHelp: the log of help requests and, on a desktop, the help document
-// opened with the desktop's viewer.
+// opened with the desktop's viewer, or a line on stderr when there is none.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -23,25 +24,49 @@ RequestLog<PALIXHELPRECORD>& Log() {
   return log;
 }
 
+const char* CommandName(UINT command) {
+  switch (command) {
+    case HELP_CONTEXT: return "HELP_CONTEXT";
+    case HELP_QUIT: return "HELP_QUIT";
+    case HELP_CONTENTS: return "HELP_CONTENTS";
+    case HELP_HELPONHELP: return "HELP_HELPONHELP";
+    case HELP_FINDER: return "HELP_FINDER";
+    default: return nullptr;
+  }
+}
+
+// One line on stderr for a help request the desktop could not answer,
+// naming the request, so that a Help that opens nothing is not silent.
+void ReportUnanswered(const PALIXHELPRECORD& r, const char* why) {
+  char request[64];
+  const char* name = CommandName(r.command);
+  if (!name) std::snprintf(request, sizeof request, "command 0x%X", r.command);
+  else if (r.command == HELP_CONTEXT) std::snprintf(request, sizeof request, "%s 0x%lX", name, (unsigned long)r.data);
+  else std::snprintf(request, sizeof request, "%s", name);
+  std::fprintf(stderr, "palix: help %s for \"%s\": %s\n", request, r.file, why);
+}
+
 // The viewer gets the path as one argument of its own, never through a
 // shell, so no character of the path can change what is run.
-void OpenWithViewer(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+bool OpenWithViewer(const std::string& path) {
   char program[] = "xdg-open";
   std::string arg = path;
   char* argv[] = {program, arg.data(), nullptr};
   pid_t pid;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return;
+  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
   std::thread([pid] {
     int status;
     waitpid(pid, &status, 0);
   }).detach();
+  return true;
 }
 
 }  // namespace
 }  // namespace ctl
 
+// Headless, requests are only logged. On a desktop the help document opens
+// in the desktop's viewer; no help document ships with the viewer, so there
+// a request usually ends in one line on stderr that says so.
 WIN32_API BOOL WinHelpA(HWND window, LPCSTR file, UINT command, ULONG_PTR data) {
   PALIXHELPRECORD record{};
   record.window = window;
@@ -52,12 +77,24 @@ WIN32_API BOOL WinHelpA(HWND window, LPCSTR file, UINT command, ULONG_PTR data) 
     record.file[MAX_PATH - 1] = '\0';
   }
   ctl::Log().Add(record);
-  if (!file || !*file) return FALSE;
-  if (command == HELP_QUIT || ctl::Headless()) return TRUE;
+  bool desktop = !ctl::Headless() && command != HELP_QUIT;
+  if (!file || !*file) {
+    if (desktop) ctl::ReportUnanswered(record, "no help file named");
+    return FALSE;
+  }
+  if (!desktop) return TRUE;
   std::string path = file;
   for (char& c : path)
     if (c == '\\') c = '/';
-  ctl::OpenWithViewer(path);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    ctl::ReportUnanswered(record, "no help document there (none ships with the viewer)");
+    return FALSE;
+  }
+  if (!ctl::OpenWithViewer(path)) {
+    ctl::ReportUnanswered(record, "no viewer (xdg-open) to open it");
+    return FALSE;
+  }
   return TRUE;
 }
 

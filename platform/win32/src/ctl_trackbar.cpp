@@ -71,7 +71,9 @@ class Trackbar : public Control {
         if (lParam) *reinterpret_cast<RECT*>(lParam) = ChannelRect();
         return 0;
       case WM_GETDLGCODE: return DLGC_WANTARROWS;
-      case WM_LBUTTONDOWN: return MouseDown({short(LOWORD(lParam)), short(HIWORD(lParam))});
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:  // a quick second click pages on as the first did
+        return MouseDown({short(LOWORD(lParam)), short(HIWORD(lParam))});
       case WM_MOUSEMOVE:
         if (dragging_) Drag({short(LOWORD(lParam)), short(HIWORD(lParam))});
         return 0;

@@ -76,10 +76,15 @@ Region VisibleRegion(Window* w) {
     POINT ao = SurfaceOrigin(a);
     r.Intersect(RECT{ao.x, ao.y, ao.x + a->Width(), ao.y + a->Height()});
   }
+  // Transparent windows (WS_EX_TRANSPARENT: a group box, which draws only
+  // its frame and label) are never clipped out: what lies under them shows.
+  auto opaque = [](const std::shared_ptr<Window>& c) {
+    return (c->style & WS_VISIBLE) && !(c->exStyle & WS_EX_TRANSPARENT);
+  };
   if (w->style & WS_CLIPCHILDREN)
     for (auto& c : w->children)
-      if (c->style & WS_VISIBLE) r.Subtract(RECT{o.x + c->rect.left, o.y + c->rect.top, o.x + c->rect.right,
-                                                  o.y + c->rect.bottom});
+      if (opaque(c)) r.Subtract(RECT{o.x + c->rect.left, o.y + c->rect.top, o.x + c->rect.right,
+                                     o.y + c->rect.bottom});
   // A window with WS_CLIPSIBLINGS (or an ancestor with it) loses what its
   // siblings above it cover.
   for (Window* a = w; a && a->parent; a = a->parent) {
@@ -87,7 +92,7 @@ Region VisibleRegion(Window* w) {
     POINT po = SurfaceOrigin(a->parent);
     for (auto& s : a->parent->children) {
       if (s.get() == a) break;
-      if (s->style & WS_VISIBLE)
+      if (opaque(s))
         r.Subtract(RECT{po.x + s->rect.left, po.y + s->rect.top, po.x + s->rect.right, po.y + s->rect.bottom});
     }
   }

@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -73,10 +74,18 @@ class SoundPlayer {
     return generation_ != mine;
   }
 
-  // No device (or a device that refuses the format) means silence.
+  // No device (or a device that refuses the format) means silence, and
+  // one line on stderr the first time, instead of the lines ALSA's own
+  // error reporting would print at every sound.
   void Output(const WaveImage& format, const std::vector<uint8_t>& samples, uint64_t mine) {
+    std::call_once(quiet_, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return;
+    int opened = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (opened < 0) {
+      if (!told_) std::fprintf(stderr, "palix: no sound device (%s); sounds are silent\n", snd_strerror(opened));
+      told_ = true;
+      return;
+    }
     snd_pcm_format_t sample_format = format.bits_per_sample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
     constexpr unsigned kLatencyMicroseconds = 100000;
     if (snd_pcm_set_params(pcm, sample_format, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
@@ -97,6 +106,10 @@ class SoundPlayer {
     snd_pcm_close(pcm);
   }
 
+  static void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+  std::once_flag quiet_;
+  bool told_ = false;  // the player thread only
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::thread thread_;

@@ -214,6 +214,11 @@ void NoteInputMessage(const MSG& msg);
 // the capture window or the window under it; a key goes to the focus window
 // (or the active one). Both are posted to the window's queue.
 void DeliverMouse(UINT msg, POINT screen, WPARAM keys);
+// A mouse message leaving its queue goes to the window that holds the
+// capture now, if one does; without capture, when the window it was posted
+// to lets the mouse through (WM_NCHITTEST answers HTTRANSPARENT, which only
+// the window's own thread can ask), to the window beneath.
+void RetargetMouse(Lock& lock, MSG& m);
 void DeliverKey(UINT msg, UINT vk, LPARAM lParam);
 void ForgetInputWindow(HWND hwnd);
 

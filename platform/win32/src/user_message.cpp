@@ -141,11 +141,14 @@ bool Fetch(Lock& lock, ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max
 
 bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
 
-// What happens when an input message leaves the queue: the key and button
-// state follows it, and the window under the mouse may set the cursor.
-void Retrieved(Lock& lock, const MSG& m) {
+// What happens when an input message leaves the queue: a mouse message
+// finds the window that takes it, the key and button state follows it, and
+// the window under the mouse may set the cursor.
+void Retrieved(Lock& lock, MSG& m) {
+  bool mouse = IsMouseMessage(m.message) && m.hwnd;
+  if (mouse) RetargetMouse(lock, m);
   if ((m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) || IsMouseMessage(m.message)) NoteInputMessage(m);
-  if (IsMouseMessage(m.message) && m.hwnd && !GetCapture())
+  if (mouse && !GetCapture())
     SendLocked(lock, m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd), MAKELPARAM(HTCLIENT, m.message));
 }
 

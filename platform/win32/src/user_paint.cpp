@@ -18,16 +18,16 @@ void Invalidate(Window* w, const RECT* rect, bool erase, Children children) {
   w->update.Add(r);
   if (erase) w->erasePending = true;
   // A parent that does not clip its children paints over them, so they
-  // need painting again afterwards.
+  // need painting again afterwards; so do transparent children, which no
+  // parent clips out.
   bool into = children == Children::All || (children == Children::ByStyle && !(w->style & WS_CLIPCHILDREN));
-  if (into)
-    for (auto& c : w->children) {
-      if (!(c->style & WS_VISIBLE)) continue;
-      RECT cr = RectIntersect(r, c->rect);
-      if (RectEmpty(cr)) continue;
-      OffsetRect(&cr, -c->rect.left, -c->rect.top);
-      Invalidate(c.get(), &cr, erase, children);
-    }
+  for (auto& c : w->children) {
+    if (!(c->style & WS_VISIBLE) || !(into || (c->exStyle & WS_EX_TRANSPARENT))) continue;
+    RECT cr = RectIntersect(r, c->rect);
+    if (RectEmpty(cr)) continue;
+    OffsetRect(&cr, -c->rect.left, -c->rect.top);
+    Invalidate(c.get(), &cr, erase, children);
+  }
   WakeQueue(*w->queue);
 }
 

@@ -588,37 +588,79 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
 
 namespace {
 
-Window* ChildAt(Window* w, POINT client, bool skipDisabled) {
-  for (auto& c : w->children) {
-    if (!(c->style & WS_VISIBLE)) continue;
-    if (client.x >= c->rect.left && client.x < c->rect.right && client.y >= c->rect.top && client.y < c->rect.bottom) {
-      if (skipDisabled && (c->style & WS_DISABLED)) return w;
-      return c.get();
+bool Covers(Window* w, POINT screen) {
+  POINT o = ScreenOrigin(w);
+  return screen.x >= o.x && screen.x < o.x + w->Width() && screen.y >= o.y && screen.y < o.y + w->Height();
+}
+
+// Whether the window lets the mouse through to what lies beneath it, as
+// static text, group boxes and tooltips do: it answers WM_NCHITTEST with
+// HTTRANSPARENT. Only windows of the calling thread are asked; another
+// thread's window takes the point (its own thread looks again when the
+// message reaches it, see RetargetMouse).
+bool LetsThrough(Lock& lock, const std::shared_ptr<Window>& w, POINT screen) {
+  if (!w->queue || w->queue->thread != std::this_thread::get_id()) return false;
+  return SendLocked(lock, w->handle, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT;
+}
+
+// The window under a screen point, as the mouse finds it: the topmost
+// visible top-level window there, then down through its visible children,
+// topmost first, passing by those that let the mouse through. A disabled
+// child keeps the point for its parent.
+HWND HitTest(Lock& lock, POINT screen) {
+  std::vector<std::shared_ptr<Window>> tops;
+  for (Window* top : Table().topLevels) tops.push_back(RecordOf(top));
+  for (auto& top : tops) {
+    if (!top || top->destroyed || !(top->style & WS_VISIBLE) || !Covers(top.get(), screen)) continue;
+    if (LetsThrough(lock, top, screen)) continue;
+    std::shared_ptr<Window> w = top;
+    for (;;) {
+      std::shared_ptr<Window> next;
+      auto children = w->children;  // procedures run while the hit is tested
+      for (auto& c : children) {
+        if (c->destroyed || !(c->style & WS_VISIBLE) || !Covers(c.get(), screen)) continue;
+        if (c->style & WS_DISABLED) break;
+        if (LetsThrough(lock, c, screen)) continue;
+        next = c;
+        break;
+      }
+      if (!next) break;
+      w = next;
     }
+    return w->destroyed ? nullptr : w->handle;
   }
   return nullptr;
 }
 
 }  // namespace
 
+void palix::RetargetMouse(Lock& lock, MSG& m) {
+  auto w = FindWindowRecord(m.hwnd);
+  if (!w) return;
+  std::shared_ptr<Window> under;
+  if (HWND capture = GetCapture()) {
+    // The capture was taken after the message was posted (a press, then a
+    // drag faster than the thread took the press): the capture takes it.
+    if (capture == m.hwnd) return;
+    under = FindWindowRecord(capture);
+  } else {
+    if (!LetsThrough(lock, w, m.pt)) return;
+    under = FindWindowRecord(HitTest(lock, m.pt));
+  }
+  if (!under || under == w || under->queue != w->queue) return;
+  m.hwnd = under->handle;
+  if (m.message != WM_MOUSEWHEEL) {
+    POINT o = ScreenOrigin(under.get());
+    m.lParam = MAKELPARAM(m.pt.x - o.x, m.pt.y - o.y);
+  }
+  // A double click for a window whose class does not ask for them is a press.
+  bool dbl = m.message == WM_LBUTTONDBLCLK || m.message == WM_RBUTTONDBLCLK || m.message == WM_MBUTTONDBLCLK;
+  if (dbl && !(under->cls->style & CS_DBLCLKS)) m.message -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+}
+
 HWND WindowFromPoint(POINT point) {
   Lock lock(GlobalMutex());
-  for (Window* top : Table().topLevels) {
-    if (!(top->style & WS_VISIBLE)) continue;
-    if (point.x < top->rect.left || point.x >= top->rect.right || point.y < top->rect.top || point.y >= top->rect.bottom)
-      continue;
-    Window* w = top;
-    POINT p{point.x - top->rect.left, point.y - top->rect.top};
-    for (;;) {
-      Window* c = ChildAt(w, p, true);
-      if (!c || c == w) break;
-      p.x -= c->rect.left;
-      p.y -= c->rect.top;
-      w = c;
-    }
-    return w->handle;
-  }
-  return nullptr;
+  return HitTest(lock, point);
 }
 
 HWND ChildWindowFromPoint(HWND parentHandle, POINT point) {
@@ -693,7 +735,10 @@ LONG_PTR SetLongLocked(Window& w, int index, LONG_PTR value, size_t width) {
       w.style = static_cast<DWORD>(value);
       BumpLayout();
       break;
-    case GWL_EXSTYLE: w.exStyle = static_cast<DWORD>(value); break;
+    case GWL_EXSTYLE:
+      w.exStyle = static_cast<DWORD>(value);
+      BumpLayout();  // WS_EX_TRANSPARENT changes what clips what
+      break;
     case GWLP_USERDATA: w.userData = value; break;
     default:
       if (index < 0 || static_cast<size_t>(index) + width > w.extra.size()) return 0;
