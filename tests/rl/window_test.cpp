@@ -33,12 +33,8 @@ TEST(RlWindow, UpdateCopiesThePictureIntoTheWindow) {
   HWND window = MakeWindow(RlScene::kSize, RlScene::kSize);
   ASSERT_NE(window, nullptr);
   RlScene s;
-  rl_object_destroy(s.device);
-  s.device = rl_create_window_device(window, 0, RlScene::kSize, RlScene::kSize);
+  s.UseWindow(window);
   ASSERT_NE(s.device, 0);
-  s.viewport = rl_create_viewport(s.device, s.camera, 0, 0, RlScene::kSize, RlScene::kSize);
-  rl_viewport_set_front(s.viewport, 0.5f);
-  rl_viewport_set_field(s.viewport, 0.25f);
   const RLVector quad[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
   RLFrame frame = 0;
   s.AddQuad(quad, 0xFFFF0000u, &frame);
@@ -68,18 +64,9 @@ TEST(RlWindow, AnUpdateReachesTheWindowInOneCopy) {
   HWND window = MakeWindow(RlScene::kSize, RlScene::kSize);
   ASSERT_NE(window, nullptr);
   RlScene s;
-  rl_object_destroy(s.device);
-  s.device = rl_create_window_device(window, 0, RlScene::kSize, RlScene::kSize);
-  s.viewport = rl_create_viewport(s.device, s.camera, 0, 0, RlScene::kSize, RlScene::kSize);
-  rl_viewport_set_front(s.viewport, 0.5f);
-  rl_viewport_set_field(s.viewport, 0.25f);
-  // Two small squares in opposite corners.
-  const RLVector quad[4] = {{-0.3f, 0.3f, 0}, {0.3f, 0.3f, 0}, {0.3f, -0.3f, 0}, {-0.3f, -0.3f, 0}};
+  s.UseWindow(window);
   RLFrame corners[2];
-  s.AddQuad(quad, 0xFF00FF00u, &corners[0]);
-  s.AddQuad(quad, 0xFFFF0000u, &corners[1]);
-  rl_frame_add_translation(corners[0], RL_COMBINE_AFTER, -1.8f, -1.8f, 0);
-  rl_frame_add_translation(corners[1], RL_COMBINE_AFTER, 1.8f, 1.8f, 0);
+  s.AddCornerSquares(corners);
   s.Render();
   ASSERT_EQ(rl_device_update(s.device), 0);
   for (int step = 0; step < 3; ++step) {

@@ -267,18 +267,9 @@ TEST_F(XDesktop, AFrameOfTheEngineReachesXInOneImage) {
                                   nullptr, nullptr, nullptr);
     check(window != nullptr, "a window");
     RlScene s(kSize, kSize);
-    rl_object_destroy(s.device);
-    s.device = rl_create_window_device(window, 0, kSize, kSize);
-    s.viewport = rl_create_viewport(s.device, s.camera, 0, 0, kSize, kSize);
-    rl_viewport_set_front(s.viewport, 0.5f);
-    rl_viewport_set_field(s.viewport, 0.25f);
-    // Two small squares in opposite corners of the view.
-    const RLVector quad[4] = {{-0.3f, 0.3f, 0}, {0.3f, 0.3f, 0}, {0.3f, -0.3f, 0}, {-0.3f, -0.3f, 0}};
+    s.UseWindow(window);
     RLFrame corners[2];
-    s.AddQuad(quad, 0xFF00FF00u, &corners[0]);
-    s.AddQuad(quad, 0xFFFF0000u, &corners[1]);
-    rl_frame_add_translation(corners[0], RL_COMBINE_AFTER, -1.8f, -1.8f, 0);
-    rl_frame_add_translation(corners[1], RL_COMBINE_AFTER, 1.8f, 1.8f, 0);
+    s.AddCornerSquares(corners);
     auto frame = [&] {
       s.Render();
       rl_device_update(s.device);
