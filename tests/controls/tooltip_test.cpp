@@ -81,11 +81,19 @@ TEST_F(Tooltips, AnInactiveTipNeverShowsAndDeactivatingHidesIt) {
   Move(20, 20);
   Advance(100);
   EXPECT_FALSE(IsWindowVisible(tip_));
+  // Activated while the mouse rests on the tool, as the view activates its
+  // tip once the mouse is over an anchor: the tip shows after the initial
+  // delay, though the mouse stays on the same tool.
   SendMessageA(tip_, TTM_ACTIVATE, TRUE, 0);
   Move(30, 30);
   Move(31, 30);
+  EXPECT_FALSE(IsWindowVisible(tip_));
   Advance(10);
-  EXPECT_FALSE(IsWindowVisible(tip_)) << "same tool: the mouse did not come onto it anew";
+  ASSERT_TRUE(IsWindowVisible(tip_));
+  EXPECT_EQ(Text(tip_), "Hidden") << "the tip's window carries its text";
+  SendMessageA(tip_, TTM_ACTIVATE, FALSE, 0);
+  EXPECT_FALSE(IsWindowVisible(tip_));
+  SendMessageA(tip_, TTM_ACTIVATE, TRUE, 0);
   Move(400, 400);  // off the tool
   Move(30, 30);
   Advance(10);

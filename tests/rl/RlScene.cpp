@@ -63,6 +63,24 @@ RLMesh RlScene::AddQuad(const RLVector corners[4], RLColor color, RLFrame* frame
   return mesh;
 }
 
+void RlScene::AddCornerSquares(RLFrame frames[2]) {
+  const RLVector quad[4] = {{-0.3f, 0.3f, 0}, {0.3f, 0.3f, 0}, {0.3f, -0.3f, 0}, {-0.3f, -0.3f, 0}};
+  AddQuad(quad, 0xFF00FF00u, &frames[0]);
+  AddQuad(quad, 0xFFFF0000u, &frames[1]);
+  rl_frame_add_translation(frames[0], RL_COMBINE_AFTER, -1.8f, -1.8f, 0);
+  rl_frame_add_translation(frames[1], RL_COMBINE_AFTER, 1.8f, 1.8f, 0);
+}
+
+void RlScene::UseWindow(HWND window) {
+  rl_object_destroy(viewport);
+  rl_object_destroy(device);
+  device = rl_create_window_device(window, 0, width, height);
+  viewport = rl_create_viewport(device, camera, 0, 0, width, height);
+  rl_viewport_set_back(viewport, 100);
+  rl_viewport_set_front(viewport, 0.5f);
+  rl_viewport_set_field(viewport, 0.25f);
+}
+
 RlImage::RlImage(int width, int height, bool alpha) {
   int bpp = alpha ? 4 : 3;
   record.width = width;

@@ -31,6 +31,13 @@ struct RlScene {
   // A mesh under a new child frame of the scene; corners clockwise seen from
   // the side the face looks to, as the viewer's shapes make them.
   RLMesh AddQuad(const RLVector corners[4], RLColor color, RLFrame* frame = nullptr);
+  // Two small squares in opposite corners of the view (green bottom left,
+  // red top right), each under a frame of its own.
+  void AddCornerSquares(RLFrame frames[2]);
+
+  // From now on the picture goes to `window`: the device becomes a window
+  // device of the same size, with a viewport as the constructor makes one.
+  void UseWindow(HWND window);
 
   int width, height;
   RLDevice device = 0;

@@ -33,12 +33,8 @@ TEST(RlWindow, UpdateCopiesThePictureIntoTheWindow) {
   HWND window = MakeWindow(RlScene::kSize, RlScene::kSize);
   ASSERT_NE(window, nullptr);
   RlScene s;
-  rl_object_destroy(s.device);
-  s.device = rl_create_window_device(window, 0, RlScene::kSize, RlScene::kSize);
+  s.UseWindow(window);
   ASSERT_NE(s.device, 0);
-  s.viewport = rl_create_viewport(s.device, s.camera, 0, 0, RlScene::kSize, RlScene::kSize);
-  rl_viewport_set_front(s.viewport, 0.5f);
-  rl_viewport_set_field(s.viewport, 0.25f);
   const RLVector quad[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
   RLFrame frame = 0;
   s.AddQuad(quad, 0xFFFF0000u, &frame);
@@ -58,6 +54,34 @@ TEST(RlWindow, UpdateCopiesThePictureIntoTheWindow) {
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x)
       ASSERT_EQ(shown[size_t(y) * s.width + x] & 0xFFFFFF, s.Pixel(x, y)) << x << "," << y;
+  DestroyWindow(window);
+}
+
+// A frame that changes in several places reaches the window in one copy, so
+// the display can never show it in pieces: one report of changed pixels per
+// update, however many rectangles changed.
+TEST(RlWindow, AnUpdateReachesTheWindowInOneCopy) {
+  HWND window = MakeWindow(RlScene::kSize, RlScene::kSize);
+  ASSERT_NE(window, nullptr);
+  RlScene s;
+  s.UseWindow(window);
+  RLFrame corners[2];
+  s.AddCornerSquares(corners);
+  s.Render();
+  ASSERT_EQ(rl_device_update(s.device), 0);
+  for (int step = 0; step < 3; ++step) {
+    for (RLFrame f : corners) rl_frame_add_translation(f, RL_COMBINE_AFTER, 0.1f, 0, 0);
+    s.Render();
+    UINT before = PalixSurfaceDamageCount(window);
+    ASSERT_EQ(rl_device_update(s.device), 0);
+    RECT rects[8];
+    ASSERT_GE(rl_test_device_last_update(s.device, rects, 8), 2) << "the frame changed in two places";
+    EXPECT_EQ(PalixSurfaceDamageCount(window), before + 1) << "step " << step;
+    auto shown = WindowPixels(window, s.width, s.height);
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x)
+        ASSERT_EQ(shown[size_t(y) * s.width + x] & 0xFFFFFF, s.Pixel(x, y)) << x << "," << y;
+  }
   DestroyWindow(window);
 }
 

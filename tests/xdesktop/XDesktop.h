@@ -2,6 +2,7 @@
 // XTest, and helpers to find, grab and compare palix's windows.
 #pragma once
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,8 +90,94 @@ inline std::vector<Window> TopLevels(Display* dpy) {
   return out;
 }
 
+// The window's position on the screen (its parent may be a window manager's
+// frame) and size.
+inline RECT RootRect(Display* dpy, Window w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy, w, &a)) return RECT{0, 0, 0, 0};
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  return RECT{x, y, x + a.width, y + a.height};
+}
+
+// The window's WM_CLASS as "name/class", or empty.
+inline std::string ClassOf(Display* dpy, Window w) {
+  XClassHint hint{};
+  if (!XGetClassHint(dpy, w, &hint)) return {};
+  std::string out = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return out;
+}
+
+// A text property (WM_NAME, _NET_WM_NAME) as its bytes, or empty.
+inline std::string TextProperty(Display* dpy, Window w, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string out;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1024, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (format == 8) out.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return out;
+}
+
+// The window's _NET_WM_WINDOW_TYPE without its prefix ("NORMAL", "DIALOG",
+// "POPUP_MENU", ...), or empty.
+inline std::string WindowType(Display* dpy, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string out;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    if (count == 1) {
+      char* name = XGetAtomName(dpy, *reinterpret_cast<Atom*>(data));
+      if (name) {
+        out = name;
+        XFree(name);
+      }
+      const std::string prefix = "_NET_WM_WINDOW_TYPE_";
+      if (out.rfind(prefix, 0) == 0) out = out.substr(prefix.size());
+    }
+    XFree(data);
+  }
+  return out;
+}
+
+// The mapped windows of one program (by WM_CLASS class) wherever they sit:
+// straight under the root or inside a window manager's frame; in stacking
+// order, topmost last.
+inline std::vector<Window> ClientsOf(Display* dpy, const std::string& resClass, Window under = 0, int depth = 0) {
+  std::vector<Window> out;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!under) under = DefaultRootWindow(dpy);
+  if (!XQueryTree(dpy, under, &root, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+    std::string cls = ClassOf(dpy, children[i]);
+    if (!cls.empty() && cls.substr(cls.find('/') + 1) == resClass) {
+      out.push_back(children[i]);
+    } else if (depth < 3) {
+      std::vector<Window> inner = ClientsOf(dpy, resClass, children[i], depth + 1);
+      out.insert(out.end(), inner.begin(), inner.end());
+    }
+  }
+  if (children) XFree(children);
+  return out;
+}
+
 struct XDesktop : testing::Test {
-  pid_t server = 0, viewer = 0;
+  pid_t server = 0, viewer = 0, manager = 0;
   Display* dpy = nullptr;
   std::string settings;
 
@@ -125,8 +213,61 @@ struct XDesktop : testing::Test {
 
   void TearDown() override {
     Stop(viewer);
+    Stop(manager);
     if (dpy) XCloseDisplay(dpy);
     Stop(server);
+  }
+
+  // Starts openbox on the server and waits until it manages the screen (it
+  // holds the WM_S0 selection). False when openbox is not installed or did
+  // not come up.
+  bool StartWindowManager() {
+    if (system("command -v openbox >/dev/null 2>&1") != 0) return false;
+    manager = Spawn({"openbox", "--sm-disable"});
+    Atom selection = XInternAtom(dpy, "WM_S0", False);
+    Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 200; ++i) {
+      if (XGetSelectionOwner(dpy, selection) != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool named = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                        &count, &after, &data) == Success &&
+                     count == 1;
+        if (data) XFree(data);
+        if (named) return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  // Waits for a mapped window of palix for which `pick` holds; 0 when none
+  // came within about ten seconds.
+  template <typename Pick>
+  Window WaitForClient(Pick pick, int tries = 200) {
+    for (int i = 0; i < tries; ++i) {
+      XSync(dpy, False);
+      for (Window w : ClientsOf(dpy, "Palix"))
+        if (pick(w)) return w;
+      std::this_thread::sleep_for(50ms);
+    }
+    return 0;
+  }
+  Window WaitForType(const std::string& type, int tries = 200) {
+    return WaitForClient([&](Window w) { return WindowType(dpy, w) == type; }, tries);
+  }
+  // Waits until no mapped window of palix has the type.
+  bool WaitUntilGone(const std::string& type) {
+    for (int i = 0; i < 100; ++i) {
+      XSync(dpy, False);
+      bool any = false;
+      for (Window w : ClientsOf(dpy, "Palix")) any |= WindowType(dpy, w) == type;
+      if (!any) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
   }
 
   void Key(KeySym sym, int times = 1) {
@@ -150,18 +291,23 @@ struct XDesktop : testing::Test {
   }
 
   // Waits until the window's picture stops changing (the world is drawn).
-  // A window of one colour is not yet drawn at all (on a loaded machine the
-  // first frame can take seconds), and one unchanged interval may fall
-  // between two frames, so the picture must have some detail and stay the
-  // same over three grabs in a row.
+  // A page still plain while the world loads (a few flat colours, which may
+  // stay so for seconds on a loaded machine) does not count as drawn, and
+  // one unchanged interval may fall between two frames, so the picture
+  // must stay the same over three grabs in a row.
   std::vector<uint32_t> Settled(Window w, int& width, int& height) {
+    auto drawn = [](const std::vector<uint32_t>& px) {
+      std::set<uint32_t> colours;
+      for (uint32_t p : px)
+        if (colours.insert(p).second && colours.size() > 8) return true;
+      return false;
+    };
     std::vector<uint32_t> last = Grab(dpy, w, width, height);
     int same = 0;
     for (int i = 0; i < 200; ++i) {
       std::this_thread::sleep_for(150ms);
       std::vector<uint32_t> now = Grab(dpy, w, width, height);
-      bool drawn = !now.empty() && std::any_of(now.begin(), now.end(), [&](uint32_t p) { return p != now[0]; });
-      same = (drawn && now == last) ? same + 1 : 0;
+      same = (!now.empty() && now == last && drawn(now)) ? same + 1 : 0;
       if (same >= 2) return now;
       last = now;
     }

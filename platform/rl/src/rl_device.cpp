@@ -134,8 +134,17 @@ RL_API RLError rl_device_update(RLDevice device) {
     if (r.left < r.right && r.top < r.bottom) rects.push_back(r);
   }
   d->marked.clear();
-  if (d->window)
-    for (const Rect& r : rects) CopyToWindow(d->window, d->frame.data(), d->width, d->height, r);
+  // The frame reaches the window in one copy, the rectangle around every
+  // change: the display then shows it whole, never in pieces a few
+  // milliseconds apart (the picture is the whole new frame, so what lies
+  // between the changes is copied unchanged).
+  if (d->window && !rects.empty()) {
+    Rect all = rects.front();
+    for (const Rect& r : rects)
+      all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+             std::max(all.bottom, r.bottom)};
+    CopyToWindow(d->window, d->frame.data(), d->width, d->height, all);
+  }
   d->shown.swap(d->frame);
   d->shown_valid = true;
   d->last_update = std::move(rects);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display_internal.h"
+
 namespace ctl {
 
 bool Headless() {
@@ -11,5 +13,7 @@ bool Headless() {
   const char* display = std::getenv("DISPLAY");
   return !display || !*display;
 }
+
+bool WindowManagerFrames(DWORD style) { return palix::WindowManagerFrames(style); }
 
 }  // namespace ctl

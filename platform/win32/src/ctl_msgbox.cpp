@@ -141,7 +141,7 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
   HFONT font = DefaultGuiFont();
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font);
-  SIZE text_size = paint::MeasureWrapped(dc, box.text, kMaxTextWidth, paint::kNoPrefix);
+  SIZE text_size = paint::MeasureWrapped(dc, box.text, kMaxTextWidth, paint::kNoPrefix | paint::kExpandTabs);
   int text_w = int(text_size.cx), text_h = int(text_size.cy);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
@@ -210,3 +210,5 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
 }
 
 }  // namespace ctl
+
+WIN32_API HWND PalixLastMessageBoxWindow(void) { return ctl::LastMessageBoxWindow(); }

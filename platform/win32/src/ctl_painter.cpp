@@ -168,15 +168,53 @@ int LineHeight(HDC dc) {
   return tm.tmHeight > 0 ? int(tm.tmHeight) : 13;
 }
 
+namespace {
+
+// Tabs move on to the next stop from the start of their line, as the
+// system's text drawing expands them, the gap filled with blanks; the
+// underlined character's index moves with its text.
+std::string ExpandTabs(HDC dc, const std::string& s, int* underline) {
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  constexpr int kTabChars = 8;
+  int stop = kTabChars * std::max(1, int(tm.tmAveCharWidth));
+  std::string out;
+  size_t line = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\t') {
+      out += s[i];
+      if (s[i] == '\n') line = out.size();
+      continue;
+    }
+    int next = (int(Extent(dc, std::string_view(out).substr(line)).cx) / stop + 1) * stop;
+    size_t before = out.size();
+    do {
+      out += ' ';
+    } while (Extent(dc, std::string_view(out).substr(line)).cx < next && out.size() - before < size_t(stop));
+    if (*underline > int(i)) *underline += int(out.size() - before) - 1;
+  }
+  return out;
+}
+
+// The text as drawn: without its mnemonic markers (unless kNoPrefix), tabs
+// expanded with kExpandTabs.
+std::string Prepared(HDC dc, std::string_view text, unsigned flags, int* underline) {
+  *underline = -1;
+  std::string s = (flags & kNoPrefix) ? std::string(text) : StripPrefix(text, underline);
+  if ((flags & kExpandTabs) && s.find('\t') != std::string::npos) s = ExpandTabs(dc, s, underline);
+  return s;
+}
+
+}  // namespace
+
 SIZE MeasureLabel(HDC dc, std::string_view text, unsigned flags) {
   int underline;
-  std::string s = (flags & kNoPrefix) ? std::string(text) : StripPrefix(text, &underline);
-  return Extent(dc, s);
+  return Extent(dc, Prepared(dc, text, flags, &underline));
 }
 
 SIZE MeasureWrapped(HDC dc, std::string_view text, int max_width, unsigned flags) {
   int underline;
-  std::string s = (flags & kNoPrefix) ? std::string(text) : StripPrefix(text, &underline);
+  std::string s = Prepared(dc, text, flags, &underline);
   SIZE out{0, 0};
   for (const std::string& line : Wrap(dc, s, max_width)) out.cx = std::max(out.cx, Extent(dc, line).cx);
   out.cy = LineHeight(dc) * LONG(Wrap(dc, s, max_width).size());
@@ -185,7 +223,7 @@ SIZE MeasureWrapped(HDC dc, std::string_view text, int max_width, unsigned flags
 
 int DrawLabel(HDC dc, const RECT& r, std::string_view text, unsigned flags) {
   int underline = -1;
-  std::string s = (flags & kNoPrefix) ? std::string(text) : StripPrefix(text, &underline);
+  std::string s = Prepared(dc, text, flags, &underline);
   std::vector<std::string> lines;
   if (flags & kWrap) lines = Wrap(dc, s, r.right - r.left);
   else lines.push_back(s);

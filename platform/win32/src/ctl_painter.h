@@ -59,6 +59,7 @@ enum LabelFlags : unsigned {
   kNoPrefix = 8,  // '&' is drawn as it is, not as the mnemonic's underline
   kDisabled = 16,  // embossed grey
   kWrap = 32,     // breaks at blanks to fit the width
+  kExpandTabs = 64,  // a tab moves on to the next stop, every eight average character widths
 };
 
 void Fill(HDC dc, const RECT& r, COLORREF colour);

@@ -48,6 +48,7 @@ class Static : public Control {
       case SS_LEFT: flags = paint::kWrap; break;
       default: break;  // SS_SIMPLE, SS_LEFTNOWORDWRAP: one line
     }
+    if ((style & SS_TYPEMASK) != SS_SIMPLE) flags |= paint::kExpandTabs;
     if (style & SS_NOPREFIX) flags |= paint::kNoPrefix;
     if (!Enabled()) flags |= paint::kDisabled;
     SetTextColor(dc, paint::kText);

@@ -74,10 +74,17 @@ class Tooltip : public Control {
         }
         return 0;
       case TTM_GETTOOLCOUNT: return LRESULT(tools_.size());
-      case TTM_ACTIVATE:
+      case TTM_ACTIVATE: {
+        bool was = active_;
         active_ = wParam != 0;
         if (!active_) Hide();
+        // Activated while the mouse rests on a tool (a view that turns its
+        // tip on once the mouse is over something worth a tip): the tip
+        // shows after the initial delay, as when the mouse comes onto it.
+        else if (!was && current_)
+          SetTimer(hwnd(), kShowTimer, initial_, nullptr);
         return 0;
+      }
       case TTM_SETDELAYTIME: SetDelay(UINT(wParam), int(short(LOWORD(lParam)))); return 0;
       case TTM_POP: Hide(); return 0;
       case TTM_RELAYEVENT:
@@ -170,6 +177,8 @@ class Tooltip : public Control {
     if (!current_) return;
     SIZE sz = Measure(current_->text);
     int w = sz.cx + 2 * kPadding + 2, h = sz.cy + 2 * kPadding;
+    // The window carries the text it shows, for whoever looks for the tip.
+    SetWindowTextA(hwnd(), current_->text.c_str());
     POINT at = last_point_;
     if (last_window_) ClientToScreen(last_window_, &at);
     SetWindowPos(hwnd(), HWND_TOPMOST, at.x, at.y + kCursorDrop, w, h, SWP_NOACTIVATE);

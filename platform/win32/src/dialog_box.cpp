@@ -155,7 +155,8 @@ DialogState* StateOf(HWND dialog) {
 RECT FrameInsets(DWORD style) {
   if (IsChildStyle(style)) return {0, 0, 0, 0};
   bool framed = (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) != 0 || (style & DS_MODALFRAME);
-  if (!framed) return {0, 0, 0, 0};
+  // Framed once: by the window manager when one frames the windows, else here.
+  if (!framed || WindowManagerFrames(style)) return {0, 0, 0, 0};
   int f = paint::kFrameWidth;
   int top = (style & WS_CAPTION) == WS_CAPTION ? f + paint::kCaptionHeight + 1 : f;
   return {f, top, f, f};
@@ -321,7 +322,8 @@ WIN32_API LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       // The close box of the caption closes the dialog, as its system menu
       // would.
       DWORD style = DWORD(GetWindowLongPtrA(hwnd, GWL_STYLE));
-      if ((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && !IsChildStyle(style)) {
+      bool own_caption = s && s->insets.top > 0;
+      if (own_caption && (style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && !IsChildStyle(style)) {
         RECT r;
         GetClientRect(hwnd, &r);
         RECT box = paint::CloseBoxRect(r);

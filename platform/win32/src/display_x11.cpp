@@ -1,11 +1,21 @@
 // The X11 display: one X window per top-level window, showing its surface
-// with XPutImage; X input turned into window messages; exposure and
-// resizing by the window manager handled.
+// with XPutImage; X input turned into window messages; exposure, moves and
+// resizing by the window manager or the user followed.
 //
 // One thread owns the X connection and makes every X call. The window
 // system only records what changed (under its lock) and wakes the thread,
 // which copies the changed pixels under the lock and talks to the X server
-// without it.
+// without it. Whatever changed in a window between two rounds goes out as
+// one image.
+//
+// With a window manager: popups without a caption (menus, tooltips,
+// drop-down lists) are override-redirect; every other top-level window is
+// managed, named (WM_CLASS "palix"/"Palix", WM_NAME and _NET_WM_NAME from its
+// text), typed (_NET_WM_WINDOW_TYPE) and transient for its owner, and is
+// framed by the window manager alone (dialogs then draw no frame of their
+// own). Where the window really is on the screen is followed, so that
+// ClientToScreen, menus and centred dialogs are right wherever the window
+// manager or the user put it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,8 +26,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,9 +48,10 @@ namespace {
 struct Shown {
   XWindow xid = 0;
   bool mapped = false;
-  RECT rect{0, 0, 0, 0};  // as last given to X (screen coordinates)
+  RECT rect{0, 0, 0, 0};  // where the X window is (screen coordinates), as far as this thread knows
   std::string title;
   bool overrideRedirect = false;
+  SIZE hinted{-1, -1};  // the size last given in the size hints
 };
 
 // What the thread must do for one window, gathered under the lock.
@@ -51,10 +66,26 @@ struct Snapshot {
   bool visible = false;
   RECT rect{0, 0, 0, 0};
   std::string title;
-  bool popup = false;
+  DWORD style = 0;
+  std::string cls;
+  HWND owner = nullptr;
   RECT damage{0, 0, 0, 0};
   std::vector<uint32_t> pixels;  // the damaged rectangle, row by row
 };
+
+// Window titles are in the ANSI code page, taken here as Latin-1.
+std::string Utf8OfLatin1(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
 UINT VirtualKeyOf(KeySym k) {
   if (k >= XK_a && k <= XK_z) return static_cast<UINT>('A' + (k - XK_a));
@@ -129,8 +160,24 @@ class X11DisplayImpl : public X11Display {
     visual_ = DefaultVisual(dpy_, s);
     depth_ = DefaultDepth(dpy_, s);
     root_ = RootWindow(dpy_, s);
-    wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-    wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+    std::string selection = "WM_S" + std::to_string(s);
+    const char* names[] = {"WM_PROTOCOLS",
+                           "WM_DELETE_WINDOW",
+                           "_NET_WM_NAME",
+                           "UTF8_STRING",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_NORMAL",
+                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                           "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                           "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                           "_NET_WM_WINDOW_TYPE_COMBO",
+                           "_NET_SUPPORTING_WM_CHECK",
+                           selection.c_str()};
+    static_assert(sizeof names / sizeof names[0] == kAtomCount);
+    XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
+    // The root's properties tell when a window manager comes or goes.
+    XSelectInput(dpy_, root_, PropertyChangeMask);
+    CheckWindowManager();
     if (pipe(wake_) == 0) {
       fcntl(wake_[0], F_SETFL, O_NONBLOCK);
       fcntl(wake_[1], F_SETFL, O_NONBLOCK);
@@ -139,6 +186,8 @@ class X11DisplayImpl : public X11Display {
   }
 
   SIZE ScreenSize() const override { return screen_; }
+
+  bool WindowManagerRunning() const override { return windowManager_.load(); }
 
   void Changed(Window* top) override {
     pending_[top->handle].sync = true;
@@ -155,17 +204,82 @@ class X11DisplayImpl : public X11Display {
     Wake();
   }
 
+  void SetPointerGrab(HWND top) override {
+    grabWanted_ = top;
+    Wake();
+  }
+
+  void Sync() override {
+    unsigned want;
+    {
+      std::lock_guard<std::mutex> l(syncMutex_);
+      want = ++syncAsked_;
+    }
+    Wake();
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> l(syncMutex_);
+        if (syncDone_.wait_for(l, std::chrono::milliseconds(5), [&] { return syncReached_ >= want; })) return;
+      }
+      // Meanwhile the display may be waiting for this thread to take a
+      // message it sent (a move the window manager made).
+      MSG m;
+      PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    }
+  }
+
+  unsigned PutCount(HWND hwnd) override {
+    std::lock_guard<std::mutex> l(syncMutex_);
+    auto it = puts_.find(hwnd);
+    return it == puts_.end() ? 0 : it->second;
+  }
+
  private:
+  enum AtomIndex {
+    kWmProtocols,
+    kWmDelete,
+    kNetWmName,
+    kUtf8String,
+    kWindowType,
+    kTypeNormal,
+    kTypeDialog,
+    kTypePopupMenu,
+    kTypeTooltip,
+    kTypeCombo,
+    kSupportingWmCheck,
+    kWmSelection,
+    kAtomCount
+  };
+
   void Wake() {
     char c = 1;
     ssize_t n = write(wake_[1], &c, 1);
     (void)n;
   }
 
+  // A window manager holds the screen's WM_Sn selection (ICCCM) or names
+  // itself on the root (EWMH).
+  void CheckWindowManager() {
+    bool running = XGetSelectionOwner(dpy_, atoms_[kWmSelection]) != None;
+    if (!running) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(dpy_, root_, atoms_[kSupportingWmCheck], 0, 1, False, XA_WINDOW, &type, &format, &count,
+                             &after, &data) == Success) {
+        running = type == XA_WINDOW && count == 1;
+        if (data) XFree(data);
+      }
+    }
+    windowManager_ = running;
+  }
+
   // Takes what changed since the last round, with the pixels to show.
-  std::vector<Snapshot> Collect(unsigned& cursor) {
+  std::vector<Snapshot> Collect(unsigned& cursor, HWND& grab) {
     Lock lock(GlobalMutex());
     cursor = cursorShape_;
+    grab = grabWanted_;
     std::vector<Snapshot> out;
     for (auto& [hwnd, p] : pending_) {
       Snapshot s;
@@ -176,7 +290,9 @@ class X11DisplayImpl : public X11Display {
         s.visible = (w->style & WS_VISIBLE) != 0;
         s.rect = w->rect;
         s.title = w->text;
-        s.popup = (w->style & WS_POPUP) && w->owner;
+        s.style = w->style;
+        s.cls = w->cls ? w->cls->name : std::string();
+        s.owner = w->owner;
         if (w->surface) {
           RECT all{0, 0, w->surface->width, w->surface->height};
           s.damage = RectIntersect(p.sync ? all : p.damage, all);
@@ -195,41 +311,98 @@ class X11DisplayImpl : public X11Display {
     return out;
   }
 
+  Atom TypeOf(const Snapshot& s) const {
+    if (s.cls == "#32768") return atoms_[kTypePopupMenu];
+    if (s.cls == "tooltips_class32") return atoms_[kTypeTooltip];
+    if (ShownOverrideRedirect(s.style)) return atoms_[kTypeCombo];  // a drop-down list
+    if ((s.style & WS_POPUP) || s.owner) return atoms_[kTypeDialog];
+    return atoms_[kTypeNormal];
+  }
+
+  // What a managed window asks of the window manager: its client area where
+  // the window system put it (static gravity); for dialogs, the place the
+  // program chose (centred on their owner); a fixed size unless it has a
+  // sizing border.
+  void SetSizeHints(Shown& sh, const Snapshot& s, int w, int h) {
+    if (sh.overrideRedirect || (sh.hinted.cx == w && sh.hinted.cy == h)) return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    hints->flags = PWinGravity | PSize;
+    hints->win_gravity = StaticGravity;
+    hints->x = s.rect.left;
+    hints->y = s.rect.top;
+    hints->width = w;
+    hints->height = h;
+    if (s.style & WS_POPUP) hints->flags |= PPosition;
+    if (!(s.style & WS_THICKFRAME)) {
+      hints->flags |= PMinSize | PMaxSize;
+      hints->min_width = hints->max_width = w;
+      hints->min_height = hints->max_height = h;
+    }
+    XSetWMNormalHints(dpy_, sh.xid, hints);
+    XFree(hints);
+    sh.hinted = SIZE{w, h};
+  }
+
+  void Destroyed(std::map<HWND, Shown>::iterator it) {
+    if (it->second.xid == grabbed_) grabbed_ = 0;  // the server let the grab go with the window
+    XDestroyWindow(dpy_, it->second.xid);
+    byX_.erase(it->second.xid);
+    {
+      std::lock_guard<std::mutex> l(syncMutex_);
+      puts_.erase(it->first);
+    }
+    shown_.erase(it);
+  }
+
   void Apply(const Snapshot& s) {
     auto it = shown_.find(s.hwnd);
     if (!s.alive) {
-      if (it != shown_.end()) {
-        XDestroyWindow(dpy_, it->second.xid);
-        byX_.erase(it->second.xid);
-        shown_.erase(it);
-      }
+      if (it != shown_.end()) Destroyed(it);
       return;
     }
     int w = std::max(1, static_cast<int>(s.rect.right - s.rect.left));
     int h = std::max(1, static_cast<int>(s.rect.bottom - s.rect.top));
     if (it == shown_.end()) {
+      bool override = ShownOverrideRedirect(s.style);
       XSetWindowAttributes a{};
-      a.override_redirect = s.popup ? True : False;
+      a.override_redirect = override ? True : False;
       a.background_pixel = BlackPixel(dpy_, DefaultScreen(dpy_));
       a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                      ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
       XWindow xid = XCreateWindow(dpy_, root_, s.rect.left, s.rect.top, static_cast<unsigned>(w),
                                   static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
                                   CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
-      XSetWMProtocols(dpy_, xid, &wmDelete_, 1);
+      XSetWMProtocols(dpy_, xid, &atoms_[kWmDelete], 1);
       XDefineCursor(dpy_, xid, CursorFor(cursorShown_));
+      // Names and kinds, so that window managers and task bars can name,
+      // group and stack the program's windows.
+      XClassHint names{const_cast<char*>("palix"), const_cast<char*>("Palix")};
+      XSetClassHint(dpy_, xid, &names);
+      Atom type = TypeOf(s);
+      XChangeProperty(dpy_, xid, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&type), 1);
+      if (s.owner) {
+        auto owner = shown_.find(s.owner);
+        if (owner != shown_.end()) XSetTransientForHint(dpy_, xid, owner->second.xid);
+      }
       Shown sh;
       sh.xid = xid;
       sh.rect = s.rect;
-      sh.overrideRedirect = s.popup;
+      sh.overrideRedirect = override;
+      sh.title = "\x01";  // differs from any title, so the first is stored
       it = shown_.emplace(s.hwnd, sh).first;
       byX_[xid] = s.hwnd;
     }
     Shown& sh = it->second;
     if (sh.title != s.title) {
       XStoreName(dpy_, sh.xid, s.title.c_str());
+      std::string utf8 = Utf8OfLatin1(s.title);
+      XChangeProperty(dpy_, sh.xid, atoms_[kNetWmName], atoms_[kUtf8String], 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
       sh.title = s.title;
     }
+    SetSizeHints(sh, s, w, h);
     if (!EqualRect(&sh.rect, &s.rect)) {
       XMoveResizeWindow(dpy_, sh.xid, s.rect.left, s.rect.top, static_cast<unsigned>(w), static_cast<unsigned>(h));
       sh.rect = s.rect;
@@ -241,10 +414,12 @@ class X11DisplayImpl : public X11Display {
       XUnmapWindow(dpy_, sh.xid);
       sh.mapped = false;
     }
-    if (sh.mapped && !s.pixels.empty()) Put(sh.xid, s);
+    if (sh.mapped && !s.pixels.empty()) Put(s.hwnd, sh.xid, s);
   }
 
-  void Put(XWindow xid, const Snapshot& s) {
+  // One XPutImage per window and round: whatever changed in the window since
+  // the last round reaches the screen at once.
+  void Put(HWND hwnd, XWindow xid, const Snapshot& s) {
     int width = s.damage.right - s.damage.left, height = s.damage.bottom - s.damage.top;
     // Our pixels are 0x00RRGGBB words: a 24-bit true-colour visual with the
     // usual masks takes them as they are; any other visual goes pixel by pixel.
@@ -279,6 +454,8 @@ class X11DisplayImpl : public X11Display {
     XPutImage(dpy_, xid, DefaultGC(dpy_, DefaultScreen(dpy_)), image, 0, 0, s.damage.left, s.damage.top,
               static_cast<unsigned>(width), static_cast<unsigned>(height));
     XDestroyImage(image);  // frees data
+    std::lock_guard<std::mutex> l(syncMutex_);
+    ++puts_[hwnd];
   }
 
   Cursor CursorFor(unsigned shape) {
@@ -287,11 +464,54 @@ class X11DisplayImpl : public X11Display {
     return cursors_[shape] = XCreateFontCursor(dpy_, shape);
   }
 
+  // While a popup (a menu, a drop-down list) holds the capture, the pointer
+  // is grabbed to it: a click anywhere on the screen comes to the popup, as
+  // it does on Windows, and closes it. The program's own windows still get
+  // their events (owner events).
+  void UpdateGrab(HWND want) {
+    auto it = want ? shown_.find(want) : shown_.end();
+    XWindow target = it != shown_.end() && it->second.overrideRedirect && it->second.mapped ? it->second.xid : 0;
+    retryGrab_ = false;
+    if (target == grabbed_) return;
+    if (grabbed_) {
+      XUngrabPointer(dpy_, CurrentTime);
+      grabbed_ = 0;
+    }
+    if (!target) return;
+    if (XGrabPointer(dpy_, target, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+      grabbed_ = target;
+    else
+      retryGrab_ = true;  // another client holds the pointer for a moment
+  }
+
+  // The X window is somewhere else, or has another size, than the window
+  // system thinks: the window follows, and its procedure hears of it as usual.
+  void Follow(HWND hwnd, const RECT& now) {
+    Shown& sh = shown_[hwnd];
+    if (EqualRect(&sh.rect, &now)) return;
+    RECT before = sh.rect;
+    sh.rect = now;
+    FollowDisplayGeometry(hwnd, before, now);
+  }
+
+  // Where the X window's top-left corner is on the screen.
+  POINT RootPosition(XWindow xid) {
+    int x = 0, y = 0;
+    XWindow child = 0;
+    XTranslateCoordinates(dpy_, xid, root_, 0, 0, &x, &y, &child);
+    return POINT{x, y};
+  }
+
   void Handle(XEvent& e) {
+    if (e.xany.window == root_) {
+      if (e.type == PropertyNotify && e.xproperty.atom == atoms_[kSupportingWmCheck]) CheckWindowManager();
+      return;
+    }
     auto it = byX_.find(e.xany.window);
     if (it == byX_.end()) return;
     HWND hwnd = it->second;
-    const Shown& sh = shown_[hwnd];
+    Shown& sh = shown_[hwnd];
     switch (e.type) {
       case Expose: {
         Lock lock(GlobalMutex());
@@ -300,14 +520,17 @@ class X11DisplayImpl : public X11Display {
         break;
       }
       case ConfigureNotify: {
-        // The window manager resized the window: the window follows, and
-        // its procedure hears of it as usual.
-        int w = e.xconfigure.width, h = e.xconfigure.height;
-        if (w != sh.rect.right - sh.rect.left || h != sh.rect.bottom - sh.rect.top) {
-          shown_[hwnd].rect.right = sh.rect.left + w;
-          shown_[hwnd].rect.bottom = sh.rect.top + h;
-          SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        // A window manager's own notice gives the position on the screen; the
+        // server's is relative to the parent, which for a framed window is
+        // the frame.
+        const XConfigureEvent& c = e.xconfigure;
+        POINT at = c.send_event ? POINT{c.x, c.y} : RootPosition(sh.xid);
+        Follow(hwnd, RECT{at.x, at.y, at.x + c.width, at.y + c.height});
+        break;
+      }
+      case ReparentNotify: {
+        POINT at = RootPosition(sh.xid);
+        Follow(hwnd, RECT{at.x, at.y, at.x + (sh.rect.right - sh.rect.left), at.y + (sh.rect.bottom - sh.rect.top)});
         break;
       }
       case ButtonPress:
@@ -324,12 +547,11 @@ class X11DisplayImpl : public X11Display {
         }
         // X reports the state before the event; messages carry the state after it.
         keys = down ? (keys | bit) : (keys & ~bit);
-        DeliverMouse(msg, POINT{sh.rect.left + e.xbutton.x, sh.rect.top + e.xbutton.y}, keys);
+        DeliverMouse(msg, POINT{e.xbutton.x_root, e.xbutton.y_root}, keys);
         break;
       }
       case MotionNotify:
-        DeliverMouse(WM_MOUSEMOVE, POINT{sh.rect.left + e.xmotion.x, sh.rect.top + e.xmotion.y},
-                     MouseKeys(e.xmotion.state));
+        DeliverMouse(WM_MOUSEMOVE, POINT{e.xmotion.x_root, e.xmotion.y_root}, MouseKeys(e.xmotion.state));
         break;
       case KeyPress:
       case KeyRelease: {
@@ -345,8 +567,8 @@ class X11DisplayImpl : public X11Display {
         if (!GetFocus()) SetFocus(hwnd);
         break;
       case ClientMessage:
-        if (static_cast<Atom>(e.xclient.message_type) == wmProtocols_ &&
-            static_cast<Atom>(e.xclient.data.l[0]) == wmDelete_)
+        if (static_cast<Atom>(e.xclient.message_type) == atoms_[kWmProtocols] &&
+            static_cast<Atom>(e.xclient.data.l[0]) == atoms_[kWmDelete])
           PostMessageA(hwnd, WM_CLOSE, 0, 0);
         break;
       default:
@@ -356,44 +578,74 @@ class X11DisplayImpl : public X11Display {
 
   void Run() {
     for (;;) {
+      unsigned asked;
+      {
+        std::lock_guard<std::mutex> l(syncMutex_);
+        asked = syncAsked_;
+      }
       unsigned cursor = 0;
-      std::vector<Snapshot> work = Collect(cursor);
+      HWND grab = nullptr;
+      std::vector<Snapshot> work = Collect(cursor, grab);
       for (const Snapshot& s : work) Apply(s);
       if (cursor != cursorShown_) {
         cursorShown_ = cursor;
         for (auto& [h, sh] : shown_) XDefineCursor(dpy_, sh.xid, CursorFor(cursor));
       }
-      XFlush(dpy_);
+      UpdateGrab(grab);
+      bool syncing = asked != syncReached_;
+      if (syncing)
+        XSync(dpy_, False);
+      else
+        XFlush(dpy_);
       while (XPending(dpy_)) {
         XEvent e;
         XNextEvent(dpy_, &e);
         Handle(e);
       }
+      if (syncing) {
+        std::lock_guard<std::mutex> l(syncMutex_);
+        syncReached_ = asked;
+        syncDone_.notify_all();
+      }
       {
         Lock lock(GlobalMutex());
         if (!pending_.empty()) continue;  // exposures to answer
       }
+      {
+        std::lock_guard<std::mutex> l(syncMutex_);
+        if (syncAsked_ != syncReached_) continue;
+      }
       pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      poll(fds, 2, -1);
+      poll(fds, 2, retryGrab_ ? kGrabRetryMs : -1);
       char buf[64];
       while (read(wake_[0], buf, sizeof buf) > 0) {
       }
     }
   }
 
+  static constexpr int kGrabRetryMs = 20;
+
   Display* dpy_;
   SIZE screen_{0, 0};
   Visual* visual_ = nullptr;
   int depth_ = 24;
   XWindow root_ = 0;
-  Atom wmProtocols_ = 0, wmDelete_ = 0;
+  Atom atoms_[kAtomCount] = {};
   int wake_[2] = {-1, -1};
+  std::atomic<bool> windowManager_{false};
   std::map<HWND, Pending> pending_;  // under the global lock
   unsigned cursorShape_ = XC_left_ptr;  // under the global lock
+  HWND grabWanted_ = nullptr;           // under the global lock
   unsigned cursorShown_ = XC_left_ptr;  // display thread only
+  XWindow grabbed_ = 0;                 // display thread only
+  bool retryGrab_ = false;              // display thread only
   std::map<HWND, Shown> shown_;         // display thread only
   std::map<XWindow, HWND> byX_;         // display thread only
   std::map<unsigned, Cursor> cursors_;  // display thread only
+  std::mutex syncMutex_;                // guards what follows
+  std::condition_variable syncDone_;
+  unsigned syncAsked_ = 0, syncReached_ = 0;
+  std::map<HWND, unsigned> puts_;
 };
 
 }  // namespace

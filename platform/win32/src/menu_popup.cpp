@@ -2,6 +2,7 @@
 // lets the user choose (or, headless, takes the scripted choice) and posts
 // the chosen command to the owner.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,20 @@ Layout LayOut(const std::vector<MenuItem>& items) {
   }
   l.size = {width + 2 * kFrame, y + kFrame};
   return l;
+}
+
+// The character an item's '&' marks, upper-cased ("&&" is a plain '&');
+// 0 when it has none.
+char MnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return char(std::toupper(static_cast<unsigned char>(text[i + 1])));
+  }
+  return 0;
 }
 
 bool Choosable(const MenuItem& it) {
@@ -100,6 +115,22 @@ class MenuWindow : public Control {
     if (i < 0 || i >= int(items.size()) || !Choosable(items[i])) return;
     chosen = items[i].id;
     done = true;
+  }
+
+  // A letter or digit picks the item whose mnemonic it is: one such item is
+  // chosen at once; of several, each press highlights the next.
+  void PressMnemonic(char c) {
+    std::vector<int> matching;
+    for (size_t i = 0; i < items.size(); ++i)
+      if (!(items[i].flags & MF_SEPARATOR) && MnemonicOf(items[i].text) == c) matching.push_back(int(i));
+    if (matching.empty()) return;
+    if (matching.size() == 1) {
+      SetHot(matching[0]);
+      Choose(matching[0]);
+      return;
+    }
+    auto next = std::upper_bound(matching.begin(), matching.end(), hot);
+    SetHot(next == matching.end() ? matching.front() : *next);
   }
 
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam) override {
@@ -172,7 +203,10 @@ void Track(HWND popup, MenuWindow* w) {
         case VK_UP: w->Step(-1); break;
         case VK_DOWN: w->Step(1); break;
         case VK_RETURN: w->Choose(w->hot); break;
-        default: break;
+        default:
+          if ((m.wParam >= 'A' && m.wParam <= 'Z') || (m.wParam >= '0' && m.wParam <= '9'))
+            w->PressMnemonic(char(m.wParam));
+          break;
       }
       continue;
     }

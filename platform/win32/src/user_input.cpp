@@ -134,7 +134,10 @@ UINT_PTR SystemCursorId(HCURSOR cursor) {
 
 void ForgetInputWindow(HWND hwnd) {
   InputState& s = State();
-  if (s.capture == hwnd) s.capture = nullptr;
+  if (s.capture == hwnd) {
+    s.capture = nullptr;
+    CaptureChanged(nullptr);
+  }
   if (s.focus == hwnd) s.focus = nullptr;
   if (s.active == hwnd) s.active = nullptr;
 }
@@ -191,6 +194,7 @@ HWND SetCapture(HWND hwnd) {
   HWND old = s.capture;
   if (hwnd && !FindWindowRecord(hwnd)) return old;
   s.capture = hwnd;
+  if (old != hwnd) CaptureChanged(hwnd);
   if (old && old != hwnd) SendLocked(lock, old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;
 }
@@ -200,6 +204,7 @@ BOOL ReleaseCapture(void) {
   InputState& s = State();
   HWND old = s.capture;
   s.capture = nullptr;
+  if (old) CaptureChanged(nullptr);
   if (old) SendLocked(lock, old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

@@ -477,6 +477,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   return TRUE;
 }
 
+namespace palix {
+
+void FollowDisplayGeometry(HWND hwnd, const RECT& expected, const RECT& now) {
+  Lock lock(GlobalMutex());
+  auto w = FindWindowRecord(hwnd);
+  if (!w || w->parent || !EqualRect(&w->rect, &expected)) return;
+  bool sized = (now.right - now.left) != w->Width() || (now.bottom - now.top) != w->Height();
+  // A move alone needs no repainting: the display keeps the pixels.
+  SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | (sized ? 0 : SWP_NOREDRAW));
+}
+
+}  // namespace palix
+
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }

@@ -478,6 +478,9 @@ WIN32_API BOOL PalixPressDialogButton(HWND dialog, int id);
 // What the last popup menu showed, for tests: the menu and the point. The
 // popup window stays readable (its pixels) until the next popup opens.
 WIN32_API HWND PalixLastPopupMenuWindow(void);
+// The last message box shown headless, kept hidden and readable (its pixels
+// and controls) until the next box opens.
+WIN32_API HWND PalixLastMessageBoxWindow(void);
 
 // Log of help requests (both displays), for tests.
 typedef struct tagPALIXHELPRECORD {

@@ -500,3 +500,14 @@ WIN32_API BOOL PalixReadWindowPixels(HWND hwnd, int x, int y, int width, int hei
 WIN32_API void PalixSetDisplayBits(int bitsPerPixel);
 // The NUMCOLORS capability: -1 by default (more than 256 colours); tests set 256.
 WIN32_API void PalixSetDisplayColors(int numColors);
+// How many times the pixels of a top-level window were reported changed to
+// the display (each drawing call that changes them is one report; the X
+// display shows whatever was reported between two of its rounds in one
+// image, so what is drawn in one call never reaches the screen in pieces).
+WIN32_API UINT PalixSurfaceDamageCount(HWND hwnd);
+// On an X display: returns once every change reported so far has reached the
+// X server (headless: at once).
+WIN32_API void PalixDisplaySync(void);
+// On an X display: how many images have been put into a top-level window's
+// X window so far (headless: 0).
+WIN32_API UINT PalixDisplayPutCount(HWND hwnd);
