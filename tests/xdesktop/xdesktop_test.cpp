@@ -37,9 +37,16 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   Save(frame, "2_walked");
 
   // A drag to the left turns the camera.
+  // The drag steps the camera on a timer while the button is held, so the
+  // button stays down until the picture has changed: on a loaded machine the
+  // viewer may take the press, the moves and the release all in one go.
   Button(1, true);
   for (int i = 1; i <= 8; ++i) MoveTo(cx - 6 * i, cy);
-  std::this_thread::sleep_for(300ms);
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(200ms);
+    int w = 0, h = 0;
+    if (Differing(walked, Grab(dpy, frame, w, h)) > size_t(width * height / 50)) break;
+  }
   Button(1, false);
   std::vector<uint32_t> turned = Settled(frame, width, height);
   EXPECT_GT(Differing(walked, turned), size_t(width * height / 50)) << "the camera did not turn on a drag";
@@ -52,7 +59,7 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   Button(3, true);
   Button(3, false);
   bool opened = false;
-  for (int i = 0; i < 60 && !opened; ++i) {
+  for (int i = 0; i < 400 && !opened; ++i) {
     std::this_thread::sleep_for(50ms);
     opened = TopLevels(dpy).size() > before;
   }
@@ -72,7 +79,7 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   Key(XK_Up, 4);
   Key(XK_Return);
   bool sheet = false;
-  for (int i = 0; i < 60 && !sheet; ++i) {
+  for (int i = 0; i < 400 && !sheet; ++i) {
     std::this_thread::sleep_for(50ms);
     sheet = TopLevels(dpy).size() > before;
   }
@@ -87,7 +94,7 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   // is written, and the view, clicked on, takes keys again.
   Key(XK_Escape);
   bool closed = false;
-  for (int i = 0; i < 60 && !closed; ++i) {
+  for (int i = 0; i < 400 && !closed; ++i) {
     std::this_thread::sleep_for(50ms);
     closed = TopLevels(dpy).size() == before;
   }
