@@ -249,6 +249,9 @@ void VmRenderContext::DeleteDefaultNodes()
 void VmRenderContext::Reset()
 {
     StopJobs();
+    // No pass of the old world runs any more: its lack of memory is no
+    // concern of the next.
+    m_outOfMemory = 0;
     SetRoot(nullptr);
     m_progressCount = 0;
     if (!m_sceneFrame) {
@@ -276,7 +279,15 @@ VmInstance* VmRenderContext::AttachScene(QvNode* root)
     VmInstance* rootInstance = nullptr;
     if (root) {
         VmBuildState state(m_view);
-        root->traverse(&state);
+        try {
+            root->traverse(&state);
+        } catch (...) {
+            // Out of memory part way: every instance made so far hangs below
+            // the first one; they go, and the caller refuses the world.
+            VmRenderLock lock(this);
+            delete state.m_topInstance;
+            throw;
+        }
         rootInstance = state.GetRootInstance();
     }
     SetRoot(rootInstance);
@@ -609,7 +620,16 @@ void VmRenderContext::RenderFrame()
     if (!m_dirty)
         return;
     m_workBudget = 0;
-    Lock();
+    try {
+        RenderFrameLocked();
+    } catch (const std::bad_alloc&) {
+        OnOutOfMemory();
+    }
+}
+
+void VmRenderContext::RenderFrameLocked()
+{
+    VmRenderLock lock(this);
     UpdateHeadlight();
     int dragging = m_view ? m_view->m_dragging : 0;
     if (GetBusyCount() != 0 && !dragging)
@@ -623,7 +643,6 @@ void VmRenderContext::RenderFrame()
         rl_viewport_render(m_viewport, m_sceneFrame);
         rl_device_update(m_device);
     }
-    Unlock();
 }
 
 void VmRenderContext::InvalidateViewport()
@@ -744,6 +763,13 @@ void VmRenderContext::Unlock()
 {
     if (m_threads)
         LeaveCriticalSection(&m_renderLock);
+}
+
+void VmRenderContext::OnOutOfMemory()
+{
+    m_outOfMemory = 1;
+    if (m_view)
+        m_view->PostProgress(VM_PROGRESS_OUT_OF_MEMORY);
 }
 
 // ---- traversal support ----

@@ -109,6 +109,13 @@ public:
     // ---- engine lock ----
     void Lock();
     void Unlock();
+    // A build pass or a frame ran out of memory (any thread): marks it and
+    // posts VM_PROGRESS_OUT_OF_MEMORY to the view, which refuses the world
+    // when the mark is still there (Reset clears it, so a pass of a world
+    // already replaced refuses nothing).
+    void OnOutOfMemory();
+    // Takes the mark (user-interface thread).
+    bool TakeOutOfMemory() { return m_outOfMemory.exchange(0) != 0; }
 
     // ---- traversal support ----
     // The node on top of a state stack, or the default node of that stack
@@ -180,6 +187,7 @@ public:
     QvNode** m_defaultNodes = nullptr;  // kStackCount entries, owned
     std::atomic<int32_t> m_dirty{0};
     std::atomic<int32_t> m_progressCount{0};
+    std::atomic<int32_t> m_outOfMemory{0};
     VmInstance* m_root = nullptr;  // owned
     QvNode* m_currentCamera = nullptr;
     QvPerspectiveCamera* m_defaultCamera = nullptr;  // owned
@@ -192,6 +200,8 @@ public:
     std::vector<VmMatrix4>* m_matrixStack = nullptr;  // owned; back() is the top
 
 private:
+    // RenderFrame's work, under the render lock.
+    void RenderFrameLocked();
     // Device, frames and viewport over the view's window (Init steps 2-7).
     void CreateDevice();
     // Viewport, scene frame, then device.
@@ -225,3 +235,24 @@ void VmDeleteSphereTessellation(VmSphereTessellation* tessellation);
 // Frees a one-colour point-texture image of the cache (defined with the
 // texture images).
 void VmDeleteTextureImage(VmTextureImage* image);
+
+// Holds a render context's render lock for a scope, and gives it back
+// however the scope ends.
+class VmRenderLock {
+public:
+    explicit VmRenderLock(VmRenderContext* context) : m_context(context)
+    {
+        if (m_context)
+            m_context->Lock();
+    }
+    ~VmRenderLock()
+    {
+        if (m_context)
+            m_context->Unlock();
+    }
+    VmRenderLock(const VmRenderLock&) = delete;
+    VmRenderLock& operator=(const VmRenderLock&) = delete;
+
+private:
+    VmRenderContext* m_context;
+};

@@ -3,6 +3,8 @@
 #include <afxctrls.h>
 
 #include "foundation/VmRegistry.h"
+#include "foundation/VmTempFile.h"
+#include "scene/VmInlineRequest.h"
 #include "scene/VmUrlRequest.h"
 #include "shell/VmAbout.h"
 #include "shell/VmBrowserLoader.h"
@@ -127,8 +129,20 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     }
   } else if (kind == kVmKindInline && requester->m_sceneGeneration == current) {
     requester->m_mimeType = VmGetMimeTypeCode(mimeType);
+    // What the world's inlines unpack to is bounded all together, and each
+    // unpacked file goes as soon as it has been read.
+    VmWorldBudget& budget = m_pView->m_worldBudget;
     CString world = fileName;
-    if (VmUnpackWorld(fileName, world) != kVmUnpackFailed) requester->OnFile(world, url);
+    uint64_t unpacked = 0;
+    const VmUnpackResult unpack = VmUnpackWorld(fileName, world, budget.UnpackAllowance(), &unpacked);
+    budget.AddUnpacked(unpacked);
+    if (unpack == kVmPlainFile || unpack == kVmUnpacked) {
+      requester->OnFile(world, url);
+    } else {
+      if (unpack == kVmUnpackTooLarge) budget.Reached(m_pView, VmWorldBudget::LIMIT_UNPACKED);
+      if (VmInlineRequest* inlineRequest = dynamic_cast<VmInlineRequest*>(requester)) inlineRequest->OnRefused();
+    }
+    if (unpack == kVmUnpacked) VmDeleteFileNow(world);
   }
   delete requester;
 }
