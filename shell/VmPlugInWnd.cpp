@@ -135,7 +135,8 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     CString world = fileName;
     uint64_t unpacked = 0;
     const VmUnpackResult unpack = VmUnpackWorld(fileName, world, budget.UnpackAllowance(), &unpacked);
-    budget.AddUnpacked(unpacked);
+    // One that did not fit has used up what was left.
+    budget.AddUnpacked(unpack == kVmUnpackTooLarge ? budget.UnpackAllowance() : unpacked);
     if (unpack == kVmPlainFile || unpack == kVmUnpacked) {
       requester->OnFile(world, url);
     } else {
