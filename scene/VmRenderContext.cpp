@@ -546,7 +546,11 @@ DWORD WINAPI VmRenderContext::WorkerThreadProc(LPVOID parameter)
             VmInstance* job = context->TakeJob(1);
             if (!job)
                 break;
-            job->RunJob(context);
+            try {
+                job->RunJob(context);
+            } catch (const std::bad_alloc&) {
+                context->OnOutOfMemory();
+            }
             context->RemoveJob(job);
         }
     }

@@ -44,7 +44,7 @@ public:
         LIMIT_INSTANCES = 1,
         LIMIT_INLINES = 2,
         LIMIT_UNPACKED = 3,
-        LIMIT_MEMORY = 4,  // an inline world did not fit in memory
+        LIMIT_MEMORY = 4,  // an inline world or a texture did not fit in memory
     };
 
     // One inline URL at one depth.

@@ -2,6 +2,8 @@
 
 #include <afxctrls.h>
 
+#include <new>
+
 #include "foundation/VmRegistry.h"
 #include "foundation/VmTempFile.h"
 #include "scene/VmInlineRequest.h"
@@ -110,6 +112,21 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     delete requester;
     return;
   }
+  try {
+    DispatchFile(fileName, url, mimeType, requester);
+  } catch (const std::bad_alloc&) {
+    // A file too large for memory: a world is refused with a box, a texture
+    // or an inline world is left out, and the status line says so.
+    const int kind = requester ? requester->m_kind : kVmKindWorld;
+    if (kind == kVmKindWorld)
+      AfxMessageBox(kVmTextOutOfMemory, MB_ICONEXCLAMATION | MB_OK);
+    else
+      m_pView->m_worldBudget.Reached(m_pView, VmWorldBudget::LIMIT_MEMORY);
+  }
+  delete requester;
+}
+
+void VmPlugInWnd::DispatchFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmUrlRequest* requester) {
   const int kind = requester ? requester->m_kind : kVmKindWorld;
   const int current = m_pView->m_sceneGeneration;
   if (kind == kVmKindWorld) {
@@ -145,7 +162,6 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     }
     if (unpack == kVmUnpacked) VmDeleteFileNow(world);
   }
-  delete requester;
 }
 
 // ---- Layout, palette, background -------------------------------------------
