@@ -44,8 +44,7 @@ TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
   std::vector<std::string> worlds;
   // Those the plug-in's own tests do not already run through palix's
   // browser; scripts/stress_hostile.sh runs them all, in a Release build.
-  for (const char* name : {"fanout_9x10.wrl", "cycle_gzip.wrl.gz", "doubling_40.wrl", "bombs.wrl", "many_inlines.wrl",
-                           "huge_image.wrl", "fanout_40.wrl"})
+  for (const char* name : {"cycle_gzip.wrl.gz", "doubling_40.wrl", "bombs.wrl", "many_inlines.wrl", "huge_image.wrl"})
     worlds.push_back(out + "/worlds/" + name);
   struct Outcome {
     CommandRun run;
