@@ -32,7 +32,7 @@ public:
     // Node visits in one pass of any kind but the release pass (which visits
     // each node once): DEF/USE makes a tree whose paths are many more than
     // its nodes.
-    static constexpr int64_t kMaxVisits = 2000000;
+    static constexpr int64_t kMaxVisits = 1000000;
     // Inline worlds asked for per world.
     static constexpr int kMaxInlineFetches = 256;
     // Bytes unpacked from compressed inline worlds per world, and from the
