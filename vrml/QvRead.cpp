@@ -173,6 +173,10 @@ QvNode* QvNode::readNodeBody(QvSource* source, const QvNameRef& className)
 
 void QvNode::skipToClosingBrace(QvSource* source)
 {
+    // Past the node bound the reading is over: the rest of a huge text is
+    // not walked through.
+    if (source->nodesRead > kMaxNodes)
+        return;
     // Raw characters: blanks, comments and strings are not recognised here.
     int32_t depth = 1;
     char c;
