@@ -56,6 +56,7 @@ namespace fs = std::filesystem;
 
 class WorldBudgetTest : public PlugInTest {
  protected:
+  static constexpr int kLongSettle = 500;
   void SetUp() override {
     PlugInTest::SetUp();
     // A temporary folder of the test's own, to see what is left in it.
@@ -78,7 +79,8 @@ class WorldBudgetTest : public PlugInTest {
   void ShowHostile(const std::string& name) {
     std::string path = m_dir + "/h/" + name;
     Stream(Url("h/" + name), path, "x-world/x-vrml");
-    SettleWithFiles();
+    // A world at the instance bound takes long to build under the sanitizers.
+    SettleWithFiles(kLongSettle);
   }
   int GetsOf(const std::string& name) const {
     int n = 0;
