@@ -49,7 +49,7 @@ BOOL VmMakeTempFileName(LPSTR name, LPCSTR folder, LPCSTR prefix, LPCSTR extensi
   if (need < MAX_PATH) {
     if (extension[0] != '.') strcat(extName, ".");
     strcat(extName, extension);
-    HANDLE file = CreateFileA(extName, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(extName, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       CloseHandle(file);
       DeleteFileA(tmpName);
@@ -66,6 +66,20 @@ void VmDeleteFileAtExit(LPCSTR name) {
   char* copy = new char[n];
   memcpy(copy, name, n);
   g_filesToDelete.AddTail(copy);
+}
+
+void VmDeleteFileNow(LPCSTR name) {
+  DeleteFileA(name);
+  POSITION pos = g_filesToDelete.GetHeadPosition();
+  while (pos) {
+    POSITION at = pos;
+    char* listed = static_cast<char*>(g_filesToDelete.GetNext(pos));
+    if (strcmp(listed, name) == 0) {
+      g_filesToDelete.RemoveAt(at);
+      delete[] listed;
+      return;
+    }
+  }
 }
 
 BOOL VmFileExists(LPCSTR path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }

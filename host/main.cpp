@@ -3,6 +3,10 @@
 #include "PalixOptions.h"
 #include "PalixUrl.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,9 +17,47 @@ namespace {
 // page at most is --timeout.)
 constexpr DWORD kSnapshotQuietMs = 1000;
 
+// SIGTERM, SIGHUP and SIGINT end palix the way closing its window does: the
+// instance and the module go in order, so the module deletes its temporary
+// files. The signals are blocked in every thread (before any is started)
+// and taken by a thread of palix's own with sigwait, which then asks the
+// frame window to close: nothing runs in a signal handler at all.
+std::atomic<HWND> g_frame{NULL};  // while the browser runs
+std::atomic<bool> g_closing{false};  // the browser is shutting down already
+std::atomic<int> g_signal{0};
+
+void BlockEndingSignals(sigset_t& set) {
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void* WaitForEndingSignals(void* argument) {
+  const sigset_t* set = static_cast<const sigset_t*>(argument);
+  for (;;) {
+    int signal = 0;
+    if (sigwait(set, &signal) != 0) continue;
+    if (g_signal.exchange(signal) != 0) {
+      // Asked twice: palix did not get round to closing; it ends now.
+      std::_Exit(128 + signal);
+    }
+    if (g_closing) continue;  // on its way out in order already
+    HWND frame = g_frame.load();
+    // Before the browser runs nothing of the module's is on disk yet.
+    if (!frame || !PostMessageA(frame, WM_CLOSE, 0, 0)) std::_Exit(128 + signal);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  static sigset_t endingSignals;
+  BlockEndingSignals(endingSignals);
+  pthread_t signalThread;
+  if (pthread_create(&signalThread, nullptr, WaitForEndingSignals, &endingSignals) == 0) pthread_detach(signalThread);
   std::vector<std::string> args(argv + 1, argv + argc);
   PalixOptions options;
   std::string error;
@@ -51,6 +93,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "palix: %s\n", error.c_str());
     return kPalixExitFailed;
   }
+  g_frame = browser.FrameWindow();
   int status = kPalixExitOk;
   if (options.snapshot.empty() && !options.headless) {
     // On a desktop: until the window is closed.
@@ -58,15 +101,19 @@ int main(int argc, char** argv) {
   } else {
     // Headless, or for a snapshot: once the world and everything it asked
     // for have arrived and are built and drawn.
-    if (!browser.RunUntilSettled(kSnapshotQuietMs, options.timeoutMs)) {
+    if (!browser.RunUntilSettled(kSnapshotQuietMs, options.timeoutMs) && !g_signal) {
       std::fprintf(stderr, "palix: the page did not settle within %u ms\n", options.timeoutMs);
       status = kPalixExitUnsettled;
     }
-    if (!options.snapshot.empty() && !browser.WriteSnapshot(options.snapshot, error)) {
+    if (!g_signal && !options.snapshot.empty() && !browser.WriteSnapshot(options.snapshot, error)) {
       std::fprintf(stderr, "palix: %s\n", error.c_str());
       status = kPalixExitFailed;
     }
   }
+  g_closing = true;
+  g_frame = NULL;
   browser.Shutdown();
+  // Ended by a signal: the exit status says which, as if it had killed us.
+  if (int signal = g_signal.load()) return 128 + signal;
   return status;
 }

@@ -199,11 +199,16 @@ int VmUnzip::NextAlignedByte() {
 
 int VmUnzip::FlushOutput(const uint8_t* data, size_t count) {
   // A decompression bomb stops at the limit instead of filling the disk.
+  if (count > m_totalLimit - std::min(m_allTotal, m_totalLimit)) {
+    m_outputOver = m_totalOver = true;
+    return kErrArchive;
+  }
   if (count > m_outputLimit - std::min(m_outTotal, m_outputLimit)) {
     m_outputOver = true;
     return kErrArchive;
   }
   m_outTotal += count;
+  m_allTotal += count;
   m_crc = m_crcTable.Update(m_crc, data, count);
   if (m_observer && count) m_observer(data, count);
   if ((m_options & kOptTestOnly) || count == 0) return kOk;

@@ -87,6 +87,14 @@ public:
                         uint64_t limit = kDefaultOutputLimit);
 
   void SetOutputLimit(uint64_t bytes) { m_outputLimit = bytes; }
+  // Bounds the bytes written by the whole extraction, all members together
+  // (each member of a zip archive replaces the last, so the per-member limit
+  // bounds the disk but not the work). Past it the extraction fails.
+  void SetTotalLimit(uint64_t bytes) { m_totalLimit = bytes; }
+  // Bytes handed to the output writer so far, all members together, and
+  // whether the total limit stopped the extraction.
+  uint64_t TotalOutput() const { return m_allTotal; }
+  bool TotalLimitReached() const { return m_totalOver; }
   // Sees every piece handed to the output writer, before it is written.
   void SetOutputObserver(std::function<void(const uint8_t*, size_t)> observer) {
     m_observer = std::move(observer);
@@ -198,6 +206,8 @@ private:
   uint32_t m_crc = 0;
   bool m_textMode = false, m_lastCR = false, m_writeError = false, m_outputOver = false;
   uint64_t m_outTotal = 0, m_outputLimit = kDefaultOutputLimit;
+  uint64_t m_allTotal = 0, m_totalLimit = UINT64_MAX;
+  bool m_totalOver = false;
   std::vector<uint8_t> m_textBuf;
   std::function<void(const uint8_t*, size_t)> m_observer;
 

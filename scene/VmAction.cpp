@@ -3,6 +3,8 @@
 #include <afxwin.h>
 #include <windows.h>
 
+#include <new>
+
 #include "scene/VmInstance.h"
 #include "scene/VmRenderContext.h"
 #include "scene/VmRenderHost.h"
@@ -115,5 +117,12 @@ int VmBuildAction::Visit(VmInstance* instance)
 {
     if (m_phase == PHASE_BEFORE)
         return 1;
-    return instance->Build(m_context, this);
+    try {
+        return instance->Build(m_context, this);
+    } catch (const std::bad_alloc&) {
+        // The world's meshes do not fit in memory: the pass ends here, and
+        // the view hears of it (it refuses the world).
+        m_context->OnOutOfMemory();
+        return 0;
+    }
 }

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 #include "scene/VmNodeDataKinds.h"
 #include "scene/VmRenderHost.h"
 #include "scene/VmTraversalState.h"
@@ -17,10 +21,35 @@ constexpr int32_t kMimeVrml = 6;
 // Depth of the inline world whose fetch pass runs now; user-interface thread only.
 int g_fetchDepth = 0;
 
+// Sets the fetch depth for one pass and puts the old one back, also when
+// the pass ends early.
+class FetchDepth {
+public:
+    explicit FetchDepth(int depth) : m_saved(g_fetchDepth) { g_fetchDepth = depth; }
+    ~FetchDepth() { g_fetchDepth = m_saved; }
+    FetchDepth(const FetchDepth&) = delete;
+    FetchDepth& operator=(const FetchDepth&) = delete;
+
+private:
+    int m_saved;
+};
+
+// Shows an arrived world under one more node naming it: the node's child
+// list holds a reference (the first node takes the reader's own), and the
+// world is built under every use of the node.
+void ShowUnder(VmRenderHost* view, QvWWWInline* node, QvNode* root, bool addReference)
+{
+    if (addReference)
+        root->addReference();
+    node->getChildList()->append(root);
+    if (VmInlineData* data = dynamic_cast<VmInlineData*>(node->getNodeData()))
+        data->BuildArrivedWorld(view, root);
+}
+
 }  // namespace
 
-VmInlineRequest::VmInlineRequest(VmRenderHost* view, QvWWWInline* node, int depth)
-    : VmUrlRequest(view, KIND_INLINE, node->name.value.getString(), node), m_depth(depth)
+VmInlineRequest::VmInlineRequest(VmRenderHost* view, QvWWWInline* node, int depth, std::string key)
+    : VmUrlRequest(view, KIND_INLINE, node->name.value.getString(), node), m_depth(depth), m_key(std::move(key))
 {
     m_sceneGeneration = view->m_sceneGeneration;
 }
@@ -30,39 +59,73 @@ int VmInlineRequest::CurrentFetchDepth() { return g_fetchDepth; }
 void VmRequestInline(QvWWWInline* node, VmFetchState* state)
 {
     int depth = g_fetchDepth + 1;
-    if (depth > VmInlineRequest::kMaxDepth || !state->m_view)
+    VmRenderHost* view = state->m_view;
+    if (depth > VmInlineRequest::kMaxDepth || !view)
         return;
-    VmInlineRequest* request = new VmInlineRequest(state->m_view, node, depth);
+    VmWorldBudget& budget = view->m_worldBudget;
+    std::string key = VmWorldBudget::InlineKey(state->m_baseUrl, node->name.value.getString(), depth);
+    if (VmWorldBudget::Share* share = budget.FindInline(key)) {
+        // Asked for already at this depth: this node shares that world.
+        if (share->root) {
+            ShowUnder(view, node, share->root, true);
+            view->m_renderContext.MarkDirty();
+        } else if (!share->failed && std::find(share->waiting.begin(), share->waiting.end(), node) == share->waiting.end()) {
+            share->waiting.push_back(node);
+        }
+        return;
+    }
+    VmWorldBudget::Share* share = budget.AddInline(view, key);
+    if (!share)
+        return;  // the world has asked for as many as it may
+    share->waiting.push_back(node);
+    VmInlineRequest* request = new VmInlineRequest(view, node, depth, key);
     // OpenURL takes the request over, also when it asks for nothing.
-    state->m_view->OpenURL(request->m_url, request, state->m_baseUrl);
+    view->OpenURL(request->m_url, request, state->m_baseUrl);
+}
+
+void VmInlineRequest::OnRefused()
+{
+    if (VmWorldBudget::Share* share = m_key.empty() ? nullptr : m_view->m_worldBudget.FindInline(m_key)) {
+        share->failed = true;
+        share->waiting.clear();
+    }
 }
 
 int VmInlineRequest::OnFile(const char* path, const char* url)
 {
     m_view->InitDevice();
+    VmWorldBudget::Share* share = m_key.empty() ? nullptr : m_view->m_worldBudget.FindInline(m_key);
+    std::vector<QvWWWInline*> nodes;
+    if (share)
+        nodes.swap(share->waiting);
+    else
+        nodes.push_back(static_cast<QvWWWInline*>(m_node));
+    if (share)
+        share->failed = true;  // until the world is read
     if (m_mimeType != kMimeVrml)
         return 0;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     int result = 0;
-    {
+    try {
         QvNode::initNameDictionary();
         VmMappedFileSource source;
         source.Map(file);
         QvNode* root = nullptr;
+        // A world too large for memory is refused by the reader, with its
+        // read error.
         bool ok = QvReadScene(&source, root);
-        QvWWWInline* node = static_cast<QvWWWInline*>(m_node);
         if (ok && root) {
-            // The child list holds the reader's reference.
-            node->getChildList()->append(root);
-            if (VmInlineData* data = static_cast<VmInlineData*>(node->getNodeData()))
-                data->BuildArrivedWorld(m_view, root);
-            int saved = g_fetchDepth;
-            g_fetchDepth = m_depth;
+            if (share) {
+                share->failed = false;
+                share->root = root;
+            }
+            for (size_t i = 0; i < nodes.size(); ++i)
+                ShowUnder(m_view, nodes[i], root, i > 0);
+            FetchDepth depth(m_depth);
             VmFetchState fetch(m_view, url);
             root->traverse(&fetch);
-            g_fetchDepth = saved;
             m_view->m_renderContext.MarkDirty();
             if (HWND window = m_view->GetHostWindow())
                 InvalidateRect(window, nullptr, FALSE);
@@ -70,6 +133,11 @@ int VmInlineRequest::OnFile(const char* path, const char* url)
         } else if (root) {
             VmReleaseTree(m_view, root);
         }
+    } catch (const std::bad_alloc&) {
+        // Building it ran out of memory: what was made of it stays in the
+        // world (and goes with it); the rest is not shown.
+        m_view->m_renderContext.MarkDirty();
+        m_view->m_worldBudget.Reached(m_view, VmWorldBudget::LIMIT_MEMORY);
     }
     CloseHandle(file);
     return result;

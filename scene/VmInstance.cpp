@@ -396,9 +396,10 @@ void VmLODInstance::PrepareFrames(VmRenderContext* context)
     // The frames are taken once, however often the LOD is built.
     if (m_childFrames || !context)
         return;
-    context->Lock();
-    m_childFrameCount = GetChildCount();
-    m_childFrames = new RLFrame[m_childFrameCount > 0 ? m_childFrameCount : 1]();
+    VmRenderLock lock(context);
+    const int count = GetChildCount();
+    m_childFrames = new RLFrame[count > 0 ? count : 1]();
+    m_childFrameCount = count;
     int last = m_childFrameCount - 1;
     int i = 0;
     POSITION pos = m_children.GetHeadPosition();
@@ -420,7 +421,6 @@ void VmLODInstance::PrepareFrames(VmRenderContext* context)
         rl_frame_add_callback(m_frame, OnFrameMove, this);
         m_callbackSet = 1;
     }
-    context->Unlock();
 }
 
 void VmLODInstance::OnFrameMove(RLFrame, void* argument)

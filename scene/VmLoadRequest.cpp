@@ -1,5 +1,7 @@
 #include "scene/VmLoadRequest.h"
 
+#include "foundation/VmTempFile.h"
+
 #include "scene/VmRenderHost.h"
 #include "vrml/QvNode.h"
 #include "vrml/QvReader.h"
@@ -7,6 +9,12 @@
 VmLoadRequest::VmLoadRequest(VmRenderHost* view, const char* url, const char* path)
     : m_view(view), m_url(url ? url : ""), m_path(path ? path : "")
 {
+}
+
+VmLoadRequest::Temporary::~Temporary()
+{
+    if (!path.IsEmpty())
+        VmDeleteFileNow(path);
 }
 
 VmLoadRequest::~VmLoadRequest()

@@ -53,6 +53,14 @@ public:
 
     int32_t m_mode = 0;
     std::atomic<int32_t> m_state{STATE_MADE};
+    // The world file when it is a temporary of its own (unpacked from a
+    // gzip file or zip archive): deleted with the request, once the file is
+    // closed and unmapped, since the parsed tree no longer needs it. Declared
+    // before the source, so it goes after it.
+    struct Temporary {
+        CString path;
+        ~Temporary();
+    } m_temporary;
     VmMappedFileSource m_source;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     std::atomic<int32_t> m_cancelled{0};

@@ -84,6 +84,38 @@ void VmTexTransformData::Apply(float& s, float& t) const
 
 // ---- inline worlds ----
 
+namespace {
+
+// The render lock and the matrix stack around one build of an arrived
+// world, given back however the traversal ends (it may run out of memory).
+class ArrivedWorldScope {
+public:
+    explicit ArrivedWorldScope(VmRenderContext* context)
+        : m_context(context), m_saved(context->GetMatrix()), m_depth(context->GetMatrixDepth())
+    {
+        context->Lock();
+        if (m_depth == 0)
+            context->PushMatrix();
+    }
+    ~ArrivedWorldScope()
+    {
+        m_context->Unlock();
+        while (m_context->GetMatrixDepth() > (m_depth > 0 ? m_depth : 0))
+            m_context->PopMatrix();
+        if (m_depth > 0)
+            m_context->SetMatrix(m_saved);
+    }
+    ArrivedWorldScope(const ArrivedWorldScope&) = delete;
+    ArrivedWorldScope& operator=(const ArrivedWorldScope&) = delete;
+
+private:
+    VmRenderContext* m_context;
+    VmMatrix4 m_saved;
+    int m_depth;
+};
+
+}  // namespace
+
 void VmInlineData::BuildArrivedWorld(VmRenderHost* view, QvNode* root)
 {
     if (!view || !root)
@@ -94,23 +126,20 @@ void VmInlineData::BuildArrivedWorld(VmRenderHost* view, QvNode* root)
         VmInlineInstance* instance = dynamic_cast<VmInlineInstance*>(instances.GetNext(pos));
         if (!instance)
             continue;
-        // The traversal works on the matrix stack: what it held before is
-        // back afterwards.
-        VmMatrix4 saved = context->GetMatrix();
-        int depth = context->GetMatrixDepth();
+        // A world past its bound makes no more instances: the uses left
+        // would build nothing.
+        if (!view->m_worldBudget.InstancesLeft()) {
+            view->m_worldBudget.Reached(view, VmWorldBudget::LIMIT_INSTANCES);
+            return;
+        }
         {
+            // The traversal works on the matrix stack: what it held before
+            // is back afterwards.
+            ArrivedWorldScope scope(context);
             VmBuildState state(view, instance);
-            context->Lock();
-            if (depth == 0)
-                context->PushMatrix();
             instance->RestoreAttributes(&state);
             root->traverse(&state);
-            context->Unlock();
         }
-        while (context->GetMatrixDepth() > (depth > 0 ? depth : 0))
-            context->PopMatrix();
-        if (depth > 0)
-            context->SetMatrix(saved);
         context->Build(instance);
     }
 }

@@ -250,6 +250,9 @@ void VmRenderContext::DeleteDefaultNodes()
 void VmRenderContext::Reset()
 {
     StopJobs();
+    // No pass of the old world runs any more: its lack of memory is no
+    // concern of the next.
+    m_outOfMemory = 0;
     SetRoot(nullptr);
     m_progressCount = 0;
     if (!m_sceneFrame) {
@@ -281,7 +284,15 @@ VmInstance* VmRenderContext::AttachScene(QvNode* root, bool cameraKnown, QvNode*
     VmInstance* rootInstance = nullptr;
     if (root) {
         VmBuildState state(m_view);
-        root->traverse(&state);
+        try {
+            root->traverse(&state);
+        } catch (...) {
+            // Out of memory part way: every instance made so far hangs below
+            // the first one; they go, and the caller refuses the world.
+            VmRenderLock lock(this);
+            delete state.m_topInstance;
+            throw;
+        }
         rootInstance = state.GetRootInstance();
     }
     SetRoot(rootInstance);
@@ -542,7 +553,11 @@ DWORD WINAPI VmRenderContext::WorkerThreadProc(LPVOID parameter)
             VmInstance* job = context->TakeJob(1);
             if (!job)
                 break;
-            job->RunJob(context);
+            try {
+                job->RunJob(context);
+            } catch (const std::bad_alloc&) {
+                context->OnOutOfMemory();
+            }
             context->RemoveJob(job);
         }
     }
@@ -622,6 +637,21 @@ void VmRenderContext::RenderFrame()
         return;
     }
     m_workBudget = 0;
+    try {
+        RenderFrameLocked();
+    } catch (const std::bad_alloc&) {
+        OnOutOfMemory();
+    }
+    Unlock();
+    if (m_frameWaiting.exchange(0)) {
+        std::lock_guard<std::mutex> guard(m_frameMutex);
+        m_frameDrawn.notify_all();
+    }
+}
+
+// The frame itself, with the render lock held by the caller.
+void VmRenderContext::RenderFrameLocked()
+{
     UpdateHeadlight();
     int dragging = m_view ? m_view->m_dragging : 0;
     if ((GetBusyCount() != 0 && !dragging) || m_paintOwed)
@@ -635,11 +665,6 @@ void VmRenderContext::RenderFrame()
         rl_viewport_clear(m_viewport);
         rl_viewport_render(m_viewport, m_sceneFrame);
         rl_device_update(m_device);
-    }
-    Unlock();
-    if (m_frameWaiting.exchange(0)) {
-        std::lock_guard<std::mutex> guard(m_frameMutex);
-        m_frameDrawn.notify_all();
     }
 }
 
@@ -788,6 +813,13 @@ bool VmRenderContext::LockUnlessBuilding()
         return true;
     }
     return TryEnterCriticalSection(&m_renderLock) != FALSE;
+}
+
+void VmRenderContext::OnOutOfMemory()
+{
+    m_outOfMemory = 1;
+    if (m_view)
+        m_view->PostProgress(VM_PROGRESS_OUT_OF_MEMORY);
 }
 
 // ---- traversal support ----

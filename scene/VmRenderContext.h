@@ -125,6 +125,13 @@ public:
     // at most) for that frame to be drawn, so frames still come between
     // shapes.
     void StepAsideForFrame();
+    // A build pass or a frame ran out of memory (any thread): marks it and
+    // posts VM_PROGRESS_OUT_OF_MEMORY to the view, which refuses the world
+    // when the mark is still there (Reset clears it, so a pass of a world
+    // already replaced refuses nothing).
+    void OnOutOfMemory();
+    // Takes the mark (user-interface thread).
+    bool TakeOutOfMemory() { return m_outOfMemory.exchange(0) != 0; }
 
     // ---- traversal support ----
     // The node on top of a state stack, or the default node of that stack
@@ -203,6 +210,7 @@ public:
     std::mutex m_frameMutex;
     std::condition_variable m_frameDrawn;
     std::atomic<int32_t> m_progressCount{0};
+    std::atomic<int32_t> m_outOfMemory{0};
     VmInstance* m_root = nullptr;  // owned
     QvNode* m_currentCamera = nullptr;
     QvPerspectiveCamera* m_defaultCamera = nullptr;  // owned
@@ -215,6 +223,8 @@ public:
     std::vector<VmMatrix4>* m_matrixStack = nullptr;  // owned; back() is the top
 
 private:
+    // RenderFrame's work, under the render lock.
+    void RenderFrameLocked();
     // Device, frames and viewport over the view's window (Init steps 2-7).
     void CreateDevice();
     // Viewport, scene frame, then device.
@@ -249,3 +259,24 @@ void VmDeleteSphereTessellation(VmSphereTessellation* tessellation);
 // Frees a one-colour point-texture image of the cache (defined with the
 // texture images).
 void VmDeleteTextureImage(VmTextureImage* image);
+
+// Holds a render context's render lock for a scope, and gives it back
+// however the scope ends.
+class VmRenderLock {
+public:
+    explicit VmRenderLock(VmRenderContext* context) : m_context(context)
+    {
+        if (m_context)
+            m_context->Lock();
+    }
+    ~VmRenderLock()
+    {
+        if (m_context)
+            m_context->Unlock();
+    }
+    VmRenderLock(const VmRenderLock&) = delete;
+    VmRenderLock& operator=(const VmRenderLock&) = delete;
+
+private:
+    VmRenderContext* m_context;
+};

@@ -14,6 +14,7 @@
 
 #include "rl.h"
 #include "scene/VmRenderContext.h"
+#include "scene/VmWorldBudget.h"
 
 class VmBBox;
 class VmMazeSettings;
@@ -32,6 +33,9 @@ enum : int {
     VM_PROGRESS_CLEAR = 0,
     VM_PROGRESS_COMPLETE = 1,
     VM_PROGRESS_COMPUTING = 2,
+    // Not a progress step: a build or a frame ran out of memory
+    // (VmRenderContext::OnOutOfMemory), and the world is to be refused.
+    VM_PROGRESS_OUT_OF_MEMORY = 3,
 };
 
 class VmRenderHost {
@@ -52,6 +56,10 @@ public:
     // Prepares the engine device: the render context's Init while its device
     // handle is still 0.
     virtual void InitDevice() = 0;
+    // A bound of the world's budget (VmWorldBudget::Limit) has stopped some
+    // of its work, the first time for this world: what was built stays, and
+    // the view may say why the rest is missing. Base: nothing.
+    virtual void OnWorldLimit(int limit) { (void)limit; }
 
     // The engine side of the view; lives exactly as long as the view.
     VmRenderContext m_renderContext;
@@ -66,4 +74,6 @@ public:
     int32_t m_dragging = 0;              // 1 while a mouse drag moves the camera
     VmMazeSettings* m_settings = nullptr;  // not owned
     HANDLE m_loadDoneEvent = nullptr;      // auto-reset; signalled by every world parse
+    // What the attached world has spent; started afresh with every world.
+    VmWorldBudget m_worldBudget;
 };

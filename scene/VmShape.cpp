@@ -75,13 +75,21 @@ int VmShapeBuild::Begin()
         return 0;
     }
     m_shape->m_built = 1;
+    m_locked = true;
     return 1;
 }
 
 int VmShapeBuild::End()
 {
     m_action->Tick();
+    m_locked = false;
     m_context->Unlock();
     m_result = 1;
     return 1;
+}
+
+VmShapeBuild::~VmShapeBuild()
+{
+    if (m_locked)
+        m_context->Unlock();
 }

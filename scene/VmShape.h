@@ -62,6 +62,11 @@ public:
         : m_shape(shape), m_context(context), m_action(action)
     {
     }
+    // A build left between Begin and End (it ran out of memory) gives the
+    // render lock back.
+    ~VmShapeBuild();
+    VmShapeBuild(const VmShapeBuild&) = delete;
+    VmShapeBuild& operator=(const VmShapeBuild&) = delete;
     // 1 when the shape is to be built now: the render lock is held and the
     // built flag set. 0 when the pass is abandoned (Result 0, no lock held)
     // or the shape was built already (Result 1, lock released).
@@ -75,6 +80,7 @@ private:
     VmRenderContext* m_context;
     VmAction* m_action;
     int m_result = 0;
+    bool m_locked = false;  // between a Begin that gave 1 and End
 };
 
 // The shape made for one use of each geometry node class. Each shape's own

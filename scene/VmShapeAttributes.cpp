@@ -22,18 +22,21 @@ void VmShapeAttributes::Capture(VmTraversalState* state, VmInstance* owner)
             node = context->GetDefaultNode(kStackOf[field]);
         m_nodes[field] = node;
     }
-    for (QvNode* node : m_nodes)
-        if (node && node->getNodeData())
-            node->getNodeData()->AddDependent(owner);
+    for (int field = 0; field < FIELD_COUNT; ++field) {
+        QvNode* node = m_nodes[field];
+        m_dependentAt[field] = node && node->getNodeData() ? node->getNodeData()->AddDependent(owner) : nullptr;
+    }
 }
 
-void VmShapeAttributes::Release(VmRenderContext* context, VmInstance* owner)
+void VmShapeAttributes::Release(VmRenderContext* context, VmInstance*)
 {
     if (!context)
         return;
     for (int field = 0; field < FIELD_COUNT; ++field) {
         QvNode* node = m_nodes[field];
-        if (node && node == context->GetDefaultNode(kStackOf[field]) && node->getNodeData())
-            node->getNodeData()->RemoveDependent(owner);
+        if (node && node == context->GetDefaultNode(kStackOf[field]) && node->getNodeData() && m_dependentAt[field]) {
+            node->getNodeData()->RemoveDependentAt(m_dependentAt[field]);
+            m_dependentAt[field] = nullptr;
+        }
     }
 }

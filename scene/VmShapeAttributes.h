@@ -5,6 +5,8 @@
 // captured node's data, so that a texture arriving later reaches it.
 #pragma once
 
+#include "foundation/VmPtrList.h"
+
 #include "vrml/QvNodes.h"
 
 class VmInstance;
@@ -64,4 +66,8 @@ public:
     // Every field holds a node of its stack's class: the state's top
     // element there, else the default node (never null after Capture).
     QvNode* m_nodes[FIELD_COUNT] = {};
+    // Where the owner stands in each captured node's dependents, so that
+    // Release takes it out at once (a default node's list holds every shape
+    // of the world, and shapes of inline worlds go in no order of theirs).
+    POSITION m_dependentAt[FIELD_COUNT] = {};
 };

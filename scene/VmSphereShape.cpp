@@ -121,26 +121,26 @@ int VmSphereShape::ApplyTexture(VmTextureData* texture)
 
 int VmSphereShape::RunJob(VmRenderContext* context)
 {
-    // The sphere is measured on screen under the render lock: the camera and
-    // the frames may be changing on the user-interface thread.
-    context->Lock();
-    const int32_t wanted = GetDetailLevel(context);
-    context->LockJobs();
-    const bool ready = m_pendingMesh && m_pendingLevel == wanted;
-    context->UnlockJobs();
-    if (ready) {
-        context->Unlock();
-        return 1;
+    {
+        // The sphere is measured on screen under the render lock: the camera
+        // and the frames may be changing on the user-interface thread. The
+        // lock is given back however the job ends (it may run out of memory).
+        VmRenderLock lock(context);
+        const int32_t wanted = GetDetailLevel(context);
+        context->LockJobs();
+        const bool ready = m_pendingMesh && m_pendingLevel == wanted;
+        context->UnlockJobs();
+        if (ready)
+            return 1;
+        RLMesh mesh = BuildMesh(context, wanted);
+        context->LockJobs();
+        RLMesh previous = m_pendingMesh;
+        m_pendingMesh = mesh;
+        m_pendingLevel = wanted;
+        context->UnlockJobs();
+        if (previous)
+            rl_object_destroy(previous);
     }
-    RLMesh mesh = BuildMesh(context, wanted);
-    context->LockJobs();
-    RLMesh previous = m_pendingMesh;
-    m_pendingMesh = mesh;
-    m_pendingLevel = wanted;
-    context->UnlockJobs();
-    if (previous)
-        rl_object_destroy(previous);
-    context->Unlock();
     context->MarkDirty();
     return 1;
 }

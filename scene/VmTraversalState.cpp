@@ -38,6 +38,19 @@ VmTraversalState::~VmTraversalState()
 
 VmRenderContext* VmTraversalState::GetContext() const { return m_view ? &m_view->m_renderContext : nullptr; }
 
+bool VmTraversalState::TakeVisit()
+{
+    if (m_mode == MODE_RELEASE || m_visits < VmWorldBudget::kMaxVisits) {
+        ++m_visits;
+        return true;
+    }
+    if (m_view)
+        m_view->m_worldBudget.Reached(m_view, VmWorldBudget::LIMIT_INSTANCES);
+    return false;
+}
+
+bool VmTraversalState::TakeInstance() { return !m_view || m_view->m_worldBudget.TakeInstance(m_view); }
+
 void VmTraversalState::Push(int stack, QvNode* node, int32_t kind)
 {
     QvStateElement* element = new QvStateElement;
@@ -205,6 +218,8 @@ void VisitChildren(QvGroup* group, VmTraversalState* state, GroupRules::Children
             return;
         if (children == GroupRules::SELECTED && !SwitchVisits(static_cast<QvSwitch*>(group), i, state->m_mode))
             continue;
+        if (!state->TakeVisit())
+            return;
         group->childAt(i)->traverse(state);
     }
 }
@@ -240,6 +255,9 @@ void BuildGroup(QvGroup* group, VmBuildState* state, int type)
         EnsureData<VmInlineData>(group);
     else
         EnsurePlainData(group);
+    // Past the world's bound nothing more is made, below this group either.
+    if (!state->TakeInstance())
+        return;
     VmInstance* instance = MakeGroupInstance(type);
     instance->Init(group, state);
     VmRenderContext* context = state->GetContext();
@@ -367,6 +385,8 @@ void TraverseLight(QvNode* node, VmTraversalState* state, int type)
             static_cast<VmSceneScanState*>(state)->m_lightOn = 1;
     } else if (state->m_mode == VmTraversalState::MODE_BUILD) {
         EnsurePlainData(node);
+        if (!state->TakeInstance())
+            return;
         VmInstance* instance;
         if (type == QV_DIRECTIONAL_LIGHT)
             instance = new VmDirectionalLightInstance;
@@ -438,7 +458,7 @@ void TraverseTransform(QvNode* node, VmTraversalState* state, int type)
         VmMatrix4 matrix = NodeMatrix(node, type);
         if (VmRenderContext* context = state->GetContext())
             context->MultMatrix(matrix);
-        if (EnsureData<VmTransformData>(node)) {
+        if (EnsureData<VmTransformData>(node) && state->TakeInstance()) {
             // Owned by the node's data. Init reads the transformation in
             // force before this node (the element below) and the new
             // matrix-stack top, so the element goes on afterwards.
@@ -491,6 +511,8 @@ void TraverseShape(QvNode* node, VmTraversalState* state, int type)
         else
             node->setNodeData(new VmNodeData(node));
     }
+    if (!state->TakeInstance())
+        return;
     if (VmShape* shape = MakeShape(type))
         shape->Init(node, state);
 }

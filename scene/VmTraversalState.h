@@ -47,8 +47,17 @@ public:
     // Adds an element for node of the given kind to a stack.
     void Push(int stack, QvNode* node, int32_t kind = 0);
 
+    // One more child visit in this pass: false once the pass has made as
+    // many as a pass may (VmWorldBudget::kMaxVisits), so that a DEF/USE tree
+    // of many more paths than nodes is walked in bounded time. The release
+    // pass visits each node once and is never cut.
+    bool TakeVisit();
+    // One more render instance of the view's world (build pass).
+    bool TakeInstance();
+
     VmRenderHost* m_view;
     int32_t m_mode;
+    int64_t m_visits = 0;
 };
 
 // The element of a transformation node on stack 11, with the transform

@@ -53,5 +53,13 @@ enum : int { kVmKindWorld = 7, kVmKindTexture = 9, kVmKindInline = 10 };
 extern const char kVmTextFailedToGetUrl[];  // "Failed to get URL : "
 extern const char kVmTextComputing[];       // "Computing scene geometry "
 extern const char kVmTextComplete[];        // "Geometry computation complete"
+// What the status line says when a bound of the world's budget stopped some
+// of its work (VmWorldBudget), and the boxes for a world refused whole.
+extern const char kVmTextLimitInstances[];
+extern const char kVmTextLimitInlines[];
+extern const char kVmTextLimitUnpacked[];
+extern const char kVmTextLimitMemory[];
+extern const char kVmTextOutOfMemory[];
+extern const char kVmTextUnpackedTooLarge[];
 extern const char kVmTextHeadlightPercent[];  // "Headlight ( %d%% )"
 extern const char kVmHelpFileName[];        // "NPPalix.hlp"

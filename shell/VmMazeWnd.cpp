@@ -1,6 +1,7 @@
 #include "shell/VmMazeWnd.h"
 
 #include <cmath>
+#include <new>
 
 #include "foundation/VmPlatform.h"
 #include "scene/VmScene.h"
@@ -124,10 +125,11 @@ void VmMazeWnd::CancelPendingLoads() {
   }
 }
 
-int VmMazeWnd::LoadScene(const CString& url, const char* file) {
+int VmMazeWnd::LoadScene(const CString& url, const char* file, bool temporary) {
   CancelPendingLoads();
   if (m_renderContext.m_threads && !m_loadDoneEvent) m_loadDoneEvent = ::CreateEventA(NULL, FALSE, FALSE, NULL);
   VmLoadRequest* request = new VmLoadRequest(this, url, file);
+  if (temporary) request->m_temporary.path = file;
   m_pendingLoads.AddTail(request);
   if (!request->Start(1)) {
     m_pendingLoads.RemoveTail();
@@ -156,10 +158,15 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
     request->m_root = nullptr;
     m_worldURL = request->m_url;
     m_sceneGeneration = ++m_nLoadCounter;
-    SetScene(m_pScene);
-    InvalidateRect(NULL, FALSE);
-    if (previous) VmReleaseTree(this, previous);
-    StartFetches(m_worldURL);
+    try {
+      SetScene(m_pScene);
+      InvalidateRect(NULL, FALSE);
+      if (previous) VmReleaseTree(this, previous);
+      previous = nullptr;
+      StartFetches(m_worldURL);
+    } catch (const std::bad_alloc&) {
+      RefuseScene(previous);
+    }
   } else if (request->m_root) {
     InitDevice();
     VmReleaseTree(this, request->m_root);
@@ -171,6 +178,9 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
 
 VmMazeWnd* VmMazeWnd::SetScene(QvNode* root) {
   m_pScene = root;
+  // A new world: nothing of its budget is spent yet.
+  m_worldBudget.Reset();
+  m_limitNote.Empty();
   // Anchor records of the old scene go with its instances.
   ClearAnchorState();
   ScanScene();
@@ -247,6 +257,11 @@ LRESULT VmMazeWnd::OnHeadlightMessage(WPARAM, LPARAM) {
 }
 
 LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
+  if ((int)wParam == VM_PROGRESS_OUT_OF_MEMORY) {
+    // Still this world's (Reset clears the mark of one that was replaced).
+    if (m_renderContext.TakeOutOfMemory()) RefuseScene();
+    return 1;
+  }
   // A large world takes a while to draw: once its build has ended, the
   // frame it built is drawn before "complete" is said, so the text and the
   // picture come together. (A build still finishing marks the scene dirty
@@ -255,6 +270,26 @@ LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
     m_renderContext.RenderFrame();
   OnProgress((int)wParam);
   return 1;
+}
+
+void VmMazeWnd::RefuseScene(QvNode* previous) {
+  QvNode* refused = m_pScene;
+  m_pScene = nullptr;
+  ClearAnchorState();
+  // The passes stop and the instances go before the nodes they stand for;
+  // with them gone there is memory again for the empty scene.
+  m_renderContext.Reset();
+  for (QvNode* tree : {refused, previous})
+    if (tree) VmReleaseTree(this, tree);
+  try {
+    m_renderContext.AttachScene(nullptr);
+  } catch (const std::bad_alloc&) {
+  }
+  m_worldBudget.Reset();
+  m_renderContext.MarkDirty();
+  InvalidateRect(NULL, FALSE);
+  OnProgress(VM_PROGRESS_CLEAR);
+  AfxMessageBox(kVmTextOutOfMemory, MB_ICONEXCLAMATION | MB_OK);
 }
 
 LRESULT VmMazeWnd::OnShowMessage(WPARAM, LPARAM lParam) {
@@ -326,6 +361,7 @@ void VmMazeWnd::OnDestroy() {
     VmReleaseTree(this, m_pScene);
     m_pScene = nullptr;
   }
+  m_worldBudget.Reset();
   m_renderContext.Shutdown();
 }
 

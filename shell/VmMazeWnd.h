@@ -55,7 +55,8 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   static void ModuleCleanup();
 
   // World and scene.
-  int LoadScene(const CString& url, const char* file);
+  // `temporary`: the file is the load's own (unpacked), deleted once read.
+  int LoadScene(const CString& url, const char* file, bool temporary = false);
   VmMazeWnd* SetScene(QvNode* root);
   void ScanScene();
   void StartFetches(const CString& baseURL);
@@ -139,6 +140,9 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   // threads, and sorts the requests out: ended ones are deleted, those whose
   // result is already posted are kept until their message comes.
   void CancelPendingLoads();
+  // The world just attached does not fit in memory: it is released, the view
+  // is left empty and the user is told with a box.
+  void RefuseScene(QvNode* previous = nullptr);
   void ClearAnchorState();
   void DrawOverlayNow();
   float GetDiagonal();
@@ -170,6 +174,9 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   int m_nLoadCounter = 0;
   UINT_PTR m_nRenderTimer = 0;
   CString m_worldURL;
+  // What the status line says about the attached world's bounds (empty
+  // while none stopped its work).
+  CString m_limitNote;
   VmTypedPtrList<VmLoadRequest> m_pendingLoads;  // owned
   // Loads whose WM_USER+0x195 was already posted when a newer load
   // overtook them: freed when their message comes, or with the view.

@@ -6,6 +6,12 @@
 const char kVmTextFailedToGetUrl[] = "Failed to get URL : ";
 const char kVmTextComputing[] = "Computing scene geometry ";
 const char kVmTextComplete[] = "Geometry computation complete";
+const char kVmTextLimitInstances[] = "Only part of this world is shown: it makes more than 100000 objects";
+const char kVmTextLimitInlines[] = "Some inline worlds are not shown: this world names more than 256";
+const char kVmTextLimitUnpacked[] = "Some inline worlds are not shown: unpacked, they take more than 256 MB";
+const char kVmTextLimitMemory[] = "Not all of this world is shown: there is not enough memory for some of its files";
+const char kVmTextOutOfMemory[] = "This world is too large: there is not enough memory to show it.";
+const char kVmTextUnpackedTooLarge[] = "This world is too large: unpacked, it takes more than 256 MB.";
 const char kVmTextHeadlightPercent[] = "Headlight ( %d%% )";
 const char kVmHelpFileName[] = "NPPalix.hlp";
 

@@ -91,7 +91,7 @@ void VmPlugInMazeWnd::OnProgress(int kind) {
     text += CString('.', ProgressDots(m_renderContext.m_progressCount.load()));
     if (wnd) wnd->SetBusy(1);
   } else if (kind == kVmProgressComplete) {
-    text = kVmTextComplete;
+    text = m_limitNote.IsEmpty() ? CString(kVmTextComplete) : m_limitNote;
     if (wnd) wnd->SetBusy(0);
   }
   NPN_Status(GetBrowserInstance(), text);
@@ -99,8 +99,25 @@ void VmPlugInMazeWnd::OnProgress(int kind) {
 
 int VmPlugInMazeWnd::LoadWorldFile(LPCSTR fileName, LPCSTR url) {
   CString world = fileName;
-  if (VmUnpackWorld(fileName, world) == kVmUnpackFailed) return 0;
-  return LoadScene(url, world);
+  const VmUnpackResult unpack = VmUnpackWorld(fileName, world, VmWorldBudget::kMaxUnpackedBytes);
+  if (unpack == kVmUnpackTooLarge) AfxMessageBox(kVmTextUnpackedTooLarge, MB_ICONEXCLAMATION | MB_OK);
+  if (unpack == kVmUnpackFailed || unpack == kVmUnpackTooLarge) return 0;
+  // An unpacked world is the load's own: it goes once it has been read.
+  return LoadScene(url, world, unpack == kVmUnpacked);
+}
+
+void VmPlugInMazeWnd::OnWorldLimit(int limit) {
+  const char* text = kVmTextLimitInstances;
+  switch (limit) {
+    case VmWorldBudget::LIMIT_INLINES: text = kVmTextLimitInlines; break;
+    case VmWorldBudget::LIMIT_UNPACKED: text = kVmTextLimitUnpacked; break;
+    case VmWorldBudget::LIMIT_MEMORY: text = kVmTextLimitMemory; break;
+    default: break;
+  }
+  // Said once per bound and world; the status line keeps it when the
+  // geometry is complete.
+  m_limitNote = text;
+  NPN_Status(GetBrowserInstance(), m_limitNote);
 }
 
 // ---- Messages --------------------------------------------------------------

@@ -26,6 +26,9 @@ class VmPlugInMazeWnd : public VmMazeWnd {
   // The world's URL (the browser's) is the base of every reference in it,
   // also when the file read is an unpacked temporary copy.
   int LoadWorldFile(LPCSTR fileName, LPCSTR url);
+  // A bound of the world's budget stopped some of its work: the status line
+  // says which.
+  void OnWorldLimit(int limit) override;
 
   // The number of dots after "Computing scene geometry " for a progress
   // count of n.

@@ -2,7 +2,11 @@
 
 #include <afxctrls.h>
 
+#include <new>
+
 #include "foundation/VmRegistry.h"
+#include "foundation/VmTempFile.h"
+#include "scene/VmInlineRequest.h"
 #include "scene/VmUrlRequest.h"
 #include "shell/VmAbout.h"
 #include "shell/VmBrowserLoader.h"
@@ -109,6 +113,21 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     delete requester;
     return;
   }
+  try {
+    DispatchFile(fileName, url, mimeType, requester);
+  } catch (const std::bad_alloc&) {
+    // A file too large for memory: a world is refused with a box, a texture
+    // or an inline world is left out, and the status line says so.
+    const int kind = requester ? requester->m_kind : kVmKindWorld;
+    if (kind == kVmKindWorld)
+      AfxMessageBox(kVmTextOutOfMemory, MB_ICONEXCLAMATION | MB_OK);
+    else
+      m_pView->m_worldBudget.Reached(m_pView, VmWorldBudget::LIMIT_MEMORY);
+  }
+  delete requester;
+}
+
+void VmPlugInWnd::DispatchFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmUrlRequest* requester) {
   const int kind = requester ? requester->m_kind : kVmKindWorld;
   const int current = m_pView->m_sceneGeneration;
   if (kind == kVmKindWorld) {
@@ -128,10 +147,22 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     }
   } else if (kind == kVmKindInline && requester->m_sceneGeneration == current) {
     requester->m_mimeType = VmGetMimeTypeCode(mimeType);
+    // What the world's inlines unpack to is bounded all together, and each
+    // unpacked file goes as soon as it has been read.
+    VmWorldBudget& budget = m_pView->m_worldBudget;
     CString world = fileName;
-    if (VmUnpackWorld(fileName, world) != kVmUnpackFailed) requester->OnFile(world, url);
+    uint64_t unpacked = 0;
+    const VmUnpackResult unpack = VmUnpackWorld(fileName, world, budget.UnpackAllowance(), &unpacked);
+    // One that did not fit has used up what was left.
+    budget.AddUnpacked(unpack == kVmUnpackTooLarge ? budget.UnpackAllowance() : unpacked);
+    if (unpack == kVmPlainFile || unpack == kVmUnpacked) {
+      requester->OnFile(world, url);
+    } else {
+      if (unpack == kVmUnpackTooLarge) budget.Reached(m_pView, VmWorldBudget::LIMIT_UNPACKED);
+      if (VmInlineRequest* inlineRequest = dynamic_cast<VmInlineRequest*>(requester)) inlineRequest->OnRefused();
+    }
+    if (unpack == kVmUnpacked) VmDeleteFileNow(world);
   }
-  delete requester;
 }
 
 // ---- Layout, palette, background -------------------------------------------

@@ -65,6 +65,9 @@ class VmPlugInWnd : public CWnd {
   afx_msg void OnRButtonDown(UINT flags, CPoint point);
   afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  // The delivery itself: the world loaded, the texture or inline world
+  // handed to its request. OnStreamFile deletes the request.
+  void DispatchFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmUrlRequest* requester);
   DECLARE_MESSAGE_MAP()
 
   void SetViewerMode(int mode);

@@ -14,16 +14,23 @@ constexpr DWORD kZipOptions = 0xE260;
 
 }  // namespace
 
-VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile) {
+VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile, uint64_t limit, uint64_t* unpacked) {
+  if (unpacked) *unpacked = 0;
   const int kind = VmUnzip::SniffArchiveType(fileName);
   if (kind != VmUnzip::kGzipFile && kind != VmUnzip::kZipArchive) return kVmPlainFile;
   char temp[MAX_PATH];
   if (!VmMakeTempFileName(temp, NULL, NULL, ".wrl")) return kVmUnpackFailed;
-  // The file exists from here on: it goes at unload, unpacked or not.
+  // The file exists from here on: it goes at unload at the latest.
   VmDeleteFileAtExit(temp);
   VmUnzip unzip;
-  if (!unzip.Extract(fileName, kind == VmUnzip::kGzipFile ? kGzipOptions : kZipOptions, NULL, temp))
-    return kVmUnpackFailed;
+  unzip.SetTotalLimit(limit);
+  if (limit < VmUnzip::kDefaultOutputLimit) unzip.SetOutputLimit(limit);
+  const BOOL extracted = unzip.Extract(fileName, kind == VmUnzip::kGzipFile ? kGzipOptions : kZipOptions, NULL, temp);
+  if (unpacked) *unpacked = unzip.TotalOutput();
+  if (!extracted) {
+    VmDeleteFileNow(temp);
+    return unzip.TotalLimitReached() ? kVmUnpackTooLarge : kVmUnpackFailed;
+  }
   worldFile = temp;
   return kVmUnpacked;
 }

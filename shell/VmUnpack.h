@@ -1,16 +1,21 @@
 // Delivered worlds and inline worlds may come gzip- or zip-compressed:
-// such a file is unpacked into a temporary ".wrl" file, which is deleted
-// when the module unloads.
+// such a file is unpacked into a temporary ".wrl" file, readable by its user
+// only, which is deleted as soon as it has been read (and at the latest when
+// the module unloads).
 #pragma once
 
 #include <afx.h>
 
-enum VmUnpackResult { kVmPlainFile, kVmUnpacked, kVmUnpackFailed };
+#include <cstdint>
+
+enum VmUnpackResult { kVmPlainFile, kVmUnpacked, kVmUnpackFailed, kVmUnpackTooLarge };
 
 // A plain file gives kVmPlainFile and leaves `worldFile` alone; a gzip file
 // or zip archive is extracted (every zip member into the one file, so the
 // last member is the world) into a new temporary file named in
-// `worldFile`: kVmUnpacked, or kVmUnpackFailed when it cannot be. The
-// temporary file is listed for deletion at unload whatever the extraction
-// gives.
-VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile);
+// `worldFile`: kVmUnpacked. When it cannot be, kVmUnpackFailed; when it
+// would unpack to more than `limit` bytes (all members together),
+// kVmUnpackTooLarge; either way the temporary file is gone again and
+// `worldFile` is left alone. `unpacked`, when given, receives the bytes
+// written. The temporary file is listed for deletion at unload as well.
+VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile, uint64_t limit, uint64_t* unpacked = NULL);

@@ -48,6 +48,11 @@ bool QvGroup::readChildNodes(QvSource* source)
         }
         if (!child)
             return true;
-        children->append(child);
+        try {
+            children->append(child);
+        } catch (...) {
+            QvReleaseTree(child);
+            throw;
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "vrml/QvFieldTable.h"
 #include "vrml/QvGroup.h"
@@ -22,6 +23,10 @@ constexpr size_t kReportSize = 500;
 // Deepest nesting of nodes the reader follows. Each level is a few frames of
 // recursion; a text nested deeper is refused before the stack runs out.
 constexpr int32_t kMaxNesting = 1000;
+// Most nodes read from one text: each costs a few hundred bytes, so a small
+// compressed file of empty nodes could otherwise fill the memory. Far more
+// than any real world has.
+constexpr int64_t kMaxNodes = 2000000;
 
 }  // namespace
 
@@ -125,20 +130,32 @@ bool QvNode::readNodeInstance(QvSource* source, const QvNameRef& className, cons
     node = readNodeBody(source, className);
     if (!node)
         return false;
-    if (defName.isEmpty())
-        return node->readFields(source);
-    // A later DEF of the same name replaces the entry; the table holds no
-    // reference.
-    source->addDefinition(defName, node);
-    node->assignName(defName);
-    source->openDefinition(node);
-    bool read = node->readFields(source);
-    source->closeDefinition();
-    return read;
+    try {
+        if (defName.isEmpty())
+            return node->readFields(source);
+        // A later DEF of the same name replaces the entry; the table holds no
+        // reference.
+        source->addDefinition(defName, node);
+        node->assignName(defName);
+        source->openDefinition(node);
+        bool read = node->readFields(source);
+        source->closeDefinition();
+        return read;
+    } catch (...) {
+        // Out of memory part way: the node and what it read so far go; the
+        // scene's reading ends (QvReadScene).
+        QvReleaseTree(node);
+        node = nullptr;
+        throw;
+    }
 }
 
 QvNode* QvNode::readNodeBody(QvSource* source, const QvNameRef& className)
 {
+    if (++source->nodesRead > kMaxNodes) {
+        QvReportReadError(source, "More than %lld nodes", (long long)kMaxNodes);
+        return nullptr;
+    }
     QvNode* node = createByClassName(className);
     if (node)
         return node;
@@ -156,6 +173,10 @@ QvNode* QvNode::readNodeBody(QvSource* source, const QvNameRef& className)
 
 void QvNode::skipToClosingBrace(QvSource* source)
 {
+    // Past the node bound the reading is over: the rest of a huge text is
+    // not walked through.
+    if (source->nodesRead > kMaxNodes)
+        return;
     // Raw characters: blanks, comments and strings are not recognised here.
     int32_t depth = 1;
     char c;
@@ -190,9 +211,11 @@ bool QvNode::readFields(QvSource* source)
     return getFieldTable()->readValues(source, this, true);
 }
 
-bool QvReadScene(QvSource* source, QvNode*& root)
+namespace {
+
+// The scene's nodes, one after the other, into root.
+bool ReadSceneNodes(QvSource* source, QvNode*& root)
 {
-    root = nullptr;
     bool result = QvNode::readFromSource(source, root);
     QvSeparator* group = nullptr;
     while (result && !source->eof()) {
@@ -206,13 +229,19 @@ bool QvReadScene(QvSource* source, QvNode*& root)
         }
         if (!node)
             break;
-        if (!group) {
-            group = new QvSeparator;
-            if (root)
-                group->getChildList()->append(root);
-            root = group;
+        try {
+            if (!group) {
+                group = new QvSeparator;
+                QvNode* first = root;
+                root = group;
+                if (first)
+                    group->getChildList()->append(first);
+            }
+            group->getChildList()->append(node);
+        } catch (...) {
+            QvReleaseTree(node);
+            throw;
         }
-        group->getChildList()->append(node);
     }
     if (result && !root && !source->eof()) {
         char c;
@@ -223,6 +252,27 @@ bool QvReadScene(QvSource* source, QvNode*& root)
     }
     return result;
 }
+
+}  // namespace
+
+bool QvReadScene(QvSource* source, QvNode*& root)
+{
+    root = nullptr;
+    try {
+        return ReadSceneNodes(source, root);
+    } catch (const std::bad_alloc&) {
+        // The world does not fit in memory: everything read of it goes, and
+        // it is refused as a read error.
+        QvReleaseTree(root);
+        root = nullptr;
+        try {
+            QvReportReadError(source, "Not enough memory to read this world");
+        } catch (const std::bad_alloc&) {
+        }
+        return false;
+    }
+}
+
 
 void QvReleaseTree(QvNode* node)
 {

@@ -55,6 +55,8 @@ public:
 
     // Nesting depth of the node being read, kept by the reader.
     int32_t nesting = 0;
+    // Nodes made from this text so far (QvNode::readNodeBody).
+    int64_t nodesRead = 0;
 
     int32_t getLine() const { return line; }
     float getVersion() const { return version; }

@@ -21,7 +21,8 @@ public:
     VmNodeData& operator=(const VmNodeData&) = delete;
 
     void AddInstance(VmInstance* instance) { instances.AddTail(instance); }
-    void AddDependent(VmInstance* instance) { dependents.AddTail(instance); }
+    // Where the instance now stands in the list, for RemoveDependentAt.
+    POSITION AddDependent(VmInstance* instance) { return dependents.AddTail(instance); }
     // Take an instance out of a list again, so that nothing reaches an
     // instance that has gone. An instance is in a list once for each time it
     // was added and leaves it once per call; instances go in the order they
@@ -30,6 +31,8 @@ public:
     // shape of the scene.
     void RemoveInstance(VmInstance* instance) { RemoveFirst(instances, instance); }
     void RemoveDependent(VmInstance* instance) { RemoveFirst(dependents, instance); }
+    // Takes out the entry AddDependent made, without a search.
+    void RemoveDependentAt(POSITION at) { dependents.RemoveAt(at); }
 
     VmTypedPtrList<VmInstance> instances;
     VmTypedPtrList<VmInstance> dependents;

@@ -134,3 +134,22 @@ TEST(VmPlatform, Win32sHasNoThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// An unpacked world in a shared temporary folder is its user's alone, and
+// a file deleted now is no longer waited for.
+TEST_F(TempFolder, TemporaryWorldsAreTheirUsersAloneAndCanGoAtOnce) {
+  for (const char* extension : {".wrl", static_cast<const char*>(nullptr)}) {
+    char name[MAX_PATH];
+    ASSERT_TRUE(VmMakeTempFileName(name, nullptr, nullptr, extension));
+    struct stat st{};
+    ASSERT_EQ(stat(name, &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    VmDeleteFileAtExit(name);
+    VmDeleteFileNow(name);
+    EXPECT_FALSE(Exists(name)) << name;
+  }
+}
+
+}  // namespace

@@ -49,6 +49,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzView* view = new FuzzView;
+    // Every input is a world of its own, with a budget of its own.
+    view->m_worldBudget.Reset();
     QvNode::initNameDictionary();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     VmStreamSource source(&in);

@@ -138,10 +138,11 @@ class PlugInTest : public testing::Test {
 
   // Runs what is waiting and render ticks until the view is idle. A build
   // thread may still run meanwhile: its end is waited for by yielding (the
-  // view posts its progress when it is done), for at most a minute.
-  void Settle() {
+  // view posts its progress when it is done), for at most `seconds` (a
+  // minute unless a test builds far more).
+  void Settle(int seconds = 60) {
     auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
       PalixPumpMessages();
       VmPlugInWnd* wnd = Wnd();
       if (!wnd || !wnd->IsBusy()) {
@@ -159,9 +160,9 @@ class PlugInTest : public testing::Test {
                   << (view ? view->m_renderContext.m_dirty.load() : -1);
   }
   // Everything the world asks for arrives, until nothing more is asked.
-  void SettleWithFiles() {
+  void SettleWithFiles(int seconds = 60) {
     for (int i = 0; i < 50; ++i) {
-      Settle();
+      Settle(seconds);
       if (m_queue.empty()) return;
       DeliverRequested();
     }

@@ -1,8 +1,9 @@
 // The module's lifetime in one browser process: palix's browser loads
 // NPPalix.so, shows a gzip world, unloads it, then loads it again for a zip
 // world. Each time the module unpacks its world into a temporary .wrl file,
-// and each unload (dlclose) runs the module's static destructors, which
-// delete those files: nothing is left in the temporary folder.
+// which goes once it has been read; and each unload (dlclose) runs the
+// module's static destructors, which delete any still listed: nothing is
+// left in the temporary folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,7 +42,9 @@ TEST(ModuleLifetime, LoadedTwiceInOneProcessLeavesNoTemporaryWorlds) {
     std::string error;
     ASSERT_TRUE(browser.Start(error)) << world << ": " << error;
     browser.RunUntilSettled(200, 30000);
-    EXPECT_FALSE(WorldFiles(temp).empty()) << world << ": the world was not unpacked into the temporary folder";
+    // The unpacked world went as soon as it was read.
+    EXPECT_NE(browser.StatusText().find("complete"), std::string::npos) << world << ": " << browser.StatusText();
+    EXPECT_TRUE(WorldFiles(temp).empty()) << world << ": the unpacked world stayed after it was read";
     browser.Shutdown();  // destroys the instance and unloads the module
     EXPECT_TRUE(WorldFiles(temp).empty()) << world << ": temporary worlds left after the unload";
   }

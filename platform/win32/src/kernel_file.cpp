@@ -73,7 +73,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  int fd = open(path.c_str(), flags, 0666);
+  // A temporary file is its user's alone, as in a Windows user's own
+  // temporary folder; on a shared /tmp others could read it otherwise.
+  const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
+  int fd = open(path.c_str(), flags, mode);
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT)

@@ -206,6 +206,8 @@ void SceneHost::SetScene(QvNode* root)
 {
     QvNode* previous = m_root;
     m_root = root;
+    // A new world, with a budget of its own, as in the 3D view.
+    m_worldBudget.Reset();
     // Scan: hints and lights.
     {
         VmSceneScanState scan(this);

@@ -1,0 +1,298 @@
+// Worlds that ask for far more work than they are worth, through the
+// plug-in: inline fan-out and cycles (plain and zip), DEF/USE doubling, more
+// inline names than a world may fetch, gzip bombs, temporary files, and
+// allocations that fail. Each ends with what it may build, the status line
+// saying why the rest is missing, and nothing left in the temporary folder.
+// The fixtures come from tests/data/stress/make_hostile.py.
+#include "plugin_fixture.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "scene/VmInlineRequest.h"
+#include "shell/VmCommands.h"
+#include "shell/VmUnpack.h"
+#include "vrml/QvNodes.h"
+
+// ---- allocations that fail -----------------------------------------------
+// While armed, every allocation of at least g_failFrom bytes throws, as it
+// does when the address space runs out for a large block.
+
+namespace {
+std::atomic<size_t> g_failFrom{0};
+std::atomic<int> g_failed{0};
+
+void* Allocate(size_t size) {
+  size_t from = g_failFrom.load(std::memory_order_relaxed);
+  if (from && size >= from) {
+    ++g_failed;
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+// Every form of the plain operators is replaced, so each block is freed by
+// the same allocator that made it.
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorldBudgetTest : public PlugInTest {
+ protected:
+  static constexpr int kLongSettle = 500;
+  void SetUp() override {
+    PlugInTest::SetUp();
+    // A temporary folder of the test's own, to see what is left in it.
+    m_temp = m_dir + "/tmp";
+    fs::create_directories(m_temp);
+    setenv("TMPDIR", m_temp.c_str(), 1);
+  }
+  void TearDown() override {
+    g_failFrom = 0;
+    PlugInTest::TearDown();
+    unsetenv("TMPDIR");
+  }
+
+  // The hostile worlds, made into the test's folder once per test.
+  void MakeHostile() {
+    std::string cmd = "python3 " PALIX_SOURCE_DIR "/tests/data/stress/make_hostile.py --small " + m_dir + "/h";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  // Streams one of them as the page's world and delivers all it asks for.
+  void ShowHostile(const std::string& name) {
+    std::string path = m_dir + "/h/" + name;
+    Stream(Url("h/" + name), path, "x-world/x-vrml");
+    // A world at the instance bound takes long to build under the sanitizers.
+    SettleWithFiles(kLongSettle);
+  }
+  int GetsOf(const std::string& name) const {
+    int n = 0;
+    for (const Get& g : m_gets) n += g.url.size() >= name.size() && g.url.compare(g.url.size() - name.size(), name.size(), name) == 0;
+    return n;
+  }
+  int StatusCount(const char* text) const {
+    int n = 0;
+    for (const std::string& s : m_status) n += s == text;
+    return n;
+  }
+  size_t FilesLeft() const {
+    size_t n = 0;
+    for (auto it = fs::directory_iterator(m_temp); it != fs::directory_iterator(); ++it) ++n;
+    return n;
+  }
+
+  std::string m_temp;
+};
+
+const char kCube[] = "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 0 0 10 }\n"
+                     "Material { diffuseColor 1 0 0 emissiveColor 1 0 0 } Cube { width 2 height 2 depth 2 } }\n";
+
+// The WWWInline nodes of a tree, in order.
+void Inlines(QvNode* node, std::vector<QvGroup*>& out) {
+  CString name;
+  if (!node) return;
+  if (node->getNodeType(name) == QV_WWW_INLINE) out.push_back(static_cast<QvGroup*>(node));
+  if (QvNodeChildren* children = node->getChildList())
+    for (int i = 0; i < children->getLength(); ++i) Inlines((*children)[i], out);
+}
+
+TEST_F(WorldBudgetTest, AnInlineNamedOftenIsFetchedAndReadOnceAndSharedByEveryUse) {
+  Open(NP_EMBED, 100, 100);
+  Write("leaf.wrl", "#VRML V1.0 ascii\nCube { }\n");
+  std::string inner = "#VRML V1.0 ascii\nSeparator {\n";
+  for (int i = 0; i < 10; ++i) inner += "WWWInline { name \"leaf.wrl\" }\n";
+  Write("inner.wrl", inner + "}\n");
+  LoadWorld("outer.wrl", "#VRML V1.0 ascii\nSeparator { WWWInline { name \"inner.wrl\" }\n"
+                         "DEF I WWWInline { name \"inner.wrl\" } USE I USE I WWWInline { name \"INNER.wrl\" } }\n");
+  SettleWithFiles();
+  EXPECT_EQ(GetsOf("/inner.wrl"), 1);
+  EXPECT_EQ(GetsOf("/leaf.wrl"), 1);
+  std::vector<QvGroup*> outer;
+  QvNodeChildren* top = View()->GetScene()->getChildList();
+  for (int i = 0; i < top->getLength(); ++i) outer.push_back(static_cast<QvGroup*>((*top)[i]));
+  ASSERT_EQ(outer.size(), 5u);
+  // Every node naming inner.wrl shows the one tree, which shows one leaf.
+  for (QvGroup* node : outer) {
+    ASSERT_EQ(node->childCount(), 1);
+    EXPECT_EQ(node->childAt(0), outer[0]->childAt(0));
+  }
+  std::vector<QvGroup*> leaves;
+  Inlines(outer[0]->childAt(0), leaves);
+  ASSERT_EQ(leaves.size(), 10u);
+  for (QvGroup* leaf : leaves) {
+    ASSERT_EQ(leaf->childCount(), 1);
+    EXPECT_EQ(leaf->childAt(0), leaves[0]->childAt(0));
+  }
+  // Five uses of inner.wrl (the USEd node three times), ten leaves each.
+  QvNode* cube = leaves[0]->childAt(0);
+  EXPECT_EQ(cube->getNodeData()->instances.GetCount(), 50);
+  EXPECT_EQ(StatusCount(kVmTextLimitInstances), 0);
+}
+
+TEST_F(WorldBudgetTest, FanOutAndCyclesAreBoundedAndTheStatusSaysWhy) {
+  MakeHostile();
+  Open(NP_EMBED, 100, 100);
+  struct Row {
+    const char* world;
+    const char* part;  // the file inlined most
+    int maxGets;
+  } rows[] = {
+      {"fanout_9x10.wrl", "/f5.wrl", 1},    // nine files, each inlining the next ten times
+      {"use_fanout.wrl", "/use_d.wrl", 1},  // an inline USEd forty times at each level
+      {"cycle_zip.zip", "/za.zip", 4},      // two zip files inlining each other ten times: once per depth
+  };
+  for (const Row& r : rows) {
+    m_gets.clear();
+    m_status.clear();
+    ShowHostile(r.world);
+    EXPECT_LE(GetsOf(r.part), r.maxGets) << r.world;
+    EXPECT_GE(GetsOf(r.part), 1) << r.world;
+    EXPECT_LE((int)m_gets.size(), 2 * VmInlineRequest::kMaxDepth) << r.world;
+    const VmWorldBudget& budget = View()->m_worldBudget;
+    EXPECT_LE(budget.GetInstanceCount(), VmWorldBudget::kMaxInstances) << r.world;
+    if (budget.HasReached(VmWorldBudget::LIMIT_INSTANCES)) {
+      // Said once when it happened; the status line keeps it.
+      EXPECT_EQ(m_status.back(), kVmTextLimitInstances) << r.world;
+      EXPECT_GE(StatusCount(kVmTextLimitInstances), 1) << r.world;
+    }
+    EXPECT_EQ(FilesLeft(), 0u) << r.world << ": unpacked inlines left behind";
+  }
+}
+
+TEST_F(WorldBudgetTest, DoublingUsesStopAtTheInstanceBound) {
+  MakeHostile();
+  Open(NP_EMBED, 100, 100);
+  // 40 levels: the passes that walk every path (scan, fetch, the camera
+  // query) are bounded too.
+  for (const char* world : {"doubling_40.wrl"}) {
+    m_status.clear();
+    ShowHostile(world);
+    EXPECT_EQ(View()->m_worldBudget.GetInstanceCount(), VmWorldBudget::kMaxInstances) << world;
+    EXPECT_TRUE(View()->m_worldBudget.HasReached(VmWorldBudget::LIMIT_INSTANCES)) << world;
+    EXPECT_EQ(m_status.back(), kVmTextLimitInstances) << world;
+  }
+  // The next world starts with a budget of its own.
+  m_status.clear();
+  LoadWorld("cube.wrl", kCube);
+  EXPECT_LT(View()->m_worldBudget.GetInstanceCount(), 10);
+  EXPECT_EQ(StatusCount(kVmTextLimitInstances), 0);
+  EXPECT_EQ(m_status.back(), kVmTextComplete);
+  Tick(2);
+  EXPECT_EQ(Pixel(50, 50), 0xFF0000u);
+}
+
+TEST_F(WorldBudgetTest, AWorldFetchesAtMostSoManyInlines) {
+  MakeHostile();
+  Open(NP_EMBED, 100, 100);
+  ShowHostile("many_inlines.wrl");  // 300 names
+  EXPECT_EQ(GetsOf(".wrl"), VmWorldBudget::kMaxInlineFetches);
+  EXPECT_EQ(View()->m_worldBudget.GetInlineFetches(), VmWorldBudget::kMaxInlineFetches);
+  EXPECT_EQ(m_status.back(), kVmTextLimitInlines);
+}
+
+TEST_F(WorldBudgetTest, GzipBombsUnpackToTheWorldsBoundAltogether) {
+  MakeHostile();  // twenty inlines of 20 MB each
+  Open(NP_EMBED, 100, 100);
+  ShowHostile("bombs.wrl");
+  const VmWorldBudget& budget = View()->m_worldBudget;
+  EXPECT_EQ(budget.GetUnpackedBytes(), VmWorldBudget::kMaxUnpackedBytes);
+  EXPECT_TRUE(budget.HasReached(VmWorldBudget::LIMIT_UNPACKED));
+  EXPECT_EQ(m_status.back(), kVmTextLimitUnpacked);
+  EXPECT_EQ(FilesLeft(), 0u);
+  // Those that fitted are shown.
+  std::vector<QvGroup*> inlines;
+  Inlines(View()->GetScene(), inlines);
+  ASSERT_EQ(inlines.size(), 20u);
+  int shown = 0;
+  for (QvGroup* node : inlines) shown += node->childCount();
+  EXPECT_EQ(shown, int(VmWorldBudget::kMaxUnpackedBytes / (20u << 20)));
+}
+
+TEST_F(WorldBudgetTest, UnpackedWorldsAreTheirUsersAloneAndGoOnceRead) {
+  std::string gz = m_dir + "/cube.wrl.gz";
+  std::string cmd = "gzip -c " SHELL_TEST_DATA "/cube.wrl > " + gz;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  CString world;
+  ASSERT_EQ(VmUnpackWorld(gz.c_str(), world, VmWorldBudget::kMaxUnpackedBytes), kVmUnpacked);
+  struct stat st{};
+  ASSERT_EQ(stat(world, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(fs::path((LPCSTR)world).parent_path(), fs::path(m_temp));
+  std::remove(world);
+  // Too large for its bound: refused, and nothing stays.
+  EXPECT_EQ(VmUnpackWorld(gz.c_str(), world, 10), kVmUnpackTooLarge);
+  EXPECT_EQ(FilesLeft(), 0u);
+
+  // Through the plug-in: a world replaced again and again leaves nothing.
+  Open(NP_EMBED, 100, 100);
+  for (int i = 0; i < 5; ++i) {
+    Stream(Url("cube.wrl.gz"), gz, "x-world/x-vrml");
+    Settle();
+    EXPECT_EQ(FilesLeft(), 0u) << "world " << i;
+  }
+  EXPECT_EQ(View()->m_sceneGeneration, 5);
+  EXPECT_NE(View()->GetScene(), nullptr);
+}
+
+TEST_F(WorldBudgetTest, AWorldTooLargeForMemoryIsRefusedWithABoxAndTheNextOneShows) {
+  Open(NP_EMBED, 100, 100);
+  // Read: the coordinates grow beyond what may be allocated.
+  std::string points = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
+  for (int i = 0; i < 200000; ++i) points += "1 2 3,\n";
+  points += "] } }\n";
+  // Built: a face set that reads in small pieces but whose mesh does not fit.
+  std::string faces = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
+  for (int i = 0; i < 60000; ++i) faces += std::to_string(i % 100) + " " + std::to_string(i / 100) + " 0,\n";
+  faces += "] } IndexedFaceSet { coordIndex [\n";
+  for (int i = 0; i + 101 < 60000; i += 2) faces += std::to_string(i) + "," + std::to_string(i + 1) + "," + std::to_string(i + 101) + ",-1,\n";
+  faces += "] } }\n";
+  struct Row {
+    const char* name;
+    std::string text;
+    size_t failFrom;
+    const char* box;
+  } rows[] = {
+      {"points.wrl", points, 1u << 20, "Not enough memory to read this world"},
+      {"faces.wrl", faces, 1u << 20, kVmTextOutOfMemory},
+  };
+  for (const Row& r : rows) {
+    PalixClearMessageLog();
+    std::string path = Write(r.name, r.text);
+    g_failed = 0;
+    g_failFrom = r.failFrom;
+    Stream(Url(r.name), path, "x-world/x-vrml");
+    Settle();
+    Tick(3);
+    Settle();
+    g_failFrom = 0;
+    EXPECT_GT(g_failed.load(), 0) << r.name;
+    bool boxed = false;
+    for (const PalixMessageRecord& m : PalixGetMessageLog())
+      boxed |= m.kind == PalixMessageRecord::kMessageBox && m.text.find(r.box) != std::string::npos;
+    EXPECT_TRUE(boxed) << r.name << ": no box saying \"" << r.box << "\"";
+    EXPECT_EQ(View()->GetScene(), nullptr) << r.name;
+    // The browser goes on: the next world shows.
+    LoadWorld("cube.wrl", kCube);
+    Tick(2);
+    EXPECT_EQ(Pixel(50, 50), 0xFF0000u) << "after " << r.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// palix as a process over worlds that ask for far more work than they are
+// worth (some of tests/data/stress/make_hostile.py --small): each ends by itself
+// with its picture and leaves its temporary folder (TMPDIR, one per world)
+// empty. And palix ended by SIGTERM, SIGHUP or SIGINT while it unpacks a
+// world closes in order: nothing is left behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../host/run_command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t Entries(const std::string& dir) {
+  size_t n = 0;
+  for (auto it = fs::directory_iterator(dir); it != fs::directory_iterator(); ++it) ++n;
+  return n;
+}
+
+std::string Fresh(const std::string& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
+  std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_hostile");
+  std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<std::string> worlds;
+  // Those the plug-in's own tests do not already run through palix's
+  // browser; scripts/stress_hostile.sh runs them all, in a Release build.
+  for (const char* name : {"cycle_gzip.wrl.gz", "doubling_40.wrl", "bombs.wrl", "many_inlines.wrl", "huge_image.wrl"})
+    worlds.push_back(out + "/worlds/" + name);
+  struct Outcome {
+    CommandRun run;
+    bool picture = false;
+    size_t left = 0;
+  };
+  std::vector<Outcome> outcomes(worlds.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < 3; ++t)
+    pool.emplace_back([&] {
+      for (size_t i = next++; i < worlds.size(); i = next++) {
+        std::string name = fs::path(worlds[i]).filename().string();
+        std::string temp = Fresh(out + "/tmp_" + name);
+        std::string png = out + "/" + name + ".png";
+        // timeout ends a hang: a run that needs it has failed.
+        outcomes[i].run = RunCommand("TMPDIR=" + temp + " XDG_CONFIG_HOME=" + out + "/settings PALIX_ECHO_MESSAGES=1 " +
+                                         "timeout 300 " PALIX_PROGRAM " --headless --size 96x96 --module " PALIX_MODULE
+                                         " --snapshot " + png + " " + worlds[i],
+                                     4000);
+        outcomes[i].picture = fs::exists(png) && fs::file_size(png) > 0;
+        outcomes[i].left = Entries(temp);
+      }
+    });
+  for (std::thread& t : pool) t.join();
+  for (size_t i = 0; i < worlds.size(); ++i) {
+    const Outcome& o = outcomes[i];
+    std::string name = fs::path(worlds[i]).filename().string();
+    EXPECT_EQ(o.run.status, 0) << name << "\n" << o.run.output;
+    EXPECT_TRUE(o.picture) << name << ": no picture\n" << o.run.output;
+    EXPECT_EQ(o.left, 0u) << name << ": temporary files left";
+  }
+}
+
+// A gzip world that takes a while to unpack (and so is on disk for a while).
+std::string SlowWorld(const std::string& dir) {
+  std::string plain = dir + "/slow.wrl", packed = plain + ".gz";
+  {
+    std::ofstream f(plain, std::ios::binary);
+    f << "#VRML V1.0 ascii\nSeparator { Cube { } }\n";
+    std::string blanks(1 << 20, ' ');
+    for (int i = 0; i < 64; ++i) f << blanks;
+  }
+  std::string cmd = "gzip -f " + plain;
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return packed;
+}
+
+TEST(Hostile, EndingSignalsClosePalixInOrder) {
+  std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_signals");
+  std::string world = SlowWorld(out);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    std::string temp = Fresh(out + "/tmp_" + std::to_string(sig));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("TMPDIR", temp.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (out + "/settings").c_str(), 1);
+      execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--size", "64x64", "--module", PALIX_MODULE, world.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The unpacked world appears while palix writes it; then the signal.
+    bool unpacking = false;
+    for (int i = 0; i < 6000 && !unpacking; ++i) {
+      unpacking = Entries(temp) > 0;
+      if (!unpacking) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(unpacking) << "signal " << sig << ": the world was never unpacked";
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << sig << ": palix did not end by itself";
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    }
+    EXPECT_EQ(Entries(temp), 0u) << "signal " << sig << ": temporary files left";
+  }
+}
+
+}  // namespace
