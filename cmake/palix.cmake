@@ -35,15 +35,20 @@ function(palix_library name)
   endif()
 endfunction()
 
-# palix_test(NAME LIBS lib...) : one GoogleTest binary from every .cpp of the
-# current tests folder, registered with ctest test by test, each test
-# labelled with the binary's name (ctest -L picks binaries).
+# palix_test(NAME [TIMEOUT seconds] LIBS lib...) : one GoogleTest binary from
+# every .cpp of the current tests folder, registered with ctest test by test,
+# each test labelled with the binary's name (ctest -L picks binaries); TIMEOUT
+# overrides ctest's default limit for tests that run palix over many worlds.
 function(palix_test name)
-  cmake_parse_arguments(PT "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(PT "" "TIMEOUT" "LIBS" ${ARGN})
+  set(timeout)
+  if(PT_TIMEOUT)
+    set(timeout TIMEOUT ${PT_TIMEOUT})
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE PALIX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "PALIX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" LABELS ${name})
+                       PROPERTIES ENVIRONMENT "PALIX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" LABELS ${name} ${timeout})
 endfunction()

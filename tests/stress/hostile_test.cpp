@@ -62,7 +62,7 @@ TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
         std::string png = out + "/" + name + ".png";
         // timeout ends a hang: a run that needs it has failed.
         outcomes[i].run = RunCommand("TMPDIR=" + temp + " XDG_CONFIG_HOME=" + out + "/settings PALIX_ECHO_MESSAGES=1 " +
-                                         "timeout 300 " PALIX_PROGRAM " --headless --size 96x96 --module " PALIX_MODULE
+                                         "timeout 300 " PALIX_PROGRAM " --headless --timeout 280000 --size 96x96 --module " PALIX_MODULE
                                          " --snapshot " + png + " " + worlds[i],
                                      4000);
         outcomes[i].picture = fs::exists(png) && fs::file_size(png) > 0;

@@ -36,7 +36,7 @@ Outcome Show(const std::string& world, const std::string& out, size_t index) {
   std::string settings = out + "/settings";
   // timeout ends a hang: a run that needs it has failed.
   std::string cmd = "XDG_CONFIG_HOME=" + settings + " PALIX_ECHO_MESSAGES=1 timeout 120 " PALIX_PROGRAM
-                    " --headless --size 96x96 --module " PALIX_MODULE " --snapshot " + png + " '" + world + "'";
+                    " --headless --timeout 110000 --size 96x96 --module " PALIX_MODULE " --snapshot " + png + " '" + world + "'";
   CommandRun run = RunCommand(cmd, 4000);
   o.status = run.status;
   o.output = run.output;
