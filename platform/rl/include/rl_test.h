@@ -12,5 +12,8 @@ RL_API RLError rl_test_device_read_pixels(RLDevice device, uint32_t* pixels);
 RL_API int rl_test_device_last_update(RLDevice device, RECT* rects, int max);
 // A light's type, colour word and spot angles.
 RL_API RLError rl_test_light_get(RLLight light, int* type, RLColor* color, RLValue* umbra, RLValue* penumbra);
+// A frame's visuals (meshes and decal textures), in order of adding; the
+// array is freed with rl_free.
+RL_API RLError rl_test_frame_get_visuals(RLFrame frame, int* count, RLVisual** visuals);
 // A viewport's projection (RL_PROJECT_PERSPECTIVE or RL_PROJECT_ORTHOGRAPHIC).
 RL_API int rl_test_viewport_get_projection(RLViewport viewport);
