@@ -520,7 +520,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   VmRenderContext& context = host->Context();
+  double first = NowMs();
   host->Render();  // the first frame: uploads
+  first = NowMs() - first;
 
   FloorScene scene;
   CollectFloor(scene, context.m_sceneFrame, LocalOf(context.m_sceneFrame));
@@ -533,7 +535,7 @@ int main(int argc, char** argv) {
   std::printf("%d shapes: %d meshes, %d faces drawn by the floor as %zu triangles on %zu vertices", shapes,
               scene.meshes, scene.faces, scene.indices.size() / 3, scene.vertices.size());
   if (scene.skipped || lights.others) std::printf(" (left out: %d faces, %d lights)", scene.skipped, lights.others);
-  std::printf("\n");
+  std::printf("\nthe first frame (buffers made and uploaded, shaders compiled): %.1f ms\n", first);
 
   RLColor background = 0xFF000000u | (host->m_backgroundColor & 0xFFFFFFu);
   std::vector<double> engine, floorMs, engineCpu, floorCpu, engineThread, floorThread;

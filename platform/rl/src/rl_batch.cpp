@@ -2,6 +2,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "rl_batch.h"
 
+#include "rl_test.h"
+
 #include <GL/glcorearb.h>
 
 #include <algorithm>
@@ -68,7 +70,13 @@ int SceneBatches::NewItem(const Placement& p) {
   it.frame_handle = p.frame->handle;
   it.mesh_handle = p.mesh->handle;
   it.place = p.place;
-  index_[KeyOf(it.frame_handle, it.mesh_handle)].push_back(index);
+  // At the end of the chain of its frame and mesh.
+  auto [found, fresh] = index_.try_emplace(KeyOf(it.frame_handle, it.mesh_handle), index);
+  if (!fresh) {
+    int last = found->second;
+    while (items_[size_t(last)].next_same >= 0) last = items_[size_t(last)].next_same;
+    items_[size_t(last)].next_same = index;
+  }
   return index;
 }
 
@@ -77,16 +85,44 @@ void SceneBatches::RemoveItem(int index) {
   if (it.group) Leave(index);
   auto found = index_.find(KeyOf(it.frame_handle, it.mesh_handle));
   if (found != index_.end()) {
-    auto& list = found->second;
-    list.erase(std::remove(list.begin(), list.end(), index), list.end());
-    if (list.empty()) index_.erase(found);
+    if (found->second == index) {
+      if (it.next_same >= 0)
+        found->second = it.next_same;
+      else
+        index_.erase(found);
+    } else {
+      int before = found->second;
+      while (items_[size_t(before)].next_same >= 0 && items_[size_t(before)].next_same != index)
+        before = items_[size_t(before)].next_same;
+      if (items_[size_t(before)].next_same == index) items_[size_t(before)].next_same = it.next_same;
+    }
   }
   it = Item{};
   free_items_.push_back(index);
   changed_ = true;
 }
 
+int SceneBatches::SingleCount() const {
+  return int(std::count_if(groups_.begin(), groups_.end(), [](const auto& g) { return g->single; }));
+}
+
+void SceneBatches::Reset() {
+  for (auto& g : groups_) Bury(*g);
+  groups_.clear();
+  items_.clear();
+  free_items_.clear();
+  index_.clear();
+  order_.clear();
+  drawn_.clear();
+  blended_.clear();
+  changed_ = true;
+}
+
 void SceneBatches::Join(int index) {
+  if (!merging_) {
+    MakeSingle(index);
+    return;
+  }
   Item& it = items_[size_t(index)];
   Texture* texture = it.mesh->texture;
   int unlit = UnlitOf(it.mesh);
@@ -128,7 +164,7 @@ void SceneBatches::Leave(int index) {
 }
 
 void SceneBatches::MakeSingle(int index) {
-  Leave(index);
+  if (items_[size_t(index)].group) Leave(index);
   Item& it = items_[size_t(index)];
   groups_.push_back(std::make_unique<Group>());
   Group* g = groups_.back().get();
@@ -147,20 +183,23 @@ void SceneBatches::MakeSingle(int index) {
 // as last tick's in the same order.
 void SceneBatches::Rematch(const std::vector<Placement>& placements) {
   changed_ = true;
-  std::vector<bool> was_visible(items_.size());
+  was_visible_.assign(items_.size(), false);
   for (size_t i = 0; i < items_.size(); ++i) {
-    was_visible[i] = items_[i].visible;
+    was_visible_[i] = items_[i].visible;
     items_[i].visible = false;
   }
   order_.clear();
   order_.reserve(placements.size());
-  std::unordered_map<uint64_t, size_t> met;  // occurrences this tick, for a mesh hung twice in one frame
+  if (index_.empty()) {
+    index_.reserve(placements.size());
+    items_.reserve(placements.size());
+  }
   for (const Placement& p : placements) {
-    uint64_t key = KeyOf(p.frame->handle, p.mesh->handle);
-    size_t occurrence = met[key]++;
+    // The first item of this frame and mesh not met yet this tick.
     int index = -1;
-    auto found = index_.find(key);
-    if (found != index_.end() && occurrence < found->second.size()) index = found->second[occurrence];
+    auto found = index_.find(KeyOf(p.frame->handle, p.mesh->handle));
+    if (found != index_.end())
+      for (index = found->second; index >= 0 && items_[size_t(index)].visible;) index = items_[size_t(index)].next_same;
     if (index < 0) index = NewItem(p);
     items_[size_t(index)].visible = true;
     order_.push_back(index);
@@ -168,7 +207,7 @@ void SceneBatches::Rematch(const std::vector<Placement>& placements) {
   for (size_t i = 0; i < items_.size(); ++i) {
     Item& it = items_[i];
     if (!it.alive) continue;
-    bool was = i < was_visible.size() && was_visible[i];
+    bool was = i < was_visible_.size() && was_visible_[i];
     if (!it.visible && (!Valid(it) || tick_ - it.seen > kForgetTicks)) {
       RemoveItem(int(i));
       continue;
@@ -198,7 +237,7 @@ void SceneBatches::Check(Item& it, const Placement& p) {
     } else {
       it.group->dirty = true;
     }
-  } else if (it.group->single && tick_ - it.moved > kSettleTicks * 4) {
+  } else if (it.group->single && merging_ && tick_ - it.moved > kSettleTicks * 4) {
     Leave(index);  // it has settled: back into a group
     Join(index);
     return;
@@ -225,7 +264,7 @@ void SceneBatches::Rebuild(Group& g) {
     Item& it = items_[size_t(index)];
     uint32_t start[kPassCount];
     for (int p = 0; p < kPassCount; ++p) start[p] = uint32_t(lists_.indices[p].size());
-    converter_.Append(*it.mesh, g.single ? nullptr : &it.place, lists_);
+    converter_.Append(*it.mesh, g.single ? nullptr : &it.place, lists_, merging_);
     for (int p = 0; p < kPassCount; ++p) it.range[p] = {start[p], uint32_t(lists_.indices[p].size()) - start[p]};
     it.revision = it.mesh->revision;
   }
@@ -303,6 +342,10 @@ void SceneBatches::MakeBlended() {
 
 void SceneBatches::Update(const std::vector<Placement>& placements, uint64_t tick) {
   tick_ = tick;
+  if (merging_ != TheEngine().merging) {
+    Reset();
+    merging_ = TheEngine().merging;
+  }
   bool same = placements.size() == order_.size();
   for (size_t i = 0; same && i < placements.size(); ++i) {
     const Item& it = items_[size_t(order_[i])];
@@ -325,6 +368,7 @@ void SceneBatches::Update(const std::vector<Placement>& placements, uint64_t tic
     }
   if (!changed_) return;
   changed_ = false;
+  settling_ = SingleCount();
   drawn_.clear();
   for (auto& g : groups_) {
     if (g->runs_dirty) MakeRuns(*g);
@@ -336,3 +380,24 @@ void SceneBatches::Update(const std::vector<Placement>& placements, uint64_t tic
 }
 
 }  // namespace rl
+
+using namespace rl;
+
+RL_API RLError rl_test_set_merging(int on) {
+  RL_LOCK;
+  TheEngine().merging = on != 0;
+  Changed();
+  return RLERR_NONE;
+}
+
+RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, int* rebuilds) {
+  RL_LOCK;
+  RLError err;
+  Frame* f = Get<Frame>(scene, Kind::kFrame, &err);
+  if (!f) return err;
+  if (!f->batches) return RLERR_NOT_FOUND;
+  if (groups) *groups = f->batches->GroupCount();
+  if (single) *single = f->batches->SingleCount();
+  if (rebuilds) *rebuilds = int(f->batches->Rebuilds());
+  return RLERR_NONE;
+}

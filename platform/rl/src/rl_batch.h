@@ -99,6 +99,11 @@ class SceneBatches {
   // Counts for tests: the groups, and how many times a group's buffers
   // were made since the batches were.
   int GroupCount() const { return int(groups_.size()); }
+  int SingleCount() const;
+  // Whether a mesh drawn on its own may go back into a group: then the
+  // meshes are to be handed over on every render, moved or not, so that it
+  // is seen to stand still.
+  bool Settling() const { return merging_ && settling_ > 0; }
   uint64_t Rebuilds() const { return rebuilds_; }
 
  private:
@@ -114,10 +119,12 @@ class SceneBatches {
     uint64_t moved = 0;  // tick its frame was last placed elsewhere
     bool visible = false;
     bool alive = false;
+    int next_same = -1;  // the next item of the same frame and mesh (a mesh hung twice in one frame)
     size_t size = 0;
     IndexRange range[kPassCount];
   };
 
+  void Reset();
   void Rematch(const std::vector<Placement>& placements);
   void Check(Item& it, const Placement& p);
   int NewItem(const Placement& p);
@@ -133,14 +140,17 @@ class SceneBatches {
   uint64_t tick_ = 0;
   std::vector<Item> items_;
   std::vector<int> free_items_;
-  // (frame handle, mesh handle) to the items placed so, in order of meeting
-  // (a mesh may hang in one frame twice).
-  std::unordered_map<uint64_t, std::vector<int>> index_;
+  // (frame handle, mesh handle) to the first item placed so; the others
+  // follow by next_same.
+  std::unordered_map<uint64_t, int> index_;
+  std::vector<bool> was_visible_;
   std::vector<int> order_;  // the items of the last tick, in drawing order
   std::vector<std::unique_ptr<Group>> groups_;
   std::vector<Group*> drawn_;
   std::vector<BlendedDraw> blended_;
   bool changed_ = true;
+  bool merging_ = true;  // the engine's merging when the groups were made
+  int settling_ = 0;     // groups of one moving mesh
   uint64_t rebuilds_ = 0;
   MeshConverter converter_;
   GpuLists lists_;

@@ -122,7 +122,7 @@ void GpuLists::Clear() {
   for (auto& list : indices) list.clear();
 }
 
-void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out) {
+void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool pairs) {
   const uint32_t base = uint32_t(out.vertices.size());
   head_.assign(m.vertices.size(), -1);
   next_.clear();
@@ -156,7 +156,7 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out) {
     const FaceData& f = m.faces[i];
     size_t c = f.corners.size();
     if (c < 2) continue;
-    const Pair pair = i + 1 < m.faces.size() ? PairOf(m, f, m.faces[i + 1]) : Pair{};
+    const Pair pair = pairs && i + 1 < m.faces.size() ? PairOf(m, f, m.faces[i + 1]) : Pair{};
     const bool front_only = pair.kind == Pairing::kFrontOnlyHighlight;
     bool geometric_done = false;
     Vec3 geometric;

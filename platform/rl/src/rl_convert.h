@@ -44,7 +44,8 @@ class MeshConverter {
  public:
   // Appends the mesh to `out`. With `place`, positions go through it and
   // normals through its inverse transpose; without, they stay as they are.
-  void Append(const Mesh& m, const Mat4* place, GpuLists& out);
+  // Without `pairs`, a face and its reversed copy are drawn as any faces.
+  void Append(const Mesh& m, const Mat4* place, GpuLists& out, bool pairs = true);
 
  private:
   struct Shared {

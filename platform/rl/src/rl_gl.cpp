@@ -515,10 +515,11 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   SceneBatches& batches = *scene->batches;
   // While nothing but the camera (and what hangs below it without visuals)
   // has moved, the tree need not be walked again.
-  if (batches.epoch != TheEngine().epoch) {
+  if (batches.epoch != TheEngine().epoch || batches.Settling()) {
     batches.meshes.clear();
     batches.decals.clear();
     batches.lights.clear();
+    batches.meshes.reserve(size_t(std::max(scene->visuals_below, 0)));
     Collect(scene, Mat4::Identity(), scene_world, batches);
     batches.Update(batches.meshes, render);
     batches.epoch = TheEngine().epoch;
