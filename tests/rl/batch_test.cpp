@@ -22,12 +22,12 @@ struct MergingOff {
 };
 
 struct Batches {
-  int groups = -1, single = -1, rebuilds = -1;
+  int groups = -1, single = -1, rebuilds = -1, in_view = -1;
 };
 
 Batches BatchesOf(const RlScene& s) {
   Batches b;
-  EXPECT_EQ(rl_test_scene_batches(s.scene, &b.groups, &b.single, &b.rebuilds), 0);
+  EXPECT_EQ(rl_test_scene_batches(s.scene, &b.groups, &b.single, &b.rebuilds, &b.in_view), 0);
   return b;
 }
 
@@ -317,6 +317,30 @@ TEST(RlBatch, SwappedMeshesAndLateTextures) {
   s.Render();
   EXPECT_EQ(s.Pixel(32, 32), 0x0000FFu);
   rl_object_destroy(second);
+}
+
+// A group wholly outside the view is not drawn; turned to, it is.
+TEST(RlBatch, GroupsOutOfViewAreLeftOut) {
+  RlScene s;
+  const RLVector here[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+  const RLVector aside[4] = {{19, 1, 0}, {21, 1, 0}, {21, -1, 0}, {19, -1, 0}};
+  s.AddQuad(here, kRed);
+  RLMesh far = s.AddQuad(aside, kGreen);
+  rl_mesh_set_int_option_a(far, 0);  // lit: a group of its own
+  rl_frame_add_light(rl_create_frame(s.camera), rl_create_light(RL_LIGHT_AMBIENT, 1, 1, 1));
+  s.Render();
+  Batches b = BatchesOf(s);
+  EXPECT_EQ(b.groups, 2);
+  EXPECT_EQ(b.in_view, 1);
+  EXPECT_EQ(s.Pixel(32, 32), 0xFF0000u);
+  rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 20, 0, 0);
+  s.Render();
+  EXPECT_EQ(BatchesOf(s).in_view, 1);
+  EXPECT_EQ(s.Pixel(32, 32), 0x00FF00u);
+  rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, -10, 0, 0);
+  rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 0, 0, 20);  // back, both in view
+  s.Render();
+  EXPECT_EQ(BatchesOf(s).in_view, 2);
 }
 
 }  // namespace

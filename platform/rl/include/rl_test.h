@@ -21,8 +21,9 @@ RL_API RLError rl_test_frame_get_visuals(RLFrame frame, int* count, RLVisual** v
 // pictures of the two ways are compared in tests.
 RL_API RLError rl_test_set_merging(int on);
 // The draw groups of a scene frame that has been rendered: how many there
-// are, how many of them hold one moving mesh, and how many times groups'
-// buffers have been made since the scene was first rendered.
-RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, int* rebuilds);
+// are, how many of them hold one moving mesh, how many times groups'
+// buffers have been made since the scene was first rendered, and how many
+// groups were in the view (and drawn) in the last render.
+RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, int* rebuilds, int* in_view);
 // A viewport's projection (RL_PROJECT_PERSPECTIVE or RL_PROJECT_ORTHOGRAPHIC).
 RL_API int rl_test_viewport_get_projection(RLViewport viewport);

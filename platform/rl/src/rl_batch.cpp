@@ -7,6 +7,7 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace rl {
 namespace {
@@ -268,6 +269,15 @@ void SceneBatches::Rebuild(Group& g) {
     for (int p = 0; p < kPassCount; ++p) it.range[p] = {start[p], uint32_t(lists_.indices[p].size()) - start[p]};
     it.revision = it.mesh->revision;
   }
+  for (int k = 0; k < 3; ++k) {
+    g.lo[k] = std::numeric_limits<float>::infinity();
+    g.hi[k] = -std::numeric_limits<float>::infinity();
+  }
+  for (const GpuVertex& v : lists_.vertices)
+    for (int k = 0; k < 3; ++k) {
+      g.lo[k] = std::min(g.lo[k], v.pos[k]);
+      g.hi[k] = std::max(g.hi[k], v.pos[k]);
+    }
   // Passes one after the other in the index buffer.
   uint32_t base[kPassCount];
   uint32_t total = 0;
@@ -390,7 +400,7 @@ RL_API RLError rl_test_set_merging(int on) {
   return RLERR_NONE;
 }
 
-RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, int* rebuilds) {
+RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, int* rebuilds, int* in_view) {
   RL_LOCK;
   RLError err;
   Frame* f = Get<Frame>(scene, Kind::kFrame, &err);
@@ -399,5 +409,6 @@ RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, in
   if (groups) *groups = f->batches->GroupCount();
   if (single) *single = f->batches->SingleCount();
   if (rebuilds) *rebuilds = int(f->batches->Rebuilds());
+  if (in_view) *in_view = f->batches->groups_in_view;
   return RLERR_NONE;
 }

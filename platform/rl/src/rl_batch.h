@@ -56,6 +56,9 @@ class SceneBatches {
     std::vector<int> items;
     size_t size = 0;  // mesh vertices of the items, against the cap
     unsigned vbo = 0, ibo = 0;
+    // The box around the vertices, in the coordinates they are in: what
+    // lies wholly outside the view is not drawn.
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     bool dirty = true;       // the buffers must be made again
     bool runs_dirty = true;  // which items are drawn has changed
     // The index ranges drawn, per pass (culled, two-sided, lines): the
@@ -78,6 +81,7 @@ class SceneBatches {
     Vec3 origin;
   };
   uint64_t epoch = 0;
+  int groups_in_view = 0;  // of the last render, for tests
   std::vector<Placement> meshes;
   std::vector<Decal> decals;
   std::vector<std::pair<Frame*, Light*>> lights;

@@ -666,9 +666,34 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       glMultiDrawElements(mode, counts.data(), GL_UNSIGNED_INT, group.run_offsets[pass].data(), GLsizei(counts.size()));
   };
 
+  // Whether any of a group's box can be in the view: its eight corners in
+  // clip space all beyond one of the view's planes means none.
+  auto in_view = [&](const SceneBatches::Group& group) {
+    const Mat4 to_clip = (group.single ? group.place * scene_world : scene_world) * view_clip;
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+      const double p[3] = {corner & 1 ? group.hi[0] : group.lo[0], corner & 2 ? group.hi[1] : group.lo[1],
+                           corner & 4 ? group.hi[2] : group.lo[2]};
+      double c[4];
+      for (int j = 0; j < 4; ++j)
+        c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+      outside[0] += c[0] < -c[3];
+      outside[1] += c[0] > c[3];
+      outside[2] += c[1] < -c[3];
+      outside[3] += c[1] > c[3];
+      outside[4] += c[2] < 0;
+      outside[5] += c[2] > c[3];
+    }
+    for (int plane : outside)
+      if (plane == 8) return false;
+    return true;
+  };
+
   glBindVertexArray(g.mesh_vao);
+  batches.groups_in_view = 0;
   for (const SceneBatches::Group* group : batches.Drawn()) {
-    if (!set_group_state(*group)) continue;
+    if (!in_view(*group) || !set_group_state(*group)) continue;
+    ++batches.groups_in_view;
     draw_runs(*group, kPassCulled, GL_TRIANGLES);
     if (!group->run_counts[kPassTwoSided].empty()) {
       // Each of these faces stands for itself and its reversed copy.
@@ -726,7 +751,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     for (const SceneBatches::BlendedDraw& draw : batches.Blended()) {
-      if (!set_group_state(*draw.group)) continue;
+      if (!in_view(*draw.group) || !set_group_state(*draw.group)) continue;
       glDrawElements(GL_TRIANGLES, GLsizei(draw.range.count), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(size_t(draw.range.first) * sizeof(uint32_t)));
     }
