@@ -691,8 +691,20 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
 
   glBindVertexArray(g.mesh_vao);
   batches.groups_in_view = 0;
+  // Nearest first: what lies behind fails the depth test before it is
+  // shaded.
+  static std::vector<std::pair<double, const SceneBatches::Group*>> order;
+  order.clear();
   for (const SceneBatches::Group* group : batches.Drawn()) {
-    if (!in_view(*group) || !set_group_state(*group)) continue;
+    if (!in_view(*group)) continue;
+    const Mat4 to_camera = (group->single ? group->place * scene_world : scene_world) * view;
+    Vec3 centre = TransformPoint(to_camera, {(group->lo[0] + group->hi[0]) / 2.0, (group->lo[1] + group->hi[1]) / 2.0,
+                                             (group->lo[2] + group->hi[2]) / 2.0});
+    order.push_back({centre.z, group});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [depth, group] : order) {
+    if (!set_group_state(*group)) continue;
     ++batches.groups_in_view;
     draw_runs(*group, kPassCulled, GL_TRIANGLES);
     if (!group->run_counts[kPassTwoSided].empty()) {
