@@ -31,6 +31,8 @@ struct RlScene {
   // A mesh under a new child frame of the scene; corners clockwise seen from
   // the side the face looks to, as the viewer's shapes make them.
   RLMesh AddQuad(const RLVector corners[4], RLColor color, RLFrame* frame = nullptr);
+  // The same unlit quad's mesh, hung nowhere yet.
+  static RLMesh QuadMesh(const RLVector corners[4], RLColor color);
 
   int width, height;
   RLDevice device = 0;

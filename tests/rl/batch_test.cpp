@@ -76,18 +76,18 @@ void LookFromBehind(RlScene& s, float z) {
   rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 0, 0, -z);
 }
 
-// An unlit quad mesh, not hung anywhere yet.
-RLMesh QuadMesh(const RLVector corners[4], RLColor color) {
-  RLMesh mesh = rl_create_mesh();
-  const RLVector normal{0, 0, 1};
-  const uint32_t faces[] = {4, 0, 0, 1, 0, 2, 0, 3, 0, 0};
-  int count = 0;
-  RLFace* made = nullptr;
-  rl_mesh_add_faces(mesh, 4, corners, 1, &normal, faces, &count, &made);
-  for (int i = 0; i < count; ++i) rl_face_set_color(made[i], color);
-  rl_free(made);
-  rl_mesh_set_int_option_a(mesh, 1);
-  return mesh;
+// Two quads in groups of their own: the first unlit, the second lit (by an
+// ambient light of full strength, so that it too shows its colour).
+struct TwoGroups {
+  RLMesh unlit, lit;
+};
+
+TwoGroups AddTwoGroups(RlScene& s, const RLVector first[4], RLColor first_color, const RLVector second[4],
+                       RLColor second_color) {
+  TwoGroups g{s.AddQuad(first, first_color), s.AddQuad(second, second_color)};
+  rl_mesh_set_int_option_a(g.lit, 0);
+  rl_frame_add_light(rl_create_frame(s.camera), rl_create_light(RL_LIGHT_AMBIENT, 1, 1, 1));
+  return g;
 }
 
 // A scene of many meshes of every kind the shapes make, each under a frame
@@ -126,7 +126,7 @@ void FillScene(RlScene& s) {
         break;
       case 2: {
         const RLVector q[4] = {{-0.2f, 0.2f, 0}, {0.2f, 0.2f, 0}, {0.2f, -0.2f, 0}, {-0.2f, -0.2f, 0}};
-        mesh = QuadMesh(q, color);
+        mesh = RlScene::QuadMesh(q, color);
         rl_mesh_set_int_option_a(mesh, 0);
         rl_mesh_set_texture(mesh, texture);
         for (int k = 0; k < 4; ++k) rl_mesh_set_texture_coordinates(mesh, k, k == 1 || k == 2, k >= 2);
@@ -219,10 +219,7 @@ TEST(RlBatch, AChangeRemakesOnlyItsGroup) {
   RlScene s;
   const RLVector left[4] = {{-2, 1, 0}, {-0.2f, 1, 0}, {-0.2f, -1, 0}, {-2, -1, 0}};
   const RLVector right[4] = {{0.2f, 1, 0}, {2, 1, 0}, {2, -1, 0}, {0.2f, -1, 0}};
-  RLMesh a = s.AddQuad(left, kRed);
-  RLMesh b = s.AddQuad(right, kRed);
-  rl_mesh_set_int_option_a(b, 0);  // lit: a group of its own
-  rl_frame_add_light(rl_create_frame(s.camera), rl_create_light(RL_LIGHT_AMBIENT, 1, 1, 1));
+  RLMesh a = AddTwoGroups(s, left, kRed, right, kRed).unlit;
   s.Render();
   Batches before = BatchesOf(s);
   EXPECT_EQ(before.groups, 2);
@@ -304,7 +301,7 @@ TEST(RlBatch, SwappedMeshesAndLateTextures) {
   RLMesh first = s.AddQuad(q, kRed, &frame);
   s.Render();
   EXPECT_EQ(s.Pixel(32, 32), 0xFF0000u);
-  RLMesh second = QuadMesh(q, kGreen);
+  RLMesh second = RlScene::QuadMesh(q, kGreen);
   rl_object_reference(second);
   ASSERT_EQ(rl_frame_add_visual(frame, second), 0);
   ASSERT_EQ(rl_frame_delete_visual(frame, first), 0);
@@ -324,10 +321,7 @@ TEST(RlBatch, GroupsOutOfViewAreLeftOut) {
   RlScene s;
   const RLVector here[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
   const RLVector aside[4] = {{19, 1, 0}, {21, 1, 0}, {21, -1, 0}, {19, -1, 0}};
-  s.AddQuad(here, kRed);
-  RLMesh far = s.AddQuad(aside, kGreen);
-  rl_mesh_set_int_option_a(far, 0);  // lit: a group of its own
-  rl_frame_add_light(rl_create_frame(s.camera), rl_create_light(RL_LIGHT_AMBIENT, 1, 1, 1));
+  AddTwoGroups(s, here, kRed, aside, kGreen);
   s.Render();
   Batches b = BatchesOf(s);
   EXPECT_EQ(b.groups, 2);

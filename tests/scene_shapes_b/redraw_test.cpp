@@ -191,13 +191,6 @@ const char kSphereWorld[] =
     "  Translation { translation 1 1 0 } Material { diffuseColor 0.2 0.2 0.9 } Cube { width 0.5 height 0.5 depth 0.5 }\n"
     "}\n";
 
-VmSphereShape* TheSphere(SceneHost& host)
-{
-    std::vector<VmSphereShape*> spheres;
-    shapesb::FindShapes(host.m_rootInstance, spheres);
-    return spheres.size() == 1 ? spheres[0] : nullptr;
-}
-
 }  // namespace
 
 // The window grows: the sphere is given a finer mesh by its job, swapped in
@@ -206,14 +199,14 @@ TEST(RedrawPicture, SphereRetessellated)
 {
     SceneHost host(24, 24);
     ASSERT_TRUE(host.LoadText(kSphereWorld));
-    VmSphereShape* sphere = TheSphere(host);
+    VmSphereShape* sphere = shapesb::FindOnlyShape<VmSphereShape>(host.m_rootInstance);
     ASSERT_NE(sphere, nullptr);
     host.Render();
     const int coarse = sphere->m_currentLevel;
     host.ResizeWindow(128, 128);
     SceneHost fresh(128, 128);
     ASSERT_TRUE(fresh.LoadText(kSphereWorld));
-    VmSphereShape* freshSphere = TheSphere(fresh);
+    VmSphereShape* freshSphere = shapesb::FindOnlyShape<VmSphereShape>(fresh.m_rootInstance);
     ASSERT_NE(freshSphere, nullptr);
     fresh.Render();
     const int fine = freshSphere->m_currentLevel;
