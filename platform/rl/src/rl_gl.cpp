@@ -266,7 +266,7 @@ bool InitPrograms(GlState& g) {
 
 // The variant's program, made the first time it is asked for; null when it
 // cannot be made (reported on stderr by Link).
-const MeshProgram* ProgramFor(const Variant& v) {
+MeshProgram* ProgramFor(const Variant& v) {
   GlState& g = Gl();
   auto found = g.mesh_programs.find(v.Key());
   if (found != g.mesh_programs.end()) return found->second.id ? &found->second : nullptr;
@@ -405,6 +405,93 @@ void Collect(Frame* f, const Mat4& place, const Mat4& scene_world, SceneBatches&
   for (Frame* c : f->children) Collect(c, c->local * place, scene_world, out);
 }
 
+// The lights of a render as the mesh shaders take them. Light is additive,
+// so ambient lights are summed into one term and directional lights that
+// point the same way into one light (as the headlight's do); the shaders then
+// loop over fewer lights. The lights go in by type: directional, point, spot,
+// as many of each as `variant` says.
+struct ShaderLights {
+  float ambient[3] = {0, 0, 0};
+  float colors[kMaxLights * 3], positions[kMaxLights * 3], directions[kMaxLights * 3], cones[kMaxLights * 2];
+  int count = 0;
+  Variant variant;
+};
+
+ShaderLights GatherLights(const SceneBatches& batches) {
+  struct Merged {
+    int type;
+    float color[3], position[3], direction[3], cone[2];
+  };
+  ShaderLights out;
+  Merged merged[kMaxLights];
+  int n_lights = 0;
+  for (const auto& [frame, l] : batches.lights) {
+    const Mat4 w = WorldMatrix(frame);
+    float rgb[3] = {((l->color >> 16) & 0xFF) / 255.0f, ((l->color >> 8) & 0xFF) / 255.0f, (l->color & 0xFF) / 255.0f};
+    if (l->type == RL_LIGHT_AMBIENT) {
+      for (int k = 0; k < 3; ++k) out.ambient[k] += rgb[k];
+      continue;
+    }
+    Vec3 dir = Normalized(TransformDirection(w, {0, 0, 1}));
+    const float fdir[3] = {float(dir.x), float(dir.y), float(dir.z)};
+    if (l->type == RL_LIGHT_DIRECTIONAL) {
+      int i = 0;
+      while (i < n_lights && !(merged[i].type == RL_LIGHT_DIRECTIONAL && std::equal(fdir, fdir + 3, merged[i].direction)))
+        ++i;
+      if (i < n_lights) {
+        for (int k = 0; k < 3; ++k) merged[i].color[k] += rgb[k];
+        continue;
+      }
+    }
+    if (n_lights == kMaxLights) continue;
+    Merged& m = merged[n_lights++];
+    m.type = l->type;
+    std::copy(rgb, rgb + 3, m.color);
+    m.position[0] = float(w.m[3][0]);
+    m.position[1] = float(w.m[3][1]);
+    m.position[2] = float(w.m[3][2]);
+    std::copy(fdir, fdir + 3, m.direction);
+    m.cone[0] = l->umbra;
+    m.cone[1] = l->penumbra;
+  }
+  int& n = out.count;
+  for (int type : {RL_LIGHT_DIRECTIONAL, RL_LIGHT_POINT, RL_LIGHT_SPOT})
+    for (int i = 0; i < n_lights; ++i) {
+      const Merged& m = merged[i];
+      if (m.type != type) continue;
+      std::copy(m.color, m.color + 3, out.colors + n * 3);
+      std::copy(m.position, m.position + 3, out.positions + n * 3);
+      std::copy(m.direction, m.direction + 3, out.directions + n * 3);
+      std::copy(m.cone, m.cone + 2, out.cones + n * 2);
+      ++n;
+      Variant& v = out.variant;
+      ++(type == RL_LIGHT_DIRECTIONAL ? v.directional : type == RL_LIGHT_POINT ? v.points : v.spots);
+    }
+  return out;
+}
+
+// Whether any of a group's box can be in the view: its eight corners in
+// clip space all beyond one of the view's planes means none.
+bool InView(const SceneBatches::Group& group, const Mat4& to_clip) {
+  int outside[6] = {0, 0, 0, 0, 0, 0};
+  for (int corner = 0; corner < 8; ++corner) {
+    const double p[3] = {corner & 1 ? group.hi[0] : group.lo[0], corner & 2 ? group.hi[1] : group.lo[1],
+                         corner & 4 ? group.hi[2] : group.lo[2]};
+    double c[4];
+    for (int j = 0; j < 4; ++j)
+      c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+    outside[0] += c[0] < -c[3];
+    outside[1] += c[0] > c[3];
+    outside[2] += c[1] < -c[3];
+    outside[3] += c[1] > c[3];
+    outside[4] += c[2] < 0;
+    outside[5] += c[2] > c[3];
+  }
+  for (int plane : outside)
+    if (plane == 8) return false;
+  return true;
+}
+
 }  // namespace
 
 GlScope::GlScope() {
@@ -539,67 +626,15 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   glFrontFace(GL_CCW);
   glDisable(GL_BLEND);
 
-  // Light is additive, so ambient lights are summed into one term and
-  // directional lights that point the same way into one light (as the
-  // headlight's do); the shader then loops over fewer lights. The lights go
-  // to the shader by type: directional, point, spot.
-  struct ShaderLight {
-    int type;
-    float color[3], position[3], direction[3], cone[2];
-  };
-  float ambient[3] = {0, 0, 0};
-  ShaderLight merged[kMaxLights];
-  int n_lights = 0;
-  for (const auto& [frame, l] : batches.lights) {
-    const Mat4 w = WorldMatrix(frame);
-    float rgb[3] = {((l->color >> 16) & 0xFF) / 255.0f, ((l->color >> 8) & 0xFF) / 255.0f, (l->color & 0xFF) / 255.0f};
-    if (l->type == RL_LIGHT_AMBIENT) {
-      for (int k = 0; k < 3; ++k) ambient[k] += rgb[k];
-      continue;
-    }
-    Vec3 dir = Normalized(TransformDirection(w, {0, 0, 1}));
-    const float fdir[3] = {float(dir.x), float(dir.y), float(dir.z)};
-    if (l->type == RL_LIGHT_DIRECTIONAL) {
-      int i = 0;
-      while (i < n_lights && !(merged[i].type == RL_LIGHT_DIRECTIONAL && std::equal(fdir, fdir + 3, merged[i].direction)))
-        ++i;
-      if (i < n_lights) {
-        for (int k = 0; k < 3; ++k) merged[i].color[k] += rgb[k];
-        continue;
-      }
-    }
-    if (n_lights == kMaxLights) continue;
-    ShaderLight& m = merged[n_lights++];
-    m.type = l->type;
-    std::copy(rgb, rgb + 3, m.color);
-    m.position[0] = float(w.m[3][0]);
-    m.position[1] = float(w.m[3][1]);
-    m.position[2] = float(w.m[3][2]);
-    std::copy(fdir, fdir + 3, m.direction);
-    m.cone[0] = l->umbra;
-    m.cone[1] = l->penumbra;
-  }
-  Variant lit;
-  float colors[kMaxLights * 3], positions[kMaxLights * 3], directions[kMaxLights * 3], cones[kMaxLights * 2];
-  int n = 0;
-  for (int type : {RL_LIGHT_DIRECTIONAL, RL_LIGHT_POINT, RL_LIGHT_SPOT})
-    for (int i = 0; i < n_lights; ++i) {
-      const ShaderLight& m = merged[i];
-      if (m.type != type) continue;
-      std::copy(m.color, m.color + 3, colors + n * 3);
-      std::copy(m.position, m.position + 3, positions + n * 3);
-      std::copy(m.direction, m.direction + 3, directions + n * 3);
-      std::copy(m.cone, m.cone + 2, cones + n * 2);
-      ++n;
-      ++(type == RL_LIGHT_DIRECTIONAL ? lit.directional : type == RL_LIGHT_POINT ? lit.points : lit.spots);
-    }
+  ShaderLights lights = GatherLights(batches);
+  Variant lit = lights.variant;
   lit.ortho = !pr.perspective;
   Vec3 view_dir = Normalized(TransformDirection(camera, {0, 0, 1}));
   glActiveTexture(GL_TEXTURE0);
 
   // The program of a group's kind; a program met for the first time in this
   // render is given the lights and the eye.
-  const MeshProgram* program = nullptr;
+  MeshProgram* program = nullptr;
   auto use_program = [&](const SceneBatches::Group& group) -> bool {
     Variant want = lit;
     want.textured = group.texture != nullptr;
@@ -607,20 +642,19 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       want.directional = want.points = want.spots = 0;
       want.unlit = true;
     }
-    const MeshProgram* p = ProgramFor(want);
+    MeshProgram* p = ProgramFor(want);
     if (!p) return false;
     if (p == program) return true;
     program = p;
     glUseProgram(p->id);
-    MeshProgram& q = g.mesh_programs[want.Key()];
-    if (q.render == render) return true;
-    q.render = render;
-    glUniform3fv(p->u_ambient, 1, ambient);
-    if (n) {
-      glUniform3fv(p->u_light_color, n, colors);
-      glUniform3fv(p->u_light_pos, n, positions);
-      glUniform3fv(p->u_light_dir, n, directions);
-      glUniform2fv(p->u_light_cone, n, cones);
+    if (p->render == render) return true;
+    p->render = render;
+    glUniform3fv(p->u_ambient, 1, lights.ambient);
+    if (const int n = lights.count) {
+      glUniform3fv(p->u_light_color, n, lights.colors);
+      glUniform3fv(p->u_light_pos, n, lights.positions);
+      glUniform3fv(p->u_light_dir, n, lights.directions);
+      glUniform2fv(p->u_light_cone, n, lights.cones);
     }
     glUniform3f(p->u_eye, float(camera.m[3][0]), float(camera.m[3][1]), float(camera.m[3][2]));
     glUniform3f(p->u_view_dir, float(view_dir.x), float(view_dir.y), float(view_dir.z));
@@ -666,27 +700,8 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       glMultiDrawElements(mode, counts.data(), GL_UNSIGNED_INT, group.run_offsets[pass].data(), GLsizei(counts.size()));
   };
 
-  // Whether any of a group's box can be in the view: its eight corners in
-  // clip space all beyond one of the view's planes means none.
   auto in_view = [&](const SceneBatches::Group& group) {
-    const Mat4 to_clip = (group.single ? group.place * scene_world : scene_world) * view_clip;
-    int outside[6] = {0, 0, 0, 0, 0, 0};
-    for (int corner = 0; corner < 8; ++corner) {
-      const double p[3] = {corner & 1 ? group.hi[0] : group.lo[0], corner & 2 ? group.hi[1] : group.lo[1],
-                           corner & 4 ? group.hi[2] : group.lo[2]};
-      double c[4];
-      for (int j = 0; j < 4; ++j)
-        c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
-      outside[0] += c[0] < -c[3];
-      outside[1] += c[0] > c[3];
-      outside[2] += c[1] < -c[3];
-      outside[3] += c[1] > c[3];
-      outside[4] += c[2] < 0;
-      outside[5] += c[2] > c[3];
-    }
-    for (int plane : outside)
-      if (plane == 8) return false;
-    return true;
+    return InView(group, (group.single ? group.place * scene_world : scene_world) * view_clip);
   };
 
   glBindVertexArray(g.mesh_vao);
