@@ -49,6 +49,13 @@ void RlScene::Save(const std::string& name) const {
 
 RLMesh RlScene::AddQuad(const RLVector corners[4], RLColor color, RLFrame* frame_out) {
   RLFrame frame = rl_create_frame(scene);
+  RLMesh mesh = QuadMesh(corners, color);
+  rl_frame_add_visual(frame, mesh);
+  if (frame_out) *frame_out = frame;
+  return mesh;
+}
+
+RLMesh RlScene::QuadMesh(const RLVector corners[4], RLColor color) {
   RLMesh mesh = rl_create_mesh();
   RLVector normal{0, 0, 1};
   const uint32_t faces[] = {4, 0, 0, 1, 0, 2, 0, 3, 0, 0};
@@ -58,8 +65,6 @@ RLMesh RlScene::AddQuad(const RLVector corners[4], RLColor color, RLFrame* frame
   for (int i = 0; i < count; ++i) rl_face_set_color(made[i], color);
   rl_free(made);
   rl_mesh_set_int_option_a(mesh, 1);  // unlit: the colour as given
-  rl_frame_add_visual(frame, mesh);
-  if (frame_out) *frame_out = frame;
   return mesh;
 }
 

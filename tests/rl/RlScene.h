@@ -38,6 +38,8 @@ struct RlScene {
   // From now on the picture goes to `window`: the device becomes a window
   // device of the same size, with a viewport as the constructor makes one.
   void UseWindow(HWND window);
+  // The same unlit quad's mesh, hung nowhere yet.
+  static RLMesh QuadMesh(const RLVector corners[4], RLColor color);
 
   int width, height;
   RLDevice device = 0;

@@ -161,6 +161,46 @@ TEST(RlFrame, MoveSurvivesCallbacksThatReparent) {
   rl_object_destroy(first_b);
 }
 
+// The walk goes only into subtrees with callbacks, and finds a callback
+// wherever its frame is moved to, as often as it is registered.
+TEST(RlFrame, MoveFindsCallbacksWhereverTheirFramesHang) {
+  RLFrame root = rl_create_frame(0);
+  RLFrame left = rl_create_frame(root);
+  RLFrame right = rl_create_frame(root);
+  RLFrame deep = rl_create_frame(rl_create_frame(right));
+  SwapState state{};
+  ASSERT_EQ(rl_frame_add_callback(deep, Visit, &state), 0);
+  ASSERT_EQ(rl_frame_add_callback(deep, Visit, &state), 0);
+  struct Row {
+    RLFrame parent;  // deep hangs here
+    size_t visits;
+  } rows[] = {{left, 2}, {root, 2}, {right, 2}};
+  for (const Row& row : rows) {
+    ASSERT_EQ(rl_frame_add_child(row.parent, deep), 0);
+    state.visited.clear();
+    ASSERT_EQ(rl_frame_move(root), 0);
+    EXPECT_EQ(state.visited.size(), row.visits);
+  }
+  ASSERT_EQ(rl_frame_remove_callback(deep, Visit, &state), 0);
+  state.visited.clear();
+  ASSERT_EQ(rl_frame_move(root), 0);
+  EXPECT_EQ(state.visited.size(), 1u);
+  ASSERT_EQ(rl_frame_remove_callback(deep, Visit, &state), 0);
+  // Out of the tree (kept by a reference), it is not walked; hung back
+  // with a callback again, it is.
+  rl_object_reference(deep);
+  ASSERT_EQ(rl_frame_delete_child(right, deep), 0);
+  ASSERT_EQ(rl_frame_add_callback(deep, Visit, &state), 0);
+  state.visited.clear();
+  ASSERT_EQ(rl_frame_move(root), 0);
+  EXPECT_TRUE(state.visited.empty());
+  ASSERT_EQ(rl_frame_add_child(left, deep), 0);
+  ASSERT_EQ(rl_frame_move(root), 0);
+  EXPECT_EQ(state.visited, std::vector<RLFrame>{deep});
+  rl_object_destroy(deep);
+  rl_object_destroy(root);
+}
+
 // A callback may destroy the very frame being walked.
 void DestroyChild(RLFrame frame, void* arg) {
   (void)frame;

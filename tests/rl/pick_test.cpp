@@ -73,6 +73,42 @@ TEST(RlPick, PickedPointLiesOnTheFace) {
   }
 }
 
+// Picking over meshes drawn from merged buffers: a frame moved after it was
+// drawn is hit where it is now, one that stayed where it was, and what is
+// hit is what the picture shows there.
+TEST(RlPick, FramesMovedAfterTheyWereDrawn) {
+  PickScene s;
+  s.Render();
+  auto picked = [&](int x, int y) {
+    RLVisual visual = 0;
+    RLFrame frame = 0;
+    return rl_viewport_pick_visual(s.viewport, x, y, &visual, &frame) == RLERR_NONE ? frame : 0;
+  };
+  EXPECT_EQ(picked(32, 32), s.near_frame);
+  EXPECT_EQ(s.Pixel(32, 32), 0xFF0000u);
+  // The near quad moves 1.5 units right: 24 pixels at its depth.
+  rl_frame_add_translation(s.near_frame, RL_COMBINE_AFTER, 1.5f, 0, 0);
+  s.Render();
+  struct Row {
+    int x, y;
+    int which;  // 0 near, 1 far, -1 nothing
+    uint32_t pixel;
+  } rows[] = {{32, 32, 1, 0x00FF00u}, {56, 32, 0, 0xFF0000u}, {62, 32, 0, 0xFF0000u}, {14, 32, 1, 0x00FF00u},
+              {2, 2, -1, kBackground}};
+  for (const Row& row : rows) {
+    RLFrame expected = row.which < 0 ? 0 : row.which ? s.far_frame : s.near_frame;
+    EXPECT_EQ(picked(row.x, row.y), expected) << row.x << "," << row.y;
+    EXPECT_EQ(s.Pixel(row.x, row.y), row.pixel) << row.x << "," << row.y;
+  }
+  // The far one moves out of the way; the near one stays.
+  rl_frame_add_translation(s.far_frame, RL_COMBINE_AFTER, 0, 10, 0);
+  s.Render();
+  EXPECT_EQ(picked(14, 32), 0);
+  EXPECT_EQ(s.Pixel(14, 32), kBackground);
+  EXPECT_EQ(picked(56, 32), s.near_frame);
+  EXPECT_EQ(s.Pixel(56, 32), 0xFF0000u);
+}
+
 // Faces turned away are not hit, as they are not drawn.
 TEST(RlPick, BackFacesAreNotHit) {
   RlScene s;

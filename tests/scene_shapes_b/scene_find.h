@@ -34,4 +34,13 @@ void FindShapes(VmInstance* root, std::vector<Shape*>& out)
             FindShapes(group->GetChild(i), out);
 }
 
+// The one shape of its class in the tree, null when there is none or more.
+template <typename Shape>
+Shape* FindOnlyShape(VmInstance* root)
+{
+    std::vector<Shape*> shapes;
+    FindShapes(root, shapes);
+    return shapes.size() == 1 ? shapes[0] : nullptr;
+}
+
 }  // namespace shapesb

@@ -25,9 +25,7 @@ const char kSphereWorld[] =
 
 VmSphereShape* TheSphere(SceneHost& host)
 {
-    std::vector<VmSphereShape*> spheres;
-    shapesb::FindShapes(host.m_rootInstance, spheres);
-    return spheres.size() == 1 ? spheres[0] : nullptr;
+    return shapesb::FindOnlyShape<VmSphereShape>(host.m_rootInstance);
 }
 
 // Renders until the sphere shows `level` (the worker may need a few frames

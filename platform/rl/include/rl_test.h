@@ -12,5 +12,18 @@ RL_API RLError rl_test_device_read_pixels(RLDevice device, uint32_t* pixels);
 RL_API int rl_test_device_last_update(RLDevice device, RECT* rects, int max);
 // A light's type, colour word and spot angles.
 RL_API RLError rl_test_light_get(RLLight light, int* type, RLColor* color, RLValue* umbra, RLValue* penumbra);
+// A frame's visuals (meshes and decal textures), in order of adding; the
+// array is freed with rl_free.
+RL_API RLError rl_test_frame_get_visuals(RLFrame frame, int* count, RLVisual** visuals);
+// Off (0): every mesh is drawn on its own, in its own coordinates, and
+// every face as it is (a two-sided face as its two copies, each culled), as
+// the engine drew before it merged meshes; on (1, the default): merged. The
+// pictures of the two ways are compared in tests.
+RL_API RLError rl_test_set_merging(int on);
+// The draw groups of a scene frame that has been rendered: how many there
+// are, how many of them hold one moving mesh, how many times groups'
+// buffers have been made since the scene was first rendered, and how many
+// groups were in the view (and drawn) in the last render.
+RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, int* rebuilds, int* in_view);
 // A viewport's projection (RL_PROJECT_PERSPECTIVE or RL_PROJECT_ORTHOGRAPHIC).
 RL_API int rl_test_viewport_get_projection(RLViewport viewport);

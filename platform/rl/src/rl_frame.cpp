@@ -17,12 +17,15 @@ static bool IsAncestorOrSelf(const Frame* candidate, const Frame* frame) {
 // Moves child out of its parent's list without letting it go.
 static void Unlink(Frame* child) {
   if (!child->parent) return;
+  AddBelow(child->parent, -child->visuals_below, -child->moves_below);
+  Changed();
   auto& sib = child->parent->children;
   sib.erase(std::remove(sib.begin(), sib.end(), child), sib.end());
   child->parent = nullptr;
 }
 
 static RLError Combine(Frame* f, int combine, const Mat4& m) {
+  if (f->visuals_below > 0) Changed();
   switch (combine) {
     case RL_COMBINE_REPLACE:
       f->local = m;
@@ -49,30 +52,40 @@ static RLError CopyOut(const std::vector<T*>& list, int* count, RLObject** out) 
   return RLERR_NONE;
 }
 
-// Walks the move callbacks depth first. Callbacks may attach, detach or free
-// frames, so the walk goes by handles and checks each again before use.
-static void Move(RLFrame handle) {
-  Frame* f = Get<Frame>(handle, Kind::kFrame);
-  if (!f) return;
-  auto moves = f->moves;
-  for (const MoveEntry& m : moves) {
-    f = Get<Frame>(handle, Kind::kFrame);
-    if (!f) return;
-    auto& now = f->moves;
-    bool still = std::any_of(now.begin(), now.end(),
-                             [&](const MoveEntry& e) { return e.callback == m.callback && e.arg == m.arg; });
-    if (still) m.callback(handle, m.arg);
-  }
-  f = Get<Frame>(handle, Kind::kFrame);
-  if (!f) return;
-  std::vector<RLFrame> children;
-  children.reserve(f->children.size());
-  for (Frame* c : f->children) children.push_back(c->handle);
-  for (RLFrame c : children) {
-    Frame* parent = Get<Frame>(handle, Kind::kFrame);
-    Frame* child = Get<Frame>(c, Kind::kFrame);
-    if (!parent) return;
-    if (child && child->parent == parent) Move(c);
+// Walks the move callbacks depth first, into the subtrees that have any.
+// Callbacks may attach, detach or free frames, so the walk goes by handles
+// and checks each frame again when it comes to it: still there, and still
+// the child of the frame it was found under. The stack is shared by nested
+// walks (a callback may move another tree), each using what lies above its
+// own start.
+static void Move(RLFrame root) {
+  static std::vector<std::pair<RLFrame, RLFrame>> stack;  // a frame and the parent it was found under
+  const size_t base = stack.size();
+  stack.push_back({root, 0});
+  while (stack.size() > base) {
+    auto [handle, parent] = stack.back();
+    stack.pop_back();
+    Frame* f = Get<Frame>(handle, Kind::kFrame);
+    if (!f || f->moves_below <= 0) continue;
+    if (parent) {
+      Frame* p = Get<Frame>(parent, Kind::kFrame);
+      if (!p || f->parent != p) continue;
+    }
+    if (!f->moves.empty()) {
+      auto moves = f->moves;
+      for (const MoveEntry& m : moves) {
+        f = Get<Frame>(handle, Kind::kFrame);
+        if (!f) break;
+        auto& now = f->moves;
+        bool still = std::any_of(now.begin(), now.end(),
+                                 [&](const MoveEntry& e) { return e.callback == m.callback && e.arg == m.arg; });
+        if (still) m.callback(handle, m.arg);
+      }
+      f = Get<Frame>(handle, Kind::kFrame);
+      if (!f) continue;
+    }
+    for (auto c = f->children.rbegin(); c != f->children.rend(); ++c)
+      if ((*c)->moves_below > 0) stack.push_back({(*c)->handle, handle});
   }
 }
 
@@ -93,6 +106,7 @@ RL_API RLFrame rl_create_frame(RLFrame parent) {
     f->parent = p;
     p->children.push_back(f);
     Hold(f);
+    Changed();
   }
   return f->handle;
 }
@@ -114,6 +128,8 @@ RL_API RLError rl_frame_add_child(RLFrame parent, RLFrame child) {
   c->local = world * inverse;
   c->parent = p;
   p->children.push_back(c);
+  AddBelow(p, c->visuals_below, c->moves_below);
+  Changed();
   if (!was_held) Hold(c);  // the new parent takes over the old parent's hold
   return RLERR_NONE;
 }
@@ -237,6 +253,7 @@ RL_API RLError rl_frame_add_callback(RLFrame frame, RLFrameMoveCallback callback
   if (!f) return err;
   if (!callback) return RLERR_BAD_VALUE;
   f->moves.push_back({callback, arg});
+  AddBelow(f, 0, 1);
   return RLERR_NONE;
 }
 
@@ -250,6 +267,7 @@ RL_API RLError rl_frame_remove_callback(RLFrame frame, RLFrameMoveCallback callb
                          [&](const MoveEntry& e) { return e.callback == callback && e.arg == arg; });
   if (it == list.end()) return RLERR_NOT_FOUND;
   list.erase(it);
+  AddBelow(f, 0, -1);
   return RLERR_NONE;
 }
 
@@ -271,6 +289,8 @@ RL_API RLError rl_frame_add_visual(RLFrame frame, RLVisual visual) {
   if (slot->kind != Kind::kMesh && slot->kind != Kind::kTexture) return RLERR_BAD_TYPE;
   f->visuals.push_back(slot->object);
   Hold(slot->object);
+  AddBelow(f, 1, 0);
+  Changed();
   return RLERR_NONE;
 }
 
@@ -285,6 +305,8 @@ RL_API RLError rl_frame_delete_visual(RLFrame frame, RLVisual visual) {
   if (it == f->visuals.end()) return RLERR_NOT_FOUND;
   Object* o = *it;
   f->visuals.erase(it);
+  AddBelow(f, -1, 0);
+  Changed();
   Release(o);
   return RLERR_NONE;
 }
@@ -298,6 +320,7 @@ RL_API RLError rl_frame_add_light(RLFrame frame, RLLight light) {
   if (!l) return err;
   f->lights.push_back(l);
   Hold(l);
+  Changed();
   return RLERR_NONE;
 }
 
@@ -363,4 +386,12 @@ RL_API RLError rl_test_light_get(RLLight light, int* type, RLColor* color, RLVal
   if (umbra) *umbra = l->umbra;
   if (penumbra) *penumbra = l->penumbra;
   return RLERR_NONE;
+}
+
+RL_API RLError rl_test_frame_get_visuals(RLFrame frame, int* count, RLVisual** visuals) {
+  RL_LOCK;
+  RLError err;
+  Frame* f = Get<Frame>(frame, Kind::kFrame, &err);
+  if (!f) return err;
+  return CopyOut(f->visuals, count, visuals);
 }

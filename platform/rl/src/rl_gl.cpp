@@ -2,6 +2,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "rl_gl.h"
 
+#include "rl_batch.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
@@ -11,16 +13,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace rl {
 namespace {
 
 constexpr int kMaxLights = 32;
+
+// A variant of the mesh program and its uniforms' locations.
+struct MeshProgram {
+  GLuint id = 0;
+  GLint u_mvp, u_model, u_normal, u_eye, u_view_dir, u_ambient, u_light_color, u_light_pos, u_light_dir,
+      u_light_cone, u_texture;
+  uint64_t render = 0;  // the render whose lights and eye it holds
+};
+
+struct Variant {
+  int directional = 0, points = 0, spots = 0;
+  bool unlit = false, ortho = false, textured = false;
+  uint32_t Key() const {
+    return uint32_t(directional) | uint32_t(points) << 6 | uint32_t(spots) << 12 | uint32_t(unlit) << 18 |
+           uint32_t(ortho) << 19 | uint32_t(textured) << 20;
+  }
+};
 
 struct GlState {
   bool tried = false;  // the display has been looked for (GlStart)
@@ -32,15 +52,14 @@ struct GlState {
   std::thread start_up;
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
-  GLuint mesh_program = 0, decal_program = 0;
+  std::map<uint32_t, MeshProgram> mesh_programs;  // by VariantKey
+  GLuint decal_program = 0;
+  uint64_t renders = 0;  // rl_viewport_render calls, to tell whose lights a program holds
   GLuint decal_vao = 0, decal_vbo = 0;
   // One vertex-array object serves every mesh: a vertex-array object per
   // mesh costs the driver several kilobytes each, which for worlds of
   // thousands of small shapes was most of the memory their meshes took.
   GLuint mesh_vao = 0;
-  // Uniform locations of the mesh program.
-  GLint u_mvp, u_model, u_normal, u_eye, u_view_dir, u_ortho, u_light_count, u_light_color, u_light_pos,
-      u_light_dir, u_light_cone, u_ambient, u_unlit, u_textured, u_texture;
   GLint d_texture;
   int depth = 0;  // nesting of GlScope on the thread that holds the context
 };
@@ -50,92 +69,122 @@ GlState& Gl() {
   return *state;
 }
 
-const char* kMeshVertexShader = R"(#version 330 core
+// The mesh shaders are made in variants, one for each set of lights and
+// way of drawing met (the #defines put before them): the lights' loops then
+// have fixed bounds and each light type its own, and what a variant does not
+// need is left out, since the software rasterizer runs every branch of a
+// shader for every vertex whichever way it goes.
+const char* kMeshVertexShader = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec2 a_spec;
 uniform mat4 u_mvp;
-uniform mat4 u_model;
-uniform mat3 u_normal;
-uniform vec3 u_eye;
-uniform vec3 u_view_dir;
-uniform int u_ortho;
-uniform vec3 u_ambient;
-uniform int u_light_count;
-uniform vec4 u_light_color[32];
-uniform vec4 u_light_pos[32];   // xyz position, w light type (1, 2 or 3)
-uniform vec4 u_light_dir[32];   // direction the light travels
-uniform vec2 u_light_cone[32];  // umbra, penumbra half-angles
-uniform int u_unlit;
 out vec4 v_color;
 out vec3 v_diffuse;
 out vec3 v_specular;
+out float v_front_only;
+#if TEXTURED
 out vec2 v_uv;
+#endif
+#if !UNLIT
+#define LIGHTS (DIRECTIONAL + POINTS + SPOTS)
+uniform mat4 u_model;
+uniform mat3 u_normal;
+uniform vec3 u_ambient;
+#if ORTHO
+uniform vec3 u_view_dir;
+#else
+uniform vec3 u_eye;
+#endif
+#if LIGHTS > 0
+uniform vec3 u_light_color[LIGHTS];
+uniform vec3 u_light_pos[LIGHTS];
+uniform vec3 u_light_dir[LIGHTS];   // the way the light travels
+uniform vec2 u_light_cone[LIGHTS];  // umbra, penumbra half-angles
+#endif
+vec3 g_diffuse;
+vec3 g_specular;
+// One light of colour c arriving from direction l at share k.
+void Shine(vec3 c, vec3 l, float k, vec3 n, vec3 to_eye, vec2 spec) {
+  float d = dot(n, l);
+  if (d <= 0.0 || k <= 0.0) return;
+  g_diffuse += c * d * k;
+  if (spec.x > 0.0) {
+    float rv = max(dot(reflect(-l, n), to_eye), 0.0);
+    float f = spec.y > 0.0 ? pow(rv, spec.y) : 1.0;
+    g_specular += c * (spec.x * f * k);
+  }
+}
+#endif
 void main() {
   gl_Position = u_mvp * vec4(a_pos, 1.0);
-  v_uv = a_uv;
   v_color = a_color;
+  // A negative highlight intensity: the highlight of a two-sided face's
+  // front, which its back side does not have.
+  v_front_only = a_spec.x < 0.0 ? 1.0 : 0.0;
+#if TEXTURED
+  v_uv = a_uv;
+#endif
+#if UNLIT
   v_diffuse = vec3(1.0);
   v_specular = vec3(0.0);
-  if (u_unlit != 0) return;
+#else
   vec3 p = (u_model * vec4(a_pos, 1.0)).xyz;
   vec3 n = u_normal * a_normal;
   float len = length(n);
   if (len > 0.0) n /= len;
-  vec3 to_eye = u_ortho != 0 ? -u_view_dir : normalize(u_eye - p);
+#if ORTHO
+  vec3 to_eye = -u_view_dir;
+#else
+  vec3 to_eye = normalize(u_eye - p);
+#endif
   // Lit from whichever side faces the viewer, so inconsistent normals never
   // turn a face dark.
   if (dot(n, to_eye) < 0.0) n = -n;
-  vec3 diffuse = u_ambient;
-  vec3 specular = vec3(0.0);
-  for (int i = 0; i < u_light_count; ++i) {
-    int type = int(u_light_pos[i].w);
-    vec3 c = u_light_color[i].rgb;
-    vec3 l;
+  vec2 spec = vec2(abs(a_spec.x), a_spec.y);
+  g_diffuse = u_ambient;
+  g_specular = vec3(0.0);
+#if LIGHTS > 0
+  for (int i = 0; i < DIRECTIONAL; ++i) Shine(u_light_color[i], -u_light_dir[i], 1.0, n, to_eye, spec);
+  for (int i = DIRECTIONAL; i < DIRECTIONAL + POINTS; ++i)
+    Shine(u_light_color[i], normalize(u_light_pos[i] - p), 1.0, n, to_eye, spec);
+  for (int i = DIRECTIONAL + POINTS; i < LIGHTS; ++i) {
+    vec3 l = normalize(u_light_pos[i] - p);
+    float angle = acos(clamp(dot(-l, u_light_dir[i]), -1.0, 1.0));
+    float umbra = u_light_cone[i].x;
+    float penumbra = max(u_light_cone[i].y, umbra);
     float k = 1.0;
-    if (type == 3) {
-      l = -u_light_dir[i].xyz;
-    } else {
-      l = normalize(u_light_pos[i].xyz - p);
-      if (type == 2) {
-        float angle = acos(clamp(dot(-l, u_light_dir[i].xyz), -1.0, 1.0));
-        float umbra = u_light_cone[i].x;
-        float penumbra = max(u_light_cone[i].y, umbra);
-        if (angle > umbra) k = penumbra > umbra ? clamp((penumbra - angle) / (penumbra - umbra), 0.0, 1.0) : 0.0;
-      }
-    }
-    float d = dot(n, l);
-    if (d <= 0.0 || k <= 0.0) continue;
-    diffuse += c * d * k;
-    if (a_spec.x > 0.0) {
-      float rv = max(dot(reflect(-l, n), to_eye), 0.0);
-      float f = a_spec.y > 0.0 ? pow(rv, a_spec.y) : 1.0;
-      specular += c * (a_spec.x * f * k);
-    }
+    if (angle > umbra) k = penumbra > umbra ? clamp((penumbra - angle) / (penumbra - umbra), 0.0, 1.0) : 0.0;
+    Shine(u_light_color[i], l, k, n, to_eye, spec);
   }
-  v_diffuse = diffuse;
-  v_specular = specular;
+#endif
+  v_diffuse = g_diffuse;
+  v_specular = g_specular;
+#endif
 }
 )";
 
-const char* kMeshFragmentShader = R"(#version 330 core
+const char* kMeshFragmentShader = R"(
 in vec4 v_color;
 in vec3 v_diffuse;
 in vec3 v_specular;
+in float v_front_only;
+#if TEXTURED
 in vec2 v_uv;
-uniform int u_textured;
 uniform sampler2D u_texture;
+#endif
 out vec4 o_color;
 void main() {
   vec4 base = v_color;
-  if (u_textured != 0) {
-    vec4 t = texture(u_texture, v_uv);
-    if (t.a < 0.5 / 255.0) discard;
-    base = vec4(t.rgb, v_color.a * t.a);
-  }
-  o_color = vec4(clamp(base.rgb * v_diffuse + v_specular, 0.0, 1.0), base.a);
+#if TEXTURED
+  vec4 t = texture(u_texture, v_uv);
+  if (t.a < 0.5 / 255.0) discard;
+  base = vec4(t.rgb, v_color.a * t.a);
+#endif
+  vec3 specular = !gl_FrontFacing && v_front_only > 0.5 ? vec3(0.0) : v_specular;
+  o_color = vec4(clamp(base.rgb * v_diffuse + specular, 0.0, 1.0), base.a);
 }
 )";
 
@@ -195,25 +244,8 @@ GLuint Link(const char* vs, const char* fs) {
 }
 
 bool InitPrograms(GlState& g) {
-  g.mesh_program = Link(kMeshVertexShader, kMeshFragmentShader);
   g.decal_program = Link(kDecalVertexShader, kDecalFragmentShader);
-  if (!g.mesh_program || !g.decal_program) return false;
-  GLuint p = g.mesh_program;
-  g.u_mvp = glGetUniformLocation(p, "u_mvp");
-  g.u_model = glGetUniformLocation(p, "u_model");
-  g.u_normal = glGetUniformLocation(p, "u_normal");
-  g.u_eye = glGetUniformLocation(p, "u_eye");
-  g.u_view_dir = glGetUniformLocation(p, "u_view_dir");
-  g.u_ortho = glGetUniformLocation(p, "u_ortho");
-  g.u_light_count = glGetUniformLocation(p, "u_light_count");
-  g.u_light_color = glGetUniformLocation(p, "u_light_color");
-  g.u_light_pos = glGetUniformLocation(p, "u_light_pos");
-  g.u_light_dir = glGetUniformLocation(p, "u_light_dir");
-  g.u_light_cone = glGetUniformLocation(p, "u_light_cone");
-  g.u_ambient = glGetUniformLocation(p, "u_ambient");
-  g.u_unlit = glGetUniformLocation(p, "u_unlit");
-  g.u_textured = glGetUniformLocation(p, "u_textured");
-  g.u_texture = glGetUniformLocation(p, "u_texture");
+  if (!g.decal_program) return false;
   g.d_texture = glGetUniformLocation(g.decal_program, "u_texture");
   glGenVertexArrays(1, &g.decal_vao);
   glGenBuffers(1, &g.decal_vbo);
@@ -223,14 +255,51 @@ bool InitPrograms(GlState& g) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-  glGenVertexArrays(1, &g.mesh_vao);
-  glBindVertexArray(g.mesh_vao);
-  for (GLuint attribute = 0; attribute < 5; ++attribute) glEnableVertexAttribArray(attribute);
-  glBindVertexArray(0);
+  glCreateVertexArrays(1, &g.mesh_vao);
+  const GLuint vao = g.mesh_vao;
+  for (GLuint attribute = 0; attribute < 5; ++attribute) {
+    glEnableVertexArrayAttrib(vao, attribute);
+    glVertexArrayAttribBinding(vao, attribute, 0);
+  }
+  glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, pos));
+  glVertexArrayAttribFormat(vao, 1, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, normal));
+  glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, uv));
+  glVertexArrayAttribFormat(vao, 3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, color));
+  glVertexArrayAttribFormat(vao, 4, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, highlight));
   // Depth 0 at the front plane and 1 at the back plane, as the engine's
   // screen z runs.
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   return true;
+}
+
+// The variant's program, made the first time it is asked for; null when it
+// cannot be made (reported on stderr by Link).
+MeshProgram* ProgramFor(const Variant& v) {
+  GlState& g = Gl();
+  auto found = g.mesh_programs.find(v.Key());
+  if (found != g.mesh_programs.end()) return found->second.id ? &found->second : nullptr;
+  std::string defines = "#version 330 core\n#define DIRECTIONAL " + std::to_string(v.directional) +
+                        "\n#define POINTS " + std::to_string(v.points) + "\n#define SPOTS " +
+                        std::to_string(v.spots) + "\n#define UNLIT " + std::to_string(int(v.unlit)) +
+                        "\n#define ORTHO " + std::to_string(int(v.ortho)) + "\n#define TEXTURED " +
+                        std::to_string(int(v.textured)) + "\n";
+  std::string vs = defines + kMeshVertexShader, fs = defines + kMeshFragmentShader;
+  MeshProgram& p = g.mesh_programs[v.Key()];
+  p.id = Link(vs.c_str(), fs.c_str());
+  if (!p.id) return nullptr;
+  auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+  p.u_mvp = at("u_mvp");
+  p.u_model = at("u_model");
+  p.u_normal = at("u_normal");
+  p.u_eye = at("u_eye");
+  p.u_view_dir = at("u_view_dir");
+  p.u_ambient = at("u_ambient");
+  p.u_light_color = at("u_light_color");
+  p.u_light_pos = at("u_light_pos");
+  p.u_light_dir = at("u_light_dir");
+  p.u_light_cone = at("u_light_cone");
+  p.u_texture = at("u_texture");
+  return &p;
 }
 
 void Fail(const char* what) {
@@ -321,139 +390,7 @@ void DeleteDead() {
   e.dead_renderbuffers.clear();
 }
 
-// ---- uploads ----
-
-struct GpuVertex {
-  float pos[3];
-  float normal[3];
-  float uv[2];
-  uint32_t color;  // 0xAARRGGBB: the bytes blue, green, red, alpha in memory
-  float highlight[2];   // highlight intensity and power
-};
-
-// Points the shared vertex-array object at a mesh's buffers.
-void BindMeshBuffers(const GpuMesh& g) {
-  glBindVertexArray(Gl().mesh_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  const GLsizei stride = sizeof(GpuVertex);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, pos)));
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
-  glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        reinterpret_cast<void*>(offsetof(GpuVertex, color)));
-  glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, highlight)));
-}
-
-Vec3 FaceNormal(const Mesh& m, const FaceData& f) {
-  // Newell's method: robust for any planar polygon, 0 for a degenerate one.
-  Vec3 n;
-  size_t c = f.corners.size();
-  for (size_t i = 0; i < c; ++i) {
-    const Vertex& a = m.vertices[f.corners[i].vertex];
-    const Vertex& b = m.vertices[f.corners[(i + 1) % c].vertex];
-    n.x += (double(a.y) - b.y) * (double(a.z) + b.z);
-    n.y += (double(a.z) - b.z) * (double(a.x) + b.x);
-    n.z += (double(a.x) - b.x) * (double(a.y) + b.y);
-  }
-  return Normalized(n);
-}
-
-// Corners that agree in vertex, normal, colour and material share one GPU
-// vertex, so each is lit once however many faces meet there.
-struct CornerKey {
-  int vertex, normal;
-  uint32_t color;
-  const Material* material;
-  bool operator==(const CornerKey&) const = default;
-};
-struct CornerKeyHash {
-  size_t operator()(const CornerKey& k) const {
-    uint64_t h = uint64_t(uint32_t(k.vertex)) * 0x9E3779B97F4A7C15ull;
-    h ^= (uint64_t(uint32_t(k.normal)) << 32 | k.color) + 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-    h ^= reinterpret_cast<uintptr_t>(k.material) + (h << 6) + (h >> 2);
-    return size_t(h);
-  }
-};
-
-void Upload(Mesh* m) {
-  std::vector<GpuVertex> vertices;
-  std::vector<uint32_t> opaque, transparent, lines;
-  std::unordered_map<CornerKey, uint32_t, CornerKeyHash> shared;
-  vertices.reserve(m->vertices.size());
-  shared.reserve(m->vertices.size() * 2);
-  for (const FaceData& f : m->faces) {
-    size_t c = f.corners.size();
-    if (c < 2) continue;
-    bool geometric_done = false;
-    Vec3 geometric;
-    auto corner = [&](const Corner& k) -> uint32_t {
-      const Vertex& v = m->vertices[k.vertex];
-      const RLVector& n = m->normals[k.normal];
-      uint32_t color = m->per_vertex_colors && v.has_color ? v.color : f.color;
-      bool zero = n.x == 0 && n.y == 0 && n.z == 0;
-      CornerKey key{k.vertex, k.normal, color, f.material};
-      if (!zero) {
-        auto it = shared.find(key);
-        if (it != shared.end()) return it->second;
-      }
-      GpuVertex g{{v.x, v.y, v.z},
-                  {n.x, n.y, n.z},
-                  {v.u, v.v},
-                  color,
-                  {f.material ? f.material->intensity : 0, f.material ? f.material->power : 0}};
-      if (zero) {
-        // No normal given: light the face by its own plane.
-        if (!geometric_done) geometric = FaceNormal(*m, f), geometric_done = true;
-        g.normal[0] = float(geometric.x);
-        g.normal[1] = float(geometric.y);
-        g.normal[2] = float(geometric.z);
-      }
-      uint32_t index = uint32_t(vertices.size());
-      vertices.push_back(g);
-      if (!zero) shared.emplace(key, index);
-      return index;
-    };
-    // A triangle that repeats a vertex, (a, b, a), is a line from a to b.
-    if (c == 2 || (c == 3 && (f.corners[0].vertex == f.corners[2].vertex ||
-                              f.corners[0].vertex == f.corners[1].vertex ||
-                              f.corners[1].vertex == f.corners[2].vertex))) {
-      int a = 0, b = 1;
-      if (c == 3 && f.corners[0].vertex == f.corners[1].vertex) b = 2;
-      if (f.corners[a].vertex == f.corners[b].vertex) continue;  // a single point
-      lines.push_back(corner(f.corners[a]));
-      lines.push_back(corner(f.corners[b]));
-      continue;
-    }
-    uint32_t first = corner(f.corners[0]);
-    uint32_t prev = corner(f.corners[1]);
-    for (size_t i = 2; i < c; ++i) {
-      uint32_t next = corner(f.corners[i]);
-      bool see_through = (vertices[first].color >> 24) < 255 || (vertices[prev].color >> 24) < 255 ||
-                         (vertices[next].color >> 24) < 255;
-      auto& out = see_through ? transparent : opaque;
-      out.push_back(first);
-      out.push_back(prev);
-      out.push_back(next);
-      prev = next;
-    }
-  }
-  GpuMesh& g = m->gpu;
-  if (!g.vbo) {
-    glGenBuffers(1, &g.vbo);
-    glGenBuffers(1, &g.ibo);
-  }
-  BindMeshBuffers(g);
-  g.opaque = int(opaque.size());
-  g.transparent = int(transparent.size());
-  g.lines = int(lines.size());
-  opaque.insert(opaque.end(), transparent.begin(), transparent.end());
-  opaque.insert(opaque.end(), lines.begin(), lines.end());
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(GpuVertex)), vertices.data(), GL_STATIC_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(opaque.size() * sizeof(uint32_t)), opaque.data(),
-               GL_STATIC_DRAW);
-  g.revision = m->revision;
-}
+// ---- drawing ----
 
 void UploadTexture(Texture* t) {
   if (t->gl_texture) return;
@@ -479,25 +416,105 @@ void ToGl(const Mat4& m, float out[16]) {
     for (int j = 0; j < 4; ++j) out[i * 4 + j] = float(m.m[i][j]);
 }
 
-struct DrawItem {
-  Mesh* mesh;
-  Mat4 world;
-};
-struct DecalItem {
-  Texture* texture;
-  Vec3 origin;  // world position of the frame's origin
-};
-
-void Collect(Frame* f, const Mat4& world, std::vector<DrawItem>& draws, std::vector<DecalItem>& decals,
-             std::vector<std::pair<Light*, Mat4>>& lights) {
+// Walks the frames below the scene: the meshes with their frames' places
+// relative to the scene frame, the decals at their frames' world positions,
+// the lights with their frames.
+void Collect(Frame* f, const Mat4& place, const Mat4& scene_world, SceneBatches& out) {
   for (Object* o : f->visuals) {
     if (o->kind == Kind::kMesh)
-      draws.push_back({static_cast<Mesh*>(o), world});
+      out.meshes.push_back({f, static_cast<Mesh*>(o), place});
     else
-      decals.push_back({static_cast<Texture*>(o), TransformPoint(world, {})});
+      out.decals.push_back({static_cast<Texture*>(o), TransformPoint(place * scene_world, {})});
   }
-  for (Light* l : f->lights) lights.push_back({l, world});
-  for (Frame* c : f->children) Collect(c, c->local * world, draws, decals, lights);
+  for (Light* l : f->lights) out.lights.push_back({f, l});
+  for (Frame* c : f->children) Collect(c, c->local * place, scene_world, out);
+}
+
+// The lights of a render as the mesh shaders take them. Light is additive,
+// so ambient lights are summed into one term and directional lights that
+// point the same way into one light (as the headlight's do); the shaders then
+// loop over fewer lights. The lights go in by type: directional, point, spot,
+// as many of each as `variant` says.
+struct ShaderLights {
+  float ambient[3] = {0, 0, 0};
+  float colors[kMaxLights * 3], positions[kMaxLights * 3], directions[kMaxLights * 3], cones[kMaxLights * 2];
+  int count = 0;
+  Variant variant;
+};
+
+ShaderLights GatherLights(const SceneBatches& batches) {
+  struct Merged {
+    int type;
+    float color[3], position[3], direction[3], cone[2];
+  };
+  ShaderLights out;
+  Merged merged[kMaxLights];
+  int n_lights = 0;
+  for (const auto& [frame, l] : batches.lights) {
+    const Mat4 w = WorldMatrix(frame);
+    float rgb[3] = {((l->color >> 16) & 0xFF) / 255.0f, ((l->color >> 8) & 0xFF) / 255.0f, (l->color & 0xFF) / 255.0f};
+    if (l->type == RL_LIGHT_AMBIENT) {
+      for (int k = 0; k < 3; ++k) out.ambient[k] += rgb[k];
+      continue;
+    }
+    Vec3 dir = Normalized(TransformDirection(w, {0, 0, 1}));
+    const float fdir[3] = {float(dir.x), float(dir.y), float(dir.z)};
+    if (l->type == RL_LIGHT_DIRECTIONAL) {
+      int i = 0;
+      while (i < n_lights && !(merged[i].type == RL_LIGHT_DIRECTIONAL && std::equal(fdir, fdir + 3, merged[i].direction)))
+        ++i;
+      if (i < n_lights) {
+        for (int k = 0; k < 3; ++k) merged[i].color[k] += rgb[k];
+        continue;
+      }
+    }
+    if (n_lights == kMaxLights) continue;
+    Merged& m = merged[n_lights++];
+    m.type = l->type;
+    std::copy(rgb, rgb + 3, m.color);
+    m.position[0] = float(w.m[3][0]);
+    m.position[1] = float(w.m[3][1]);
+    m.position[2] = float(w.m[3][2]);
+    std::copy(fdir, fdir + 3, m.direction);
+    m.cone[0] = l->umbra;
+    m.cone[1] = l->penumbra;
+  }
+  int& n = out.count;
+  for (int type : {RL_LIGHT_DIRECTIONAL, RL_LIGHT_POINT, RL_LIGHT_SPOT})
+    for (int i = 0; i < n_lights; ++i) {
+      const Merged& m = merged[i];
+      if (m.type != type) continue;
+      std::copy(m.color, m.color + 3, out.colors + n * 3);
+      std::copy(m.position, m.position + 3, out.positions + n * 3);
+      std::copy(m.direction, m.direction + 3, out.directions + n * 3);
+      std::copy(m.cone, m.cone + 2, out.cones + n * 2);
+      ++n;
+      Variant& v = out.variant;
+      ++(type == RL_LIGHT_DIRECTIONAL ? v.directional : type == RL_LIGHT_POINT ? v.points : v.spots);
+    }
+  return out;
+}
+
+// Whether any of a group's box can be in the view: its eight corners in
+// clip space all beyond one of the view's planes means none.
+bool InView(const SceneBatches::Group& group, const Mat4& to_clip) {
+  int outside[6] = {0, 0, 0, 0, 0, 0};
+  for (int corner = 0; corner < 8; ++corner) {
+    const double p[3] = {corner & 1 ? group.hi[0] : group.lo[0], corner & 2 ? group.hi[1] : group.lo[1],
+                         corner & 4 ? group.hi[2] : group.lo[2]};
+    double c[4];
+    for (int j = 0; j < 4; ++j)
+      c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+    outside[0] += c[0] < -c[3];
+    outside[1] += c[0] > c[3];
+    outside[2] += c[1] < -c[3];
+    outside[3] += c[1] > c[3];
+    outside[4] += c[2] < 0;
+    outside[5] += c[2] > c[3];
+  }
+  for (int plane : outside)
+    if (plane == 8) return false;
+  return true;
 }
 
 // The start-up thread is joined by the first drawing, by the destruction
@@ -648,10 +665,21 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   Inverse(camera, view);
   Mat4 view_clip = view * ClipMatrix(pr);
 
-  std::vector<DrawItem> draws;
-  std::vector<DecalItem> decals;
-  std::vector<std::pair<Light*, Mat4>> lights;
-  Collect(scene, WorldMatrix(scene), draws, decals, lights);
+  const uint64_t render = ++g.renders;
+  const Mat4 scene_world = WorldMatrix(scene);
+  if (!scene->batches) scene->batches = new SceneBatches;
+  SceneBatches& batches = *scene->batches;
+  // While nothing but the camera (and what hangs below it without visuals)
+  // has moved, the tree need not be walked again.
+  if (batches.epoch != TheEngine().epoch || batches.Settling()) {
+    batches.meshes.clear();
+    batches.decals.clear();
+    batches.lights.clear();
+    batches.meshes.reserve(size_t(std::max(scene->visuals_below, 0)));
+    Collect(scene, Mat4::Identity(), scene_world, batches);
+    batches.Update(batches.meshes, render);
+    batches.epoch = TheEngine().epoch;
+  }
 
   glBindFramebuffer(GL_FRAMEBUFFER, d->fbo);
   glViewport(v->x, v->y, v->width, v->height);
@@ -667,99 +695,118 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   glFrontFace(GL_CCW);
   glDisable(GL_BLEND);
 
-  glUseProgram(g.mesh_program);
-  // Light is additive, so ambient lights are summed into one term and
-  // directional lights that point the same way into one light (as the
-  // headlight's do); the shader then loops over fewer lights.
-  float ambient[3] = {0, 0, 0};
-  float colors[kMaxLights * 4], positions[kMaxLights * 4], directions[kMaxLights * 4], cones[kMaxLights * 2];
-  int n_lights = 0;
-  for (const auto& [l, w] : lights) {
-    float rgb[3] = {((l->color >> 16) & 0xFF) / 255.0f, ((l->color >> 8) & 0xFF) / 255.0f, (l->color & 0xFF) / 255.0f};
-    if (l->type == RL_LIGHT_AMBIENT) {
-      for (int k = 0; k < 3; ++k) ambient[k] += rgb[k];
-      continue;
-    }
-    Vec3 dir = Normalized(TransformDirection(w, {0, 0, 1}));
-    int i = 0;
-    if (l->type == RL_LIGHT_DIRECTIONAL) {
-      for (; i < n_lights; ++i)
-        if (positions[i * 4 + 3] == float(RL_LIGHT_DIRECTIONAL) && directions[i * 4 + 0] == float(dir.x) &&
-            directions[i * 4 + 1] == float(dir.y) && directions[i * 4 + 2] == float(dir.z))
-          break;
-      if (i < n_lights) {
-        for (int k = 0; k < 3; ++k) colors[i * 4 + k] += rgb[k];
-        continue;
-      }
-    }
-    if (n_lights == kMaxLights) continue;
-    i = n_lights++;
-    for (int k = 0; k < 3; ++k) colors[i * 4 + k] = rgb[k];
-    colors[i * 4 + 3] = 1;
-    positions[i * 4 + 0] = float(w.m[3][0]);
-    positions[i * 4 + 1] = float(w.m[3][1]);
-    positions[i * 4 + 2] = float(w.m[3][2]);
-    positions[i * 4 + 3] = float(l->type);
-    directions[i * 4 + 0] = float(dir.x);
-    directions[i * 4 + 1] = float(dir.y);
-    directions[i * 4 + 2] = float(dir.z);
-    directions[i * 4 + 3] = 0;
-    cones[i * 2 + 0] = l->umbra;
-    cones[i * 2 + 1] = l->penumbra;
-  }
-  glUniform3fv(g.u_ambient, 1, ambient);
-  glUniform1i(g.u_light_count, n_lights);
-  if (n_lights) {
-    glUniform4fv(g.u_light_color, n_lights, colors);
-    glUniform4fv(g.u_light_pos, n_lights, positions);
-    glUniform4fv(g.u_light_dir, n_lights, directions);
-    glUniform2fv(g.u_light_cone, n_lights, cones);
-  }
+  ShaderLights lights = GatherLights(batches);
+  Variant lit = lights.variant;
+  lit.ortho = !pr.perspective;
   Vec3 view_dir = Normalized(TransformDirection(camera, {0, 0, 1}));
-  glUniform3f(g.u_eye, float(camera.m[3][0]), float(camera.m[3][1]), float(camera.m[3][2]));
-  glUniform3f(g.u_view_dir, float(view_dir.x), float(view_dir.y), float(view_dir.z));
-  glUniform1i(g.u_ortho, pr.perspective ? 0 : 1);
-  glUniform1i(g.u_texture, 0);
   glActiveTexture(GL_TEXTURE0);
 
-  auto set_mesh_state = [&](const DrawItem& item) {
-    Mesh* m = item.mesh;
+  // The program of a group's kind; a program met for the first time in this
+  // render is given the lights and the eye.
+  MeshProgram* program = nullptr;
+  auto use_program = [&](const SceneBatches::Group& group) -> bool {
+    Variant want = lit;
+    want.textured = group.texture != nullptr;
+    if (group.unlit) {
+      want.directional = want.points = want.spots = 0;
+      want.unlit = true;
+    }
+    MeshProgram* p = ProgramFor(want);
+    if (!p) return false;
+    if (p == program) return true;
+    program = p;
+    glUseProgram(p->id);
+    if (p->render == render) return true;
+    p->render = render;
+    glUniform3fv(p->u_ambient, 1, lights.ambient);
+    if (const int n = lights.count) {
+      glUniform3fv(p->u_light_color, n, lights.colors);
+      glUniform3fv(p->u_light_pos, n, lights.positions);
+      glUniform3fv(p->u_light_dir, n, lights.directions);
+      glUniform2fv(p->u_light_cone, n, lights.cones);
+    }
+    glUniform3f(p->u_eye, float(camera.m[3][0]), float(camera.m[3][1]), float(camera.m[3][2]));
+    glUniform3f(p->u_view_dir, float(view_dir.x), float(view_dir.y), float(view_dir.z));
+    glUniform1i(p->u_texture, 0);
+    return true;
+  };
+
+  // The state of a group: its program, where its vertices are placed, its
+  // texture and its buffers.
+  const SceneBatches::Group* current = nullptr;
+  auto set_group_state = [&](const SceneBatches::Group& group) -> bool {
+    const MeshProgram* before = program;
+    if (!use_program(group)) return false;
+    if (current == &group && program == before) return true;
+    current = &group;
+    Mat4 model = group.single ? group.place * scene_world : scene_world;
     float f[16];
-    ToGl(item.world * view_clip, f);
-    glUniformMatrix4fv(g.u_mvp, 1, GL_FALSE, f);
-    ToGl(item.world, f);
-    glUniformMatrix4fv(g.u_model, 1, GL_FALSE, f);
+    ToGl(model * view_clip, f);
+    glUniformMatrix4fv(program->u_mvp, 1, GL_FALSE, f);
+    ToGl(model, f);
+    glUniformMatrix4fv(program->u_model, 1, GL_FALSE, f);
     Mat4 inverse;
-    Inverse(item.world, inverse);
-    float n[9];
+    Inverse(model, inverse);
+    float nm[9];
     // Normals go through the inverse transpose; uploaded untransposed, GLSL
     // sees the inverse itself, which is what multiplies a column normal.
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) n[i * 3 + j] = float(inverse.m[j][i]);
-    glUniformMatrix3fv(g.u_normal, 1, GL_FALSE, n);
-    glUniform1i(g.u_unlit, m->unlit == 1 ? 1 : 0);
-    if (m->texture) {
-      UploadTexture(m->texture);
-      glBindTexture(GL_TEXTURE_2D, m->texture->gl_texture);
+      for (int j = 0; j < 3; ++j) nm[i * 3 + j] = float(inverse.m[j][i]);
+    glUniformMatrix3fv(program->u_normal, 1, GL_FALSE, nm);
+    if (group.texture) {
+      UploadTexture(group.texture);
+      glBindTexture(GL_TEXTURE_2D, group.texture->gl_texture);
     }
-    glUniform1i(g.u_textured, m->texture ? 1 : 0);
-    BindMeshBuffers(m->gpu);
+    glVertexArrayVertexBuffer(g.mesh_vao, 0, group.vbo, 0, sizeof(GpuVertex));
+    glVertexArrayElementBuffer(g.mesh_vao, group.ibo);
+    return true;
+  };
+  auto draw_runs = [&](const SceneBatches::Group& group, int pass, GLenum mode) {
+    const auto& counts = group.run_counts[pass];
+    if (counts.size() == 1)
+      glDrawElements(mode, counts[0], GL_UNSIGNED_INT, group.run_offsets[pass][0]);
+    else if (!counts.empty())
+      glMultiDrawElements(mode, counts.data(), GL_UNSIGNED_INT, group.run_offsets[pass].data(), GLsizei(counts.size()));
   };
 
-  for (const DrawItem& item : draws)
-    if (item.mesh->gpu.revision != item.mesh->revision) Upload(item.mesh);
+  auto in_view = [&](const SceneBatches::Group& group) {
+    return InView(group, (group.single ? group.place * scene_world : scene_world) * view_clip);
+  };
 
-  for (const DrawItem& item : draws) {
-    const GpuMesh& gm = item.mesh->gpu;
-    if (!gm.opaque && !gm.lines) continue;
-    set_mesh_state(item);
-    if (gm.opaque) glDrawElements(GL_TRIANGLES, gm.opaque, GL_UNSIGNED_INT, nullptr);
-    if (gm.lines)
-      glDrawElements(GL_LINES, gm.lines, GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(size_t(gm.opaque + gm.transparent) * sizeof(uint32_t)));
+  glBindVertexArray(g.mesh_vao);
+  batches.groups_in_view = 0;
+  // Nearest first: what lies behind fails the depth test before it is
+  // shaded.
+  static std::vector<std::pair<double, const SceneBatches::Group*>> order;
+  order.clear();
+  for (const SceneBatches::Group* group : batches.Drawn()) {
+    if (!in_view(*group)) continue;
+    const Mat4 to_camera = (group->single ? group->place * scene_world : scene_world) * view;
+    Vec3 centre = TransformPoint(to_camera, {(group->lo[0] + group->hi[0]) / 2.0, (group->lo[1] + group->hi[1]) / 2.0,
+                                             (group->lo[2] + group->hi[2]) / 2.0});
+    order.push_back({centre.z, group});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [depth, group] : order) {
+    if (!set_group_state(*group)) continue;
+    ++batches.groups_in_view;
+    draw_runs(*group, kPassCulled, GL_TRIANGLES);
+    if (!group->run_counts[kPassTwoSided].empty()) {
+      // Each of these faces stands for itself and its reversed copy.
+      glDisable(GL_CULL_FACE);
+      draw_runs(*group, kPassTwoSided, GL_TRIANGLES);
+      glEnable(GL_CULL_FACE);
+    }
+    if (!group->run_counts[kPassBackSides].empty()) {
+      // Back copies facing as their fronts: drawn where those are not.
+      glCullFace(GL_FRONT);
+      draw_runs(*group, kPassBackSides, GL_TRIANGLES);
+      glCullFace(GL_BACK);
+    }
+    draw_runs(*group, kPassLines, GL_LINES);
   }
 
-  if (!decals.empty()) {
+  if (!batches.decals.empty()) {
     // Decals: screen-aligned sprites at the projection of their frame's
     // origin, depth-tested at that point's depth, drawn in device pixels.
     glViewport(0, 0, d->width, d->height);
@@ -769,7 +816,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glBindBuffer(GL_ARRAY_BUFFER, g.decal_vbo);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    for (const DecalItem& item : decals) {
+    for (const SceneBatches::Decal& item : batches.decals) {
       Vec3 c = TransformPoint(view, item.origin);
       if (c.z < pr.front || c.z > pr.back) continue;
       Texture* t = item.texture;
@@ -788,23 +835,22 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glViewport(v->x, v->y, v->width, v->height);
     glEnable(GL_CULL_FACE);
     glDepthFunc(GL_LESS);
-    glUseProgram(g.mesh_program);
+    glBindVertexArray(g.mesh_vao);
+    program = nullptr;  // the decal program was used
+    current = nullptr;  // and the decals' textures were bound
   }
 
-  // Faces that can be seen through go last, blended over what is there.
-  bool blending = false;
-  for (const DrawItem& item : draws) {
-    const GpuMesh& gm = item.mesh->gpu;
-    if (!gm.transparent) continue;
-    if (!blending) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-      glDepthMask(GL_FALSE);
-      blending = true;
+  // Faces that can be seen through go last, blended over what is there, in
+  // the order of their meshes.
+  if (!batches.Blended().empty()) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    for (const SceneBatches::BlendedDraw& draw : batches.Blended()) {
+      if (!in_view(*draw.group) || !set_group_state(*draw.group)) continue;
+      glDrawElements(GL_TRIANGLES, GLsizei(draw.range.count), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(size_t(draw.range.first) * sizeof(uint32_t)));
     }
-    set_mesh_state(item);
-    glDrawElements(GL_TRIANGLES, gm.transparent, GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(size_t(gm.opaque) * sizeof(uint32_t)));
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

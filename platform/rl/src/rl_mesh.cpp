@@ -10,6 +10,11 @@
 
 namespace rl {
 
+void Mesh::Touch() {
+  ++revision;
+  Changed();
+}
+
 void Mesh::UpdateBounds() {
   if (bounds_revision == revision) return;
   bounds_revision = revision;
@@ -205,6 +210,7 @@ RL_API RLError rl_mesh_set_int_option_a(RLMesh mesh, int value) {
   RL_LOCK;
   MESH_OR_RETURN(mesh);
   m->unlit = value;
+  Changed();
   return RLERR_NONE;
 }
 

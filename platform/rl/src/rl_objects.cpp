@@ -1,4 +1,5 @@
 // Handle pool, lifetime and the object-level operations.
+#include "rl_batch.h"
 #include "rl_gl.h"
 
 #include <algorithm>
@@ -80,6 +81,15 @@ RLObject Register(Object* object) {
   return object->handle;
 }
 
+void Changed() { ++TheEngine().epoch; }
+
+void AddBelow(Frame* frame, int visuals, int moves) {
+  for (Frame* f = frame; f; f = f->parent) {
+    f->visuals_below += visuals;
+    f->moves_below += moves;
+  }
+}
+
 void Hold(Object* object) { ++object->holders; }
 
 void Release(Object* object) {
@@ -101,6 +111,8 @@ Frame* RootOf(Frame* frame) {
 static bool LastHold(const Object* object) { return object->holders <= 1 && object->refs <= 0; }
 
 static void FreeFrame(Frame* f) {
+  delete f->batches;  // buries its GL buffers
+  f->batches = nullptr;
   // Children that something else keeps stay where they are in the world:
   // they, and children that pass the place on to children of their own,
   // take their world transform as their own. A childless frame that goes
@@ -119,6 +131,7 @@ static void FreeFrame(Frame* f) {
   f->lights.clear();
   for (Light* l : lights) Release(l);
   if (f->parent) {  // only reached when the frame was destroyed while held
+    AddBelow(f->parent, -f->visuals_below, -f->moves_below);
     auto& sib = f->parent->children;
     sib.erase(std::remove(sib.begin(), sib.end(), f), sib.end());
     f->parent = nullptr;
@@ -135,14 +148,13 @@ static void FreeMesh(Mesh* m) {
   m->faces.clear();
   if (m->texture) Release(m->texture);
   m->texture = nullptr;
-  if (m->gpu.vbo) BuryBuffer(m->gpu.vbo);
-  if (m->gpu.ibo) BuryBuffer(m->gpu.ibo);
 }
 
 
 void Free(Object* object) {
   if (object->dying) return;
   object->dying = true;
+  Changed();
   // Destroy callbacks run first, while the handle still answers.
   auto callbacks = object->destroy_callbacks;
   for (const DestroyEntry& e : callbacks) e.callback(object->handle, e.arg);

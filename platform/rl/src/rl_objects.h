@@ -45,6 +45,7 @@ struct Light;
 struct Mesh;
 struct Device;
 struct Viewport;
+class SceneBatches;
 
 struct MoveEntry {
   RLFrameMoveCallback callback;
@@ -59,7 +60,16 @@ struct Frame : Object {
   std::vector<Object*> visuals;  // meshes and decal textures
   std::vector<Light*> lights;
   std::vector<MoveEntry> moves;
+  // Counts over the frame and everything below it: the visuals, and the
+  // move callbacks. A subtree without visuals can move without changing
+  // what the scene's meshes look like, and one without callbacks is not
+  // walked by rl_frame_move.
+  int visuals_below = 0;
+  int moves_below = 0;
   RLColor background = 0xFF000000u;
+  // The merged vertex and index buffers of what is drawn below this frame,
+  // made the first time it is rendered as a scene (rl_batch.h); owned.
+  SceneBatches* batches = nullptr;
 };
 
 struct Material : Object {
@@ -107,13 +117,6 @@ struct Vertex {
   bool has_color = false;
 };
 
-struct GpuMesh {
-  unsigned vbo = 0, ibo = 0;
-  uint64_t revision = 0;  // the mesh revision the buffers hold
-  // Index counts, in this order in the index buffer.
-  int opaque = 0, transparent = 0, lines = 0;
-};
-
 struct Mesh : Object {
   Mesh() : Object(Kind::kMesh) {}
   std::vector<Vertex> vertices;
@@ -125,11 +128,10 @@ struct Mesh : Object {
   int option_b = 0;
   int face_byte_first = 0, face_byte_second = 0;
   uint64_t revision = 1;  // moves on with every change the picture depends on
-  GpuMesh gpu;
   // Bounding box in the mesh's coordinates, for picking.
   uint64_t bounds_revision = 0;
   Vec3 bounds_min, bounds_max;
-  void Touch() { ++revision; }
+  void Touch();  // the revision moves on, and so does the engine's epoch
   void UpdateBounds();
 };
 
@@ -189,6 +191,14 @@ struct Engine {
   Pool pool;
   int default_texture_colors = 64;
   int default_texture_shades = 16;
+  // Moves on with every change to what the scenes draw or where: meshes,
+  // visuals, lights, the tree, transforms of frames that hold visuals, and
+  // every object that goes. While it stands still, a scene drawn again is
+  // the same scene seen from elsewhere.
+  uint64_t epoch = 1;
+  // Off (a test hook): every mesh is drawn on its own and every face as it
+  // is, as the engine drew before it merged meshes.
+  bool merging = true;
   // GL names whose objects went while no GL context was current.
   std::vector<unsigned> dead_buffers, dead_textures, dead_framebuffers, dead_renderbuffers;
 };
@@ -223,6 +233,11 @@ struct FaceRef {
   FaceData* face = nullptr;
 };
 FaceRef GetFace(RLFace handle, RLError* err = nullptr);
+
+// The epoch moves on (see Engine::epoch).
+void Changed();
+// Adds to the counts below of a frame and of all its ancestors.
+void AddBelow(Frame* frame, int visuals, int moves);
 
 RLObject Register(Object* object);
 void Hold(Object* object);

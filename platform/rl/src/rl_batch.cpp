@@ -1,0 +1,414 @@
+// Scene batches (rl_batch.h).
+#define GL_GLEXT_PROTOTYPES 1
+#include "rl_batch.h"
+
+#include "rl_test.h"
+
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace rl {
+namespace {
+
+// Mesh vertices a group takes before another is begun: small enough that
+// remaking one (when a mesh in it changes) costs a fraction of a frame, large
+// enough that a city of thousands of shapes is a handful of draws.
+constexpr size_t kGroupVertices = 8192;
+// A frame placed elsewhere again within this many ticks of its last move is
+// moving: its mesh leaves its group and is drawn on its own, until it has
+// stood still for kSettleTicks * 4.
+constexpr uint64_t kSettleTicks = 16;
+// A mesh out of the tree (but alive) for this many ticks gives up its place.
+constexpr uint64_t kForgetTicks = 1000;
+
+uint64_t KeyOf(RLFrame frame, RLMesh mesh) { return uint64_t(uint32_t(frame)) << 32 | uint32_t(mesh); }
+
+bool SamePlace(const Mat4& a, const Mat4& b) {
+  const double* x = &a.m[0][0];
+  const double* y = &b.m[0][0];
+  for (int i = 0; i < 16; ++i)
+    if (x[i] != y[i]) return false;
+  return true;
+}
+
+int UnlitOf(const Mesh* m) { return m->unlit == 1 ? 1 : 0; }
+
+void Bury(SceneBatches::Group& g) {
+  if (g.vbo) BuryBuffer(g.vbo);
+  if (g.ibo) BuryBuffer(g.ibo);
+  g.vbo = g.ibo = 0;
+}
+
+}  // namespace
+
+SceneBatches::~SceneBatches() {
+  for (auto& g : groups_) Bury(*g);
+}
+
+bool SceneBatches::Valid(const Item& it) const {
+  const Pool& pool = TheEngine().pool;
+  const Slot* f = pool.Find(it.frame_handle);
+  const Slot* m = pool.Find(it.mesh_handle);
+  return f && m && f->object == it.frame && m->object == it.mesh;
+}
+
+int SceneBatches::NewItem(const Placement& p) {
+  int index;
+  if (!free_items_.empty()) {
+    index = free_items_.back();
+    free_items_.pop_back();
+  } else {
+    index = int(items_.size());
+    items_.emplace_back();
+  }
+  Item& it = items_[size_t(index)];
+  it = Item{};
+  it.alive = true;
+  it.frame = p.frame;
+  it.mesh = p.mesh;
+  it.frame_handle = p.frame->handle;
+  it.mesh_handle = p.mesh->handle;
+  it.place = p.place;
+  // At the end of the chain of its frame and mesh.
+  auto [found, fresh] = index_.try_emplace(KeyOf(it.frame_handle, it.mesh_handle), index);
+  if (!fresh) {
+    int last = found->second;
+    while (items_[size_t(last)].next_same >= 0) last = items_[size_t(last)].next_same;
+    items_[size_t(last)].next_same = index;
+  }
+  return index;
+}
+
+void SceneBatches::RemoveItem(int index) {
+  Item& it = items_[size_t(index)];
+  if (it.group) Leave(index);
+  auto found = index_.find(KeyOf(it.frame_handle, it.mesh_handle));
+  if (found != index_.end()) {
+    if (found->second == index) {
+      if (it.next_same >= 0)
+        found->second = it.next_same;
+      else
+        index_.erase(found);
+    } else {
+      int before = found->second;
+      while (items_[size_t(before)].next_same >= 0 && items_[size_t(before)].next_same != index)
+        before = items_[size_t(before)].next_same;
+      if (items_[size_t(before)].next_same == index) items_[size_t(before)].next_same = it.next_same;
+    }
+  }
+  it = Item{};
+  free_items_.push_back(index);
+  changed_ = true;
+}
+
+int SceneBatches::SingleCount() const {
+  return int(std::count_if(groups_.begin(), groups_.end(), [](const auto& g) { return g->single; }));
+}
+
+void SceneBatches::Reset() {
+  for (auto& g : groups_) Bury(*g);
+  groups_.clear();
+  items_.clear();
+  free_items_.clear();
+  index_.clear();
+  order_.clear();
+  drawn_.clear();
+  blended_.clear();
+  changed_ = true;
+}
+
+void SceneBatches::Join(int index) {
+  if (!merging_) {
+    MakeSingle(index);
+    return;
+  }
+  Item& it = items_[size_t(index)];
+  Texture* texture = it.mesh->texture;
+  int unlit = UnlitOf(it.mesh);
+  it.size = std::max<size_t>(it.mesh->vertices.size(), 1);
+  Group* into = nullptr;
+  for (auto g = groups_.rbegin(); g != groups_.rend(); ++g) {
+    Group& c = **g;
+    if (!c.single && c.texture == texture && c.unlit == unlit && (c.items.empty() || c.size + it.size <= kGroupVertices)) {
+      into = &c;
+      break;
+    }
+  }
+  if (!into) {
+    groups_.push_back(std::make_unique<Group>());
+    into = groups_.back().get();
+    into->texture = texture;
+    into->unlit = unlit;
+  }
+  into->items.push_back(index);
+  into->size += it.size;
+  into->dirty = true;
+  it.group = into;
+  changed_ = true;
+}
+
+void SceneBatches::Leave(int index) {
+  Item& it = items_[size_t(index)];
+  Group* g = it.group;
+  if (!g) return;
+  it.group = nullptr;
+  g->items.erase(std::remove(g->items.begin(), g->items.end(), index), g->items.end());
+  g->size -= std::min(g->size, it.size);
+  g->dirty = true;
+  changed_ = true;
+  if (g->items.empty()) {
+    Bury(*g);
+    groups_.erase(std::find_if(groups_.begin(), groups_.end(), [&](const auto& p) { return p.get() == g; }));
+  }
+}
+
+void SceneBatches::MakeSingle(int index) {
+  if (items_[size_t(index)].group) Leave(index);
+  Item& it = items_[size_t(index)];
+  groups_.push_back(std::make_unique<Group>());
+  Group* g = groups_.back().get();
+  g->texture = it.mesh->texture;
+  g->unlit = UnlitOf(it.mesh);
+  g->single = true;
+  g->place = it.place;
+  g->items.push_back(index);
+  it.size = std::max<size_t>(it.mesh->vertices.size(), 1);
+  g->size = it.size;
+  it.group = g;
+  changed_ = true;
+}
+
+// Matches the meshes handed over with the items, when they are not the same
+// as last tick's in the same order.
+void SceneBatches::Rematch(const std::vector<Placement>& placements) {
+  changed_ = true;
+  was_visible_.assign(items_.size(), false);
+  for (size_t i = 0; i < items_.size(); ++i) {
+    was_visible_[i] = items_[i].visible;
+    items_[i].visible = false;
+  }
+  order_.clear();
+  order_.reserve(placements.size());
+  if (index_.empty()) {
+    index_.reserve(placements.size());
+    items_.reserve(placements.size());
+  }
+  for (const Placement& p : placements) {
+    // The first item of this frame and mesh not met yet this tick.
+    int index = -1;
+    auto found = index_.find(KeyOf(p.frame->handle, p.mesh->handle));
+    if (found != index_.end())
+      for (index = found->second; index >= 0 && items_[size_t(index)].visible;) index = items_[size_t(index)].next_same;
+    if (index < 0) index = NewItem(p);
+    items_[size_t(index)].visible = true;
+    order_.push_back(index);
+  }
+  for (size_t i = 0; i < items_.size(); ++i) {
+    Item& it = items_[i];
+    if (!it.alive) continue;
+    bool was = i < was_visible_.size() && was_visible_[i];
+    if (!it.visible && (!Valid(it) || tick_ - it.seen > kForgetTicks)) {
+      RemoveItem(int(i));
+      continue;
+    }
+    if (was != it.visible && it.group) it.group->runs_dirty = true;
+  }
+}
+
+void SceneBatches::Check(Item& it, const Placement& p) {
+  int index = int(&it - items_.data());
+  it.seen = tick_;
+  it.frame = p.frame;
+  it.mesh = p.mesh;
+  if (!it.group) {
+    it.place = p.place;
+    Join(index);
+    return;
+  }
+  if (!SamePlace(it.place, p.place)) {
+    bool moving = it.moved > 0 && tick_ - it.moved < kSettleTicks;
+    it.place = p.place;
+    it.moved = tick_;
+    if (it.group->single) {
+      it.group->place = p.place;
+    } else if (moving) {
+      MakeSingle(index);
+    } else {
+      it.group->dirty = true;
+    }
+  } else if (it.group->single && merging_ && tick_ - it.moved > kSettleTicks * 4) {
+    Leave(index);  // it has settled: back into a group
+    Join(index);
+    return;
+  }
+  Group& g = *it.group;
+  if (g.texture != it.mesh->texture || g.unlit != UnlitOf(it.mesh)) {
+    if (g.single) {
+      g.texture = it.mesh->texture;
+      g.unlit = UnlitOf(it.mesh);
+      g.dirty = true;
+      changed_ = true;
+    } else {
+      Leave(index);
+      Join(index);
+    }
+  } else if (it.revision != it.mesh->revision) {
+    g.dirty = true;
+  }
+}
+
+void SceneBatches::Rebuild(Group& g) {
+  lists_.Clear();
+  for (int index : g.items) {
+    Item& it = items_[size_t(index)];
+    uint32_t start[kPassCount];
+    for (int p = 0; p < kPassCount; ++p) start[p] = uint32_t(lists_.indices[p].size());
+    converter_.Append(*it.mesh, g.single ? nullptr : &it.place, lists_, merging_);
+    for (int p = 0; p < kPassCount; ++p) it.range[p] = {start[p], uint32_t(lists_.indices[p].size()) - start[p]};
+    it.revision = it.mesh->revision;
+  }
+  for (int k = 0; k < 3; ++k) {
+    g.lo[k] = std::numeric_limits<float>::infinity();
+    g.hi[k] = -std::numeric_limits<float>::infinity();
+  }
+  for (const GpuVertex& v : lists_.vertices)
+    for (int k = 0; k < 3; ++k) {
+      g.lo[k] = std::min(g.lo[k], v.pos[k]);
+      g.hi[k] = std::max(g.hi[k], v.pos[k]);
+    }
+  // Passes one after the other in the index buffer.
+  uint32_t base[kPassCount];
+  uint32_t total = 0;
+  for (int p = 0; p < kPassCount; ++p) {
+    base[p] = total;
+    total += uint32_t(lists_.indices[p].size());
+  }
+  for (int index : g.items) {
+    Item& it = items_[size_t(index)];
+    for (int p = 0; p < kPassCount; ++p) it.range[p].first += base[p];
+  }
+  if (!g.vbo) {
+    glCreateBuffers(1, &g.vbo);
+    glCreateBuffers(1, &g.ibo);
+  }
+  glNamedBufferData(g.vbo, GLsizeiptr(lists_.vertices.size() * sizeof(GpuVertex)), lists_.vertices.data(),
+                    GL_STATIC_DRAW);
+  glNamedBufferData(g.ibo, GLsizeiptr(size_t(total) * sizeof(uint32_t)), nullptr, GL_STATIC_DRAW);
+  for (int p = 0; p < kPassCount; ++p)
+    if (!lists_.indices[p].empty())
+      glNamedBufferSubData(g.ibo, GLintptr(size_t(base[p]) * sizeof(uint32_t)),
+                           GLsizeiptr(lists_.indices[p].size() * sizeof(uint32_t)), lists_.indices[p].data());
+  g.dirty = false;
+  g.runs_dirty = true;
+  ++rebuilds_;
+}
+
+void SceneBatches::MakeRuns(Group& g) {
+  for (int p = 0; p <= kPassLines; ++p) {
+    g.run_counts[p].clear();
+    g.run_offsets[p].clear();
+    uint32_t first = 0, count = 0;
+    auto flush = [&] {
+      if (!count) return;
+      g.run_counts[p].push_back(int(count));
+      g.run_offsets[p].push_back(reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+      count = 0;
+    };
+    for (int index : g.items) {
+      const Item& it = items_[size_t(index)];
+      const IndexRange& r = it.range[p];
+      if (!it.visible || !r.count) continue;
+      if (count && first + count == r.first) {
+        count += r.count;
+      } else {
+        flush();
+        first = r.first;
+        count = r.count;
+      }
+    }
+    flush();
+  }
+  g.runs_dirty = false;
+}
+
+void SceneBatches::MakeBlended() {
+  blended_.clear();
+  for (int index : order_) {
+    const Item& it = items_[size_t(index)];
+    const IndexRange& r = it.range[kPassBlended];
+    if (!r.count || !it.group) continue;
+    if (!blended_.empty()) {
+      BlendedDraw& last = blended_.back();
+      if (last.group == it.group && last.range.first + last.range.count == r.first) {
+        last.range.count += r.count;
+        continue;
+      }
+    }
+    blended_.push_back({it.group, r});
+  }
+}
+
+void SceneBatches::Update(const std::vector<Placement>& placements, uint64_t tick) {
+  tick_ = tick;
+  if (merging_ != TheEngine().merging) {
+    Reset();
+    merging_ = TheEngine().merging;
+  }
+  bool same = placements.size() == order_.size();
+  for (size_t i = 0; same && i < placements.size(); ++i) {
+    const Item& it = items_[size_t(order_[i])];
+    same = it.frame_handle == placements[i].frame->handle && it.mesh_handle == placements[i].mesh->handle;
+  }
+  if (!same) Rematch(placements);
+  for (size_t i = 0; i < placements.size(); ++i) Check(items_[size_t(order_[i])], placements[i]);
+  // Groups about to be made again first let go of the meshes out of the
+  // tree that have gone meanwhile (those in the tree are alive).
+  std::vector<int> gone;
+  for (const auto& g : groups_)
+    if (g->dirty)
+      for (int index : g->items)
+        if (!Valid(items_[size_t(index)])) gone.push_back(index);
+  for (int index : gone) RemoveItem(index);
+  for (const auto& g : groups_)
+    if (g->dirty) {
+      Rebuild(*g);
+      changed_ = true;
+    }
+  if (!changed_) return;
+  changed_ = false;
+  settling_ = SingleCount();
+  drawn_.clear();
+  for (auto& g : groups_) {
+    if (g->runs_dirty) MakeRuns(*g);
+    bool any = false;
+    for (int p = 0; p <= kPassLines; ++p) any = any || !g->run_counts[p].empty();
+    if (any) drawn_.push_back(g.get());
+  }
+  MakeBlended();
+}
+
+}  // namespace rl
+
+using namespace rl;
+
+RL_API RLError rl_test_set_merging(int on) {
+  RL_LOCK;
+  TheEngine().merging = on != 0;
+  Changed();
+  return RLERR_NONE;
+}
+
+RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, int* rebuilds, int* in_view) {
+  RL_LOCK;
+  RLError err;
+  Frame* f = Get<Frame>(scene, Kind::kFrame, &err);
+  if (!f) return err;
+  if (!f->batches) return RLERR_NOT_FOUND;
+  if (groups) *groups = f->batches->GroupCount();
+  if (single) *single = f->batches->SingleCount();
+  if (rebuilds) *rebuilds = int(f->batches->Rebuilds());
+  if (in_view) *in_view = f->batches->groups_in_view;
+  return RLERR_NONE;
+}

@@ -1,0 +1,163 @@
+// The meshes of a scene gathered into a few large vertex and index buffers.
+//
+// A world of thousands of small shapes would otherwise cost a draw call and
+// its state changes per mesh. Meshes whose frames stay where they are
+// relative to the scene frame are placed into groups (one vertex and one
+// index buffer each, their positions and normals already moved into the
+// scene frame's coordinates), one group per texture and lighting mode and as
+// many as their size asks for; a frame that keeps moving has its mesh drawn
+// on its own in its own coordinates until it has stood still for a while.
+//
+// Every rendered tick the renderer hands over what it collected (each mesh
+// with the frame holding it, in drawing order); what changed since the last
+// tick decides what is rebuilt, and only the groups touched are: a mesh whose
+// contents changed (a texture put on, colours set), a mesh that came or went
+// (a level of detail choosing another child, a sphere given a finer mesh, an
+// inline world attached), a frame placed elsewhere. A mesh that is no longer
+// in the tree but still alive (the children a level of detail does not show)
+// keeps its place in its group and is left out of the draws until it comes
+// back.
+//
+// Meshes and frames are remembered by handle, so one that has gone is
+// recognised without touching it; their pointers are used only while their
+// handles still answer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "rl_convert.h"
+
+namespace rl {
+
+// A mesh to draw this tick: the frame that holds it and that frame's place
+// relative to the scene frame.
+struct Placement {
+  Frame* frame;
+  Mesh* mesh;
+  Mat4 place;
+};
+
+struct IndexRange {
+  uint32_t first = 0, count = 0;  // in indices
+};
+
+class SceneBatches {
+ public:
+  struct Group {
+    Texture* texture = nullptr;
+    int unlit = 0;
+    // One mesh of a frame that moves, kept in its own coordinates and drawn
+    // at `place`; otherwise the vertices are in the scene frame's.
+    bool single = false;
+    Mat4 place = Mat4::Identity();
+    std::vector<int> items;
+    size_t size = 0;  // mesh vertices of the items, against the cap
+    unsigned vbo = 0, ibo = 0;
+    // The box around the vertices, in the coordinates they are in: what
+    // lies wholly outside the view is not drawn.
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool dirty = true;       // the buffers must be made again
+    bool runs_dirty = true;  // which items are drawn has changed
+    // The index ranges drawn, per pass (culled, two-sided, lines): the
+    // items shown, neighbours joined.
+    std::vector<int> run_counts[kPassLines + 1];
+    std::vector<const void*> run_offsets[kPassLines + 1];
+  };
+  struct BlendedDraw {
+    const Group* group;
+    IndexRange range;
+  };
+
+  // What the last walk of the scene's tree found, kept while the engine's
+  // epoch stands still (Engine::epoch): the meshes, the decals with the world
+  // position of their frames' origins, the lights with their frames (whose
+  // places are taken anew on every render: lights may hang below the
+  // camera).
+  struct Decal {
+    Texture* texture;
+    Vec3 origin;
+  };
+  uint64_t epoch = 0;
+  int groups_in_view = 0;  // of the last render, for tests
+  std::vector<Placement> meshes;
+  std::vector<Decal> decals;
+  std::vector<std::pair<Frame*, Light*>> lights;
+
+  SceneBatches() = default;
+  ~SceneBatches();
+  SceneBatches(const SceneBatches&) = delete;
+  SceneBatches& operator=(const SceneBatches&) = delete;
+
+  // Brings the groups up to the meshes handed over for render number
+  // `tick` and uploads what changed. Called with the GL context current.
+  void Update(const std::vector<Placement>& placements, uint64_t tick);
+  // The groups with something to draw, in drawing order.
+  const std::vector<Group*>& Drawn() const { return drawn_; }
+  // The triangles that are blended, in the order their meshes were handed
+  // over, neighbours in one buffer joined.
+  const std::vector<BlendedDraw>& Blended() const { return blended_; }
+
+  // Counts for tests: the groups, and how many times a group's buffers
+  // were made since the batches were.
+  int GroupCount() const { return int(groups_.size()); }
+  int SingleCount() const;
+  // Whether a mesh drawn on its own may go back into a group: then the
+  // meshes are to be handed over on every render, moved or not, so that it
+  // is seen to stand still.
+  bool Settling() const { return merging_ && settling_ > 0; }
+  uint64_t Rebuilds() const { return rebuilds_; }
+
+ private:
+  struct Item {
+    RLFrame frame_handle = 0;
+    RLMesh mesh_handle = 0;
+    Frame* frame = nullptr;
+    Mesh* mesh = nullptr;
+    Mat4 place = Mat4::Identity();
+    uint64_t revision = 0;  // of the mesh, as its group's buffers hold it
+    Group* group = nullptr;
+    uint64_t seen = 0;   // tick last handed over
+    uint64_t moved = 0;  // tick its frame was last placed elsewhere
+    bool visible = false;
+    bool alive = false;
+    int next_same = -1;  // the next item of the same frame and mesh (a mesh hung twice in one frame)
+    size_t size = 0;
+    IndexRange range[kPassCount];
+  };
+
+  void Reset();
+  void Rematch(const std::vector<Placement>& placements);
+  void Check(Item& it, const Placement& p);
+  int NewItem(const Placement& p);
+  void RemoveItem(int index);
+  void Join(int index);   // into a group of its kind with room
+  void Leave(int index);  // out of its group; an empty group goes
+  void MakeSingle(int index);
+  void Rebuild(Group& g);
+  void MakeRuns(Group& g);
+  void MakeBlended();
+  bool Valid(const Item& it) const;
+
+  uint64_t tick_ = 0;
+  std::vector<Item> items_;
+  std::vector<int> free_items_;
+  // (frame handle, mesh handle) to the first item placed so; the others
+  // follow by next_same.
+  std::unordered_map<uint64_t, int> index_;
+  std::vector<bool> was_visible_;
+  std::vector<int> order_;  // the items of the last tick, in drawing order
+  std::vector<std::unique_ptr<Group>> groups_;
+  std::vector<Group*> drawn_;
+  std::vector<BlendedDraw> blended_;
+  bool changed_ = true;
+  bool merging_ = true;  // the engine's merging when the groups were made
+  int settling_ = 0;     // groups of one moving mesh
+  uint64_t rebuilds_ = 0;
+  MeshConverter converter_;
+  GpuLists lists_;
+};
+
+}  // namespace rl

@@ -1,0 +1,221 @@
+// Mesh conversion for the GPU (rl_convert.h).
+#include "rl_convert.h"
+
+#include <cmath>
+
+namespace rl {
+namespace {
+
+Vec3 FaceNormal(const Mesh& m, const FaceData& f) {
+  // Newell's method: robust for any planar polygon, 0 for a degenerate one.
+  Vec3 n;
+  size_t c = f.corners.size();
+  for (size_t i = 0; i < c; ++i) {
+    const Vertex& a = m.vertices[f.corners[i].vertex];
+    const Vertex& b = m.vertices[f.corners[(i + 1) % c].vertex];
+    n.x += (double(a.y) - b.y) * (double(a.z) + b.z);
+    n.y += (double(a.z) - b.z) * (double(a.x) + b.x);
+    n.z += (double(a.x) - b.x) * (double(a.y) + b.y);
+  }
+  return Normalized(n);
+}
+
+// A triangle that repeats a vertex, (a, b, a), is a line from a to b.
+bool IsLine(const FaceData& f) {
+  size_t c = f.corners.size();
+  if (c == 2) return true;
+  if (c != 3) return false;
+  const Corner* k = f.corners.data();
+  return k[0].vertex == k[2].vertex || k[0].vertex == k[1].vertex || k[1].vertex == k[2].vertex;
+}
+
+uint32_t CornerColor(const Mesh& m, const FaceData& f, const Corner& k) {
+  const Vertex& v = m.vertices[k.vertex];
+  return m.per_vertex_colors && v.has_color ? v.color : f.color;
+}
+
+bool SameOrOpposite(const RLVector& a, const RLVector& b) {
+  return (a.x == b.x && a.y == b.y && a.z == b.z) || (a.x == -b.x && a.y == -b.y && a.z == -b.z);
+}
+
+// A polygon of more than three corners is drawn as a fan from its first
+// corner, so a face and its reversed copy are split along different
+// diagonals, and what is interpolated across the face differs between the
+// two. They share one drawing where the corners differ in nothing else than
+// their places: the same normal and colour at every corner and, where a
+// texture is on, texture coordinates that follow the positions linearly (a
+// parallelogram on a parallelogram). Only light that changes along the face
+// (highlights, point lights and spots) is then interpolated a little
+// differently on the back side, a unit or two on large faces under near
+// lights; any other pair keeps both splits (kPassBackSides).
+bool SplitsAlike(const Mesh& m, const FaceData& f) {
+  const Corner* k = f.corners.data();
+  const size_t c = f.corners.size();
+  const RLVector& n0 = m.normals[k[0].normal];
+  const uint32_t color = CornerColor(m, f, k[0]);
+  for (size_t i = 1; i < c; ++i) {
+    const RLVector& n = m.normals[k[i].normal];
+    if (n.x != n0.x || n.y != n0.y || n.z != n0.z || CornerColor(m, f, k[i]) != color) return false;
+  }
+  if (!m.texture) return true;
+  if (c != 4) return false;
+  const Vertex* v[4];
+  for (int i = 0; i < 4; ++i) v[i] = &m.vertices[k[i].vertex];
+  auto off = [](double a, double b, double c, double d) { return std::fabs(a - b + c - d); };
+  auto span = [](double a, double b, double c, double d) { return std::fabs(a - c) + std::fabs(b - d); };
+  double p_off = off(v[0]->x, v[1]->x, v[2]->x, v[3]->x) + off(v[0]->y, v[1]->y, v[2]->y, v[3]->y) +
+                 off(v[0]->z, v[1]->z, v[2]->z, v[3]->z);
+  double p_span = span(v[0]->x, v[1]->x, v[2]->x, v[3]->x) + span(v[0]->y, v[1]->y, v[2]->y, v[3]->y) +
+                  span(v[0]->z, v[1]->z, v[2]->z, v[3]->z);
+  double t_off = off(v[0]->u, v[1]->u, v[2]->u, v[3]->u) + off(v[0]->v, v[1]->v, v[2]->v, v[3]->v);
+  double t_span = span(v[0]->u, v[1]->u, v[2]->u, v[3]->u) + span(v[0]->v, v[1]->v, v[2]->v, v[3]->v);
+  constexpr double kSlack = 1e-5;
+  return p_off <= kSlack * p_span && t_off <= kSlack * t_span + 1e-7;
+}
+
+// How the back face of a pair relates to the front one.
+enum class Pairing { kNone, kSame, kFrontOnlyHighlight };
+
+struct Pair {
+  Pairing kind = Pairing::kNone;
+  size_t start = 0;    // the front corner the back face starts at
+  bool alike = false;  // both split into the same triangles (see SplitsAlike)
+};
+
+// Whether `back` is `front` reversed, starting at any corner: the same
+// vertices in the opposite order, normals along the same lines, the same
+// colours, all opaque (faces that can be seen through keep both copies, so
+// they blend as they always have), and either the same material or none on
+// the back.
+Pair PairOf(const Mesh& m, const FaceData& front, const FaceData& back) {
+  size_t c = front.corners.size();
+  if (c < 3 || back.corners.size() != c || IsLine(front) || IsLine(back)) return {};
+  Pair pair;
+  if (back.material == front.material)
+    pair.kind = Pairing::kSame;
+  else if (!back.material && front.material)
+    pair.kind = front.material->intensity > 0 ? Pairing::kFrontOnlyHighlight : Pairing::kSame;
+  else
+    return {};
+  const Corner* f = front.corners.data();
+  const Corner* b = back.corners.data();
+  size_t start = 0;
+  while (start < c && f[start].vertex != b[0].vertex) ++start;
+  if (start == c) return {};
+  for (size_t k = 0; k < c; ++k) {
+    const Corner& fk = f[(start + c - k) % c];
+    const Corner& bk = b[k];
+    if (fk.vertex != bk.vertex) return {};
+    if (!SameOrOpposite(m.normals[fk.normal], m.normals[bk.normal])) return {};
+    uint32_t color = CornerColor(m, front, fk);
+    if ((color >> 24) != 255 || color != CornerColor(m, back, bk)) return {};
+  }
+  pair.start = start;
+  pair.alike = c == 3 || SplitsAlike(m, front);
+  return pair;
+}
+
+}  // namespace
+
+void GpuLists::Clear() {
+  vertices.clear();
+  for (auto& list : indices) list.clear();
+}
+
+void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool pairs) {
+  const uint32_t base = uint32_t(out.vertices.size());
+  head_.assign(m.vertices.size(), -1);
+  next_.clear();
+  shared_.clear();
+  Mat4 normal_place = Mat4::Identity();
+  if (place) Inverse(*place, normal_place);
+
+  auto make = [&](const Vertex& v, Vec3 n, uint32_t color, const Material* material, bool front_only) {
+    GpuVertex g;
+    if (place) {
+      Vec3 p = TransformPoint(*place, {v.x, v.y, v.z});
+      g.pos[0] = float(p.x), g.pos[1] = float(p.y), g.pos[2] = float(p.z);
+      // Normals go through the inverse transpose: n'_j = sum_i inverse[j][i] n_i.
+      const auto& a = normal_place.m;
+      n = {a[0][0] * n.x + a[0][1] * n.y + a[0][2] * n.z, a[1][0] * n.x + a[1][1] * n.y + a[1][2] * n.z,
+           a[2][0] * n.x + a[2][1] * n.y + a[2][2] * n.z};
+    } else {
+      g.pos[0] = v.x, g.pos[1] = v.y, g.pos[2] = v.z;
+    }
+    g.normal[0] = float(n.x), g.normal[1] = float(n.y), g.normal[2] = float(n.z);
+    g.uv[0] = v.u, g.uv[1] = v.v;
+    g.color = color;
+    float intensity = material ? material->intensity : 0;
+    g.highlight[0] = front_only ? -intensity : intensity;
+    g.highlight[1] = material ? material->power : 0;
+    out.vertices.push_back(g);
+    return uint32_t(out.vertices.size() - 1);
+  };
+
+  for (size_t i = 0; i < m.faces.size(); ++i) {
+    const FaceData& f = m.faces[i];
+    size_t c = f.corners.size();
+    if (c < 2) continue;
+    const Pair pair = pairs && i + 1 < m.faces.size() ? PairOf(m, f, m.faces[i + 1]) : Pair{};
+    const bool front_only = pair.kind == Pairing::kFrontOnlyHighlight;
+    bool geometric_done = false;
+    Vec3 geometric;
+    auto corner = [&](const Corner& k) -> uint32_t {
+      const Vertex& v = m.vertices[k.vertex];
+      const RLVector& n = m.normals[k.normal];
+      uint32_t color = CornerColor(m, f, k);
+      bool zero = n.x == 0 && n.y == 0 && n.z == 0;
+      if (zero) {
+        // No normal given: light the face by its own plane.
+        if (!geometric_done) geometric = FaceNormal(m, f), geometric_done = true;
+        return make(v, geometric, color, f.material, front_only);
+      }
+      for (int32_t s = head_[k.vertex]; s >= 0; s = next_[s]) {
+        const Shared& h = shared_[s];
+        if (h.normal == k.normal && h.color == color && h.material == f.material && h.front_only == front_only)
+          return base + uint32_t(s);
+      }
+      uint32_t index = make(v, ToVec(n), color, f.material, front_only);
+      next_.push_back(head_[k.vertex]);
+      head_[k.vertex] = int32_t(index - base);
+      shared_.push_back({k.normal, color, f.material, front_only});
+      return index;
+    };
+    if (IsLine(f)) {
+      int a = 0, b = 1;
+      if (c == 3 && f.corners[0].vertex == f.corners[1].vertex) b = 2;
+      if (f.corners[a].vertex == f.corners[b].vertex) continue;  // a single point
+      out.indices[kPassLines].push_back(corner(f.corners[a]));
+      out.indices[kPassLines].push_back(corner(f.corners[b]));
+      continue;
+    }
+    corners_.resize(c);
+    for (size_t k = 0; k < c; ++k) corners_[k] = corner(f.corners[k]);
+    auto alpha = [&](uint32_t index) { return out.vertices[index].color >> 24; };
+    // The face as a fan from its first corner.
+    for (size_t k = 2; k < c; ++k) {
+      const uint32_t t[3] = {corners_[0], corners_[k - 1], corners_[k]};
+      Pass pass = kPassCulled;
+      if (pair.kind != Pairing::kNone)
+        pass = pair.alike ? kPassTwoSided : kPassCulled;
+      else if (alpha(t[0]) < 255 || alpha(t[1]) < 255 || alpha(t[2]) < 255)
+        pass = kPassBlended;
+      out.indices[pass].insert(out.indices[pass].end(), t, t + 3);
+    }
+    if (pair.kind == Pairing::kNone) continue;
+    if (!pair.alike) {
+      // The back copy as its own fan (back corner k is front corner
+      // start - k), on the front's vertices, each triangle turned round so
+      // that it faces the way the front does: drawn where the front would
+      // be culled, as the back copy is.
+      auto back = [&](size_t k) { return corners_[(pair.start + c - k % c) % c]; };
+      for (size_t k = 2; k < c; ++k) {
+        const uint32_t t[3] = {back(k), back(k - 1), back(0)};
+        out.indices[kPassBackSides].insert(out.indices[kPassBackSides].end(), t, t + 3);
+      }
+    }
+    ++i;  // the back copy is drawn with its front
+  }
+}
+
+}  // namespace rl

@@ -1,0 +1,66 @@
+// A mesh as the GPU draws it: vertices carrying what lights them, and its
+// triangles sorted by how they are drawn.
+//
+// Corners that agree in vertex, normal, colour and material share one GPU
+// vertex, so each is lit once however many faces meet there. A face followed
+// by its reversed copy (the front and back of a two-sided face, as the
+// shapes make faces that are seen from both sides) becomes one face drawn
+// without culling: the shader lights whichever side faces the viewer, and a
+// highlight that only the front copy has is kept off the back side.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rl_objects.h"
+
+namespace rl {
+
+struct GpuVertex {
+  float pos[3];
+  float normal[3];
+  float uv[2];
+  uint32_t color;       // 0xAARRGGBB: the bytes blue, green, red, alpha in memory
+  float highlight[2];   // intensity (negative: on the front side only) and power
+};
+
+// How a list of indices is drawn.
+enum Pass {
+  kPassCulled = 0,     // opaque triangles, back faces culled
+  kPassTwoSided = 1,   // opaque triangles of two-sided faces, drawn from both sides
+  kPassBackSides = 2,  // opaque back copies turned round to face as their fronts: front faces culled
+  kPassLines = 3,      // lines: triangles that repeat a corner
+  kPassBlended = 4,    // triangles that can be seen through, blended, back faces culled
+  kPassCount = 5,
+};
+
+struct GpuLists {
+  std::vector<GpuVertex> vertices;
+  std::vector<uint32_t> indices[kPassCount];  // into vertices
+  void Clear();
+};
+
+class MeshConverter {
+ public:
+  // Appends the mesh to `out`. With `place`, positions go through it and
+  // normals through its inverse transpose; without, they stay as they are.
+  // Without `pairs`, a face and its reversed copy are drawn as any faces.
+  void Append(const Mesh& m, const Mat4* place, GpuLists& out, bool pairs = true);
+
+ private:
+  struct Shared {
+    int normal;
+    uint32_t color;
+    const Material* material;
+    bool front_only;
+  };
+  // Per mesh vertex the first GPU vertex made from it (relative to the
+  // mesh's first), and per GPU vertex the next one made from the same mesh
+  // vertex: the corners of one point are few, so a short walk finds a match.
+  std::vector<int32_t> head_;
+  std::vector<int32_t> next_;
+  std::vector<Shared> shared_;
+  std::vector<uint32_t> corners_;  // the GPU vertices of the face at hand
+};
+
+}  // namespace rl

@@ -1,0 +1,340 @@
+// Meshes drawn from merged buffers: the pictures are those of every mesh
+// drawn on its own (the engine's way before it merged them, still there as
+// a test hook), and a change remakes only what it touches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "RlScene.h"
+#include "rl_test_mesh.h"
+
+namespace {
+
+constexpr RLColor kRed = 0xFFFF0000u;
+constexpr RLColor kGreen = 0xFF00FF00u;
+
+// Merging is on again however a test ends.
+struct MergingOff {
+  MergingOff() { rl_test_set_merging(0); }
+  ~MergingOff() { rl_test_set_merging(1); }
+};
+
+struct Batches {
+  int groups = -1, single = -1, rebuilds = -1, in_view = -1;
+};
+
+Batches BatchesOf(const RlScene& s) {
+  Batches b;
+  EXPECT_EQ(rl_test_scene_batches(s.scene, &b.groups, &b.single, &b.rebuilds, &b.in_view), 0);
+  return b;
+}
+
+// Pixels that differ by more than `slack` in a channel.
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int slack = 2) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int c = 0; c < 24; c += 8)
+      if (std::abs(int((a[i] >> c) & 0xFF) - int((b[i] >> c) & 0xFF)) > slack) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+// A face and its reversed copy, as the shapes make a face that is seen from
+// both sides: corners clockwise seen from +z (the camera's side) first, the
+// copy with the opposite normals and, like the shapes' copies, without the
+// front's material. With `smooth`, each corner has a normal of its own.
+RLMesh TwoSidedQuad(float h, RLColor color, RLMaterial material, bool smooth = false) {
+  const RLVector v[4] = {{-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}};
+  std::vector<RLVector> n;
+  for (int k = 0; k < 4; ++k) {
+    RLVector front = smooth ? RLVector{v[k].x * 0.4f, v[k].y * 0.4f, 1} : RLVector{0, 0, 1};
+    n.push_back(front);
+    n.push_back({-front.x, -front.y, -front.z});
+  }
+  const uint32_t faces[] = {4, 0, 0, 1, 2, 2, 4, 3, 6,  // front
+                            4, 3, 7, 2, 5, 1, 3, 0, 1,  // back: reversed, normals negated
+                            0};
+  RLMesh mesh = rl_create_mesh();
+  int count = 0;
+  RLFace* made = nullptr;
+  EXPECT_EQ(rl_mesh_add_faces(mesh, 4, v, 8, n.data(), faces, &count, &made), 0);
+  for (int i = 0; i < count; ++i) rl_face_set_color(made[i], color);
+  if (material) rl_face_set_material(made[0], material);
+  rl_free(made);
+  return mesh;
+}
+
+// The camera on the other side of the scene, at (0, 0, -z) of the scene's
+// coordinates looking back at their origin (turned half round, not
+// mirrored).
+void LookFromBehind(RlScene& s, float z) {
+  rl_frame_add_scale(s.camera, RL_COMBINE_REPLACE, -1, 1, 1);
+  rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 0, 0, -z);
+}
+
+// Two quads in groups of their own: the first unlit, the second lit (by an
+// ambient light of full strength, so that it too shows its colour).
+struct TwoGroups {
+  RLMesh unlit, lit;
+};
+
+TwoGroups AddTwoGroups(RlScene& s, const RLVector first[4], RLColor first_color, const RLVector second[4],
+                       RLColor second_color) {
+  TwoGroups g{s.AddQuad(first, first_color), s.AddQuad(second, second_color)};
+  rl_mesh_set_int_option_a(g.lit, 0);
+  rl_frame_add_light(rl_create_frame(s.camera), rl_create_light(RL_LIGHT_AMBIENT, 1, 1, 1));
+  return g;
+}
+
+// A scene of many meshes of every kind the shapes make, each under a frame
+// of its own placed somewhere else, some mirrored: drawn merged, it gives the
+// picture of each mesh drawn alone.
+void FillScene(RlScene& s) {
+  RLFrame lights = rl_create_frame(s.camera);
+  rl_frame_add_light(lights, rl_create_light(RL_LIGHT_DIRECTIONAL, 0.7f, 0.7f, 0.7f));
+  rl_frame_add_light(lights, rl_create_light(RL_LIGHT_AMBIENT, 0.2f, 0.2f, 0.2f));
+  RLFrame point = rl_create_frame(s.scene);
+  rl_frame_add_translation(point, RL_COMBINE_REPLACE, 1, 1, 3);
+  rl_frame_add_light(point, rl_create_light(RL_LIGHT_POINT, 0.3f, 0.2f, 0.1f));
+  RLMaterial shiny = rl_create_material(0.6f, 10);
+  static RlImage image(2, 2, false);
+  image.Set(0, 0, 0xFF0000);
+  image.Set(1, 0, 0x00FF00);
+  image.Set(0, 1, 0x0000FF);
+  image.Set(1, 1, 0xFFFFFF);
+  RLTexture texture = rl_create_texture(&image.record);
+  for (int i = 0; i < 60; ++i) {
+    RLFrame f = rl_create_frame(s.scene);
+    float x = -2.2f + 0.55f * float(i % 9), y = -2.0f + 0.6f * float(i / 9);
+    rl_frame_add_translation(f, RL_COMBINE_REPLACE, x, y, -0.1f * float(i % 4));
+    const float a = 0.3f * float(i);
+    RLMatrix4d turn = {{std::cos(a), std::sin(a), 0, 0}, {-std::sin(a), std::cos(a), 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    rl_frame_add_transform(f, RL_COMBINE_BEFORE, turn);
+    if (i % 7 == 3) rl_frame_add_scale(f, RL_COMBINE_BEFORE, -1, 1, 1);  // mirrored
+    RLColor color = rl_create_color_rgba(0.2f + 0.013f * i, 0.9f - 0.011f * i, 0.5f, 1);
+    RLMesh mesh;
+    switch (i % 5) {
+      case 0:
+        mesh = TwoSidedQuad(0.22f, color, shiny);
+        break;
+      case 1:
+        mesh = TwoSidedQuad(0.22f, color, shiny, true);
+        break;
+      case 2: {
+        const RLVector q[4] = {{-0.2f, 0.2f, 0}, {0.2f, 0.2f, 0}, {0.2f, -0.2f, 0}, {-0.2f, -0.2f, 0}};
+        mesh = RlScene::QuadMesh(q, color);
+        rl_mesh_set_int_option_a(mesh, 0);
+        rl_mesh_set_texture(mesh, texture);
+        for (int k = 0; k < 4; ++k) rl_mesh_set_texture_coordinates(mesh, k, k == 1 || k == 2, k >= 2);
+        break;
+      }
+      case 3:
+        mesh = TwoSidedQuad(0.2f, rl_create_color_rgba(0.1f, 0.3f, 0.9f, 0.5f), 0);  // seen through
+        break;
+      default: {
+        mesh = rl_create_mesh();
+        const RLVector v[3] = {{-0.2f, -0.2f, 0}, {0.2f, 0.2f, 0}, {0.2f, -0.2f, 0}};
+        const RLVector n{0, 0, 1};
+        const uint32_t faces[] = {3, 0, 0, 1, 0, 0, 0, 3, 0, 0, 1, 0, 2, 0, 0};  // a line, a triangle
+        int count = 0;
+        RLFace* made = nullptr;
+        rl_mesh_add_faces(mesh, 3, v, 1, &n, faces, &count, &made);
+        for (int k = 0; k < count; ++k) rl_face_set_color(made[k], color);
+        rl_face_set_material(made[1], shiny);
+        rl_free(made);
+      }
+    }
+    rl_frame_add_visual(f, mesh);
+  }
+}
+
+TEST(RlBatch, ManyMeshesLookAsEachDrawnAlone) {
+  std::vector<uint32_t> merged[2], alone[2];
+  Batches b;
+  for (int way = 0; way < 2; ++way) {
+    MergingOff* off = way ? new MergingOff : nullptr;
+    RlScene s(96, 96);
+    FillScene(s);
+    for (int side = 0; side < 2; ++side) {
+      if (side) LookFromBehind(s, 5);
+      s.Render();
+      s.Save(std::string("rl_batch_") + (way ? "alone" : "merged") + (side ? "_behind" : "_front"));
+      (way ? alone : merged)[side] = s.pixels;
+    }
+    if (!way) b = BatchesOf(s);
+    delete off;
+  }
+  // Two kinds (textured, not) share a handful of groups.
+  EXPECT_GE(b.groups, 2);
+  EXPECT_LE(b.groups, 3);
+  EXPECT_EQ(b.single, 0);
+  for (int side = 0; side < 2; ++side) {
+    // Positions placed on the CPU round a hair differently from the GPU's:
+    // an edge pixel here and there.
+    EXPECT_LE(Differing(merged[side], alone[side]), 20) << (side ? "from behind" : "from the front");
+    int drawn = 0;
+    for (uint32_t p : merged[side]) drawn += (p & 0xFFFFFF) != kBackground;
+    EXPECT_GT(drawn, 96 * 96 / 4);
+  }
+}
+
+// A face drawn once for itself and its reversed copy: lit from both sides,
+// with the front's highlight on the front side only; a face whose corners
+// have normals of their own keeps both splits.
+TEST(RlBatch, TwoSidedFaceFromBothSides) {
+  for (bool smooth : {false, true}) {
+    uint32_t centre[2][2];  // [merged, alone][front, behind]
+    std::vector<uint32_t> pictures[2][2];
+    for (int way = 0; way < 2; ++way) {
+      MergingOff* off = way ? new MergingOff : nullptr;
+      RlScene s;
+      RLFrame lights = rl_create_frame(s.camera);
+      rl_frame_add_light(lights, rl_create_light(RL_LIGHT_DIRECTIONAL, 0.5f, 0.5f, 0.5f));
+      rl_frame_add_visual(rl_create_frame(s.scene), TwoSidedQuad(1.5f, 0xFF808080u, rl_create_material(0.5f, 0), smooth));
+      for (int side = 0; side < 2; ++side) {
+        if (side) LookFromBehind(s, 5);
+        s.Render();
+        centre[way][side] = s.Pixel(32, 32);
+        pictures[way][side] = s.pixels;
+      }
+      delete off;
+    }
+    for (int side = 0; side < 2; ++side)
+      EXPECT_EQ(Differing(pictures[0][side], pictures[1][side], 1), 0) << "smooth " << smooth << " side " << side;
+    if (!smooth) {
+      // 0.5 gray lit by 0.5, and a highlight of 0.5 x 0.5 on the front only.
+      EXPECT_EQ(centre[0][0], 0x808080u);
+      EXPECT_EQ(centre[0][1], 0x404040u);
+    }
+  }
+}
+
+// Changing one mesh remakes the buffers of its group and of no other, and
+// the picture shows the change.
+TEST(RlBatch, AChangeRemakesOnlyItsGroup) {
+  RlScene s;
+  const RLVector left[4] = {{-2, 1, 0}, {-0.2f, 1, 0}, {-0.2f, -1, 0}, {-2, -1, 0}};
+  const RLVector right[4] = {{0.2f, 1, 0}, {2, 1, 0}, {2, -1, 0}, {0.2f, -1, 0}};
+  RLMesh a = AddTwoGroups(s, left, kRed, right, kRed).unlit;
+  s.Render();
+  Batches before = BatchesOf(s);
+  EXPECT_EQ(before.groups, 2);
+  EXPECT_EQ(s.Pixel(16, 32), 0xFF0000u);
+  s.Render();
+  EXPECT_EQ(BatchesOf(s).rebuilds, before.rebuilds) << "nothing changed, nothing made again";
+  rl_face_set_color(rl_test_mesh_get_face(a, 0), kGreen);
+  s.Render();
+  EXPECT_EQ(BatchesOf(s).rebuilds, before.rebuilds + 1);
+  EXPECT_EQ(s.Pixel(16, 32), 0x00FF00u);
+  EXPECT_EQ(s.Pixel(48, 32), 0xFF0000u);
+}
+
+// A frame that keeps moving takes its mesh out of its group, drawn where the
+// frame is on every tick; once it has stood still a while the mesh goes back.
+TEST(RlBatch, AMovingFrameIsDrawnOnItsOwnUntilItStops) {
+  RlScene s;
+  const RLVector still[4] = {{-2, 2, 0}, {-1, 2, 0}, {-1, 1, 0}, {-2, 1, 0}};
+  const RLVector small[4] = {{-0.3f, 0.3f, 0}, {0.3f, 0.3f, 0}, {0.3f, -0.3f, 0}, {-0.3f, -0.3f, 0}};
+  s.AddQuad(still, kGreen);
+  RLFrame moving = 0;
+  s.AddQuad(small, kRed, &moving);
+  s.Render();
+  for (int step = 0; step < 8; ++step) {
+    // 0.5 units a step: 6.4 pixels.
+    rl_frame_add_translation(moving, RL_COMBINE_REPLACE, -1.5f + 0.5f * float(step), 0, 0);
+    s.Render();
+    int x = int(std::lround(32 + (-1.5 + 0.5 * step) * 12.8));
+    EXPECT_EQ(s.Pixel(x, 32), 0xFF0000u) << step;
+    EXPECT_EQ(s.Pixel(x, 40), kBackground) << step;
+    EXPECT_EQ(s.Pixel(10, 10), 0x00FF00u) << step;
+  }
+  EXPECT_EQ(BatchesOf(s).single, 1);
+  for (int tick = 0; tick < 80; ++tick) s.Render();
+  EXPECT_EQ(BatchesOf(s).single, 0) << "back in a group";
+  EXPECT_EQ(s.Pixel(32 + 26, 32), 0xFF0000u);
+  EXPECT_EQ(s.Pixel(10, 10), 0x00FF00u);
+}
+
+// A frame taken out of the tree while something keeps it (as a level of
+// detail keeps the children it does not show) leaves its mesh's place in the
+// group; hung back, it is drawn again without anything being made anew.
+TEST(RlBatch, AFrameOutOfTheTreeKeepsItsPlace) {
+  RlScene s;
+  const RLVector left[4] = {{-2, 1, 0}, {-0.2f, 1, 0}, {-0.2f, -1, 0}, {-2, -1, 0}};
+  const RLVector right[4] = {{0.2f, 1, 0}, {2, 1, 0}, {2, -1, 0}, {0.2f, -1, 0}};
+  RLFrame a = 0, b = 0;
+  s.AddQuad(left, kRed, &a);
+  s.AddQuad(right, kGreen, &b);
+  s.Render();
+  const int rebuilds = BatchesOf(s).rebuilds;
+  rl_object_reference(a);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(rl_frame_delete_child(s.scene, a), 0);
+    s.Render();
+    EXPECT_EQ(s.Pixel(16, 32), kBackground);
+    EXPECT_EQ(s.Pixel(48, 32), 0x00FF00u);
+    ASSERT_EQ(rl_frame_add_child(s.scene, a), 0);
+    s.Render();
+    EXPECT_EQ(s.Pixel(16, 32), 0xFF0000u);
+    EXPECT_EQ(s.Pixel(48, 32), 0x00FF00u);
+  }
+  EXPECT_EQ(BatchesOf(s).rebuilds, rebuilds);
+  // Let go of for good, it is gone from the picture, its group made anew.
+  ASSERT_EQ(rl_frame_delete_child(s.scene, a), 0);
+  rl_object_destroy(a);
+  s.Render();
+  s.Render();
+  EXPECT_EQ(s.Pixel(16, 32), kBackground);
+  EXPECT_EQ(s.Pixel(48, 32), 0x00FF00u);
+}
+
+// A mesh swapped for another on the same frame (as a sphere's finer mesh
+// replaces its coarser one) and a texture put on after the first picture.
+TEST(RlBatch, SwappedMeshesAndLateTextures) {
+  RlScene s;
+  const RLVector q[4] = {{-2, 2, 0}, {2, 2, 0}, {2, -2, 0}, {-2, -2, 0}};
+  RLFrame frame = 0;
+  RLMesh first = s.AddQuad(q, kRed, &frame);
+  s.Render();
+  EXPECT_EQ(s.Pixel(32, 32), 0xFF0000u);
+  RLMesh second = RlScene::QuadMesh(q, kGreen);
+  rl_object_reference(second);
+  ASSERT_EQ(rl_frame_add_visual(frame, second), 0);
+  ASSERT_EQ(rl_frame_delete_visual(frame, first), 0);
+  s.Render();
+  EXPECT_EQ(s.Pixel(32, 32), 0x00FF00u);
+  RlImage image(2, 2, false);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) image.Set(x, y, 0x0000FF);
+  ASSERT_EQ(rl_mesh_set_texture(second, rl_create_texture(&image.record)), 0);
+  s.Render();
+  EXPECT_EQ(s.Pixel(32, 32), 0x0000FFu);
+  rl_object_destroy(second);
+}
+
+// A group wholly outside the view is not drawn; turned to, it is.
+TEST(RlBatch, GroupsOutOfViewAreLeftOut) {
+  RlScene s;
+  const RLVector here[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+  const RLVector aside[4] = {{19, 1, 0}, {21, 1, 0}, {21, -1, 0}, {19, -1, 0}};
+  AddTwoGroups(s, here, kRed, aside, kGreen);
+  s.Render();
+  Batches b = BatchesOf(s);
+  EXPECT_EQ(b.groups, 2);
+  EXPECT_EQ(b.in_view, 1);
+  EXPECT_EQ(s.Pixel(32, 32), 0xFF0000u);
+  rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 20, 0, 0);
+  s.Render();
+  EXPECT_EQ(BatchesOf(s).in_view, 1);
+  EXPECT_EQ(s.Pixel(32, 32), 0x00FF00u);
+  rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, -10, 0, 0);
+  rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 0, 0, 20);  // back, both in view
+  s.Render();
+  EXPECT_EQ(BatchesOf(s).in_view, 2);
+}
+
+}  // namespace
