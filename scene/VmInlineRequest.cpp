@@ -51,7 +51,7 @@ int VmInlineRequest::OnFile(const char* path, const char* url)
         VmMappedFileSource source;
         source.Map(file);
         QvNode* root = nullptr;
-        bool ok = QvReadScene(&source, root);
+        bool ok = QvReadScene(&source, root) && !source.hasReadError();
         QvWWWInline* node = static_cast<QvWWWInline*>(m_node);
         if (ok && root) {
             // The child list holds the reader's reference.
