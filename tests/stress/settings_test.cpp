@@ -3,11 +3,16 @@
 // switches the headlight on and stores that; the next run, of a world that
 // has a light of its own, keeps it on because the stored setting says so.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <windows.h>
@@ -68,6 +73,70 @@ TEST(Settings, PersistAcrossRunsOfPalix) {
   EXPECT_EQ(HeadlightOn(), TRUE) << "the next run keeps the stored setting";
   // ... and shows it: the same world is lit by the headlight now.
   EXPECT_GT(Brightness(settings), withoutHeadlight * 1.1);
+}
+
+// Another process holds the settings store's lock for as long as palix
+// runs. palix waits for it a short while, then shows the world with the
+// settings as stored, writes none (the headlight a dark world switches on is
+// not stored), and says so once.
+TEST(Settings, ALockHeldByAnotherProcessDoesNotStopPalix) {
+  std::string settings = std::string(PALIX_STRESS_OUT) + "_locked";
+  fs::remove_all(settings);
+  fs::create_directories(settings);
+  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+  {
+    VmRegistry store("Velmire", "VR Palix Plug-In", "Graphics module", "");
+    ASSERT_TRUE(store.WriteBool("Headlight On", FALSE));
+  }
+  const std::string storePath = settings + "/palix/registry";
+  std::string stored;
+  {
+    std::ifstream in(storePath, std::ios::binary);
+    stored.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string dark = settings + "/dark.wrl";
+  std::ofstream(dark) << "#VRML V1.0 ascii\nSeparator { Cube { } }\n";
+
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(300);
+    close(ready[0]);
+    close(release[1]);
+    int fd = open((settings + "/palix/.registry.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    (void)!write(ready[1], "x", 1);
+    char c;
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+
+  CommandRun run = RunCommand("XDG_CONFIG_HOME=" + settings + " " PALIX_PROGRAM " --headless --size 64x64 --module "
+                              PALIX_MODULE " --snapshot " + settings + "/shot.png " + dark);
+  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "palix ended while the lock was still held";
+  close(release[1]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(settings + "/shot.png")) << run.output;
+  const std::string said = "is locked by another process";
+  size_t first = run.output.find(said);
+  EXPECT_NE(first, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(said, first + 1), std::string::npos) << "said once:\n" << run.output;
+  std::string after;
+  {
+    std::ifstream in(storePath, std::ios::binary);
+    after.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(after, stored) << "nothing was written";
+  EXPECT_EQ(HeadlightOn(), FALSE);
 }
 
 }  // namespace
