@@ -158,7 +158,11 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
     m_sceneGeneration = ++m_nLoadCounter;
     SetScene(m_pScene);
     InvalidateRect(NULL, FALSE);
-    if (previous) VmReleaseTree(this, previous);
+    if (previous) {
+      VmReleaseTree(this, previous);
+      // What the old world held goes back to the system (see NPP_Destroy).
+      HeapCompact(GetProcessHeap(), 0);
+    }
     StartFetches(m_worldURL);
   } else if (request->m_root) {
     InitDevice();

@@ -243,6 +243,15 @@ inline LONG InterlockedExchange(LONG volatile* target, LONG value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
 
+// ---- The process heap ----------------------------------------------------------------
+// The heap every allocation of the process is made from: the C library's.
+WIN32_API HANDLE WINAPI GetProcessHeap(void);
+// Gives the heap's free memory back to the system wherever it can (in every
+// arena of the C library's allocator, which keeps what threads freed).
+// Returns the bytes the heap still holds free, at least 1; 0 for a handle
+// that is not the process heap.
+WIN32_API SIZE_T WINAPI HeapCompact(HANDLE hHeap, DWORD dwFlags);
+
 // ---- Version and folders -----------------------------------------------------------
 // GetVersion reports Windows NT 4.0 unless the environment variable
 // PALIX_WINDOWS is "win95" (Windows 95) or "win32s" (Win32s on Windows 3.1):
