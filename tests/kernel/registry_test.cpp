@@ -1,8 +1,6 @@
 #include <windows.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "kernel_fixture.h"
+#include "lock_holder.h"
 
 namespace {
 
@@ -292,27 +291,8 @@ TEST_F(Registry, AStoreLockedByAnotherProcessIsReadButNotWritten) {
   RegCloseKey(key);
   const std::string stored = ReadFile(StorePath());
 
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    alarm(120);  // never outlives a test that went wrong
-    close(ready[0]);
-    close(release[1]);
-    int fd = open((dir_ + "/palix/.registry.lock").c_str(), O_RDWR | O_CREAT, 0600);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-    (void)!write(ready[1], "x", 1);
-    char c;
-    (void)!read(release[0], &c, 1);  // until the parent closes its end
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
+  LockHolder holder(dir_ + "/palix/.registry.lock");
+  ASSERT_TRUE(holder.Holding());
 
   testing::internal::CaptureStderr();
   HKEY locked = nullptr;
@@ -322,7 +302,8 @@ TEST_F(Registry, AStoreLockedByAnotherProcessIsReadButNotWritten) {
             ERROR_SUCCESS);
   EXPECT_EQ(got, 1u);
   v = 2;
-  EXPECT_EQ(RegSetValueExA(locked, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), LSTATUS(ERROR_LOCK_VIOLATION));
+  EXPECT_EQ(RegSetValueExA(locked, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+            LSTATUS(ERROR_LOCK_VIOLATION));
   EXPECT_EQ(RegSetValueExA(locked, "Viewer", 0, REG_SZ, reinterpret_cast<const BYTE*>("fly"), 4),
             LSTATUS(ERROR_LOCK_VIOLATION));
   HKEY other = nullptr;
@@ -331,16 +312,13 @@ TEST_F(Registry, AStoreLockedByAnotherProcessIsReadButNotWritten) {
   std::string err = testing::internal::GetCapturedStderr();
   // All of it happened while the lock was still held: nothing waited for
   // the other process to let go.
-  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0);
+  EXPECT_TRUE(holder.Holding());
   const std::string said = "palix: the registry store " + StorePath() + " is locked by another process";
   ASSERT_NE(err.find(said), std::string::npos) << err;
   EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << "said once: " << err;
   EXPECT_EQ(ReadFile(StorePath()), stored);
 
-  close(release[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(holder.Release());
   testing::internal::CaptureStderr();
   EXPECT_EQ(RegSetValueExA(locked, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -3,10 +3,6 @@
 // switches the headlight on and stores that; the next run, of a world that
 // has a light of its own, keeps it on because the stored setting says so.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +17,7 @@
 
 #include "../host/png_read.h"
 #include "../host/run_command.h"
+#include "../kernel/lock_holder.h"
 
 namespace fs = std::filesystem;
 
@@ -97,33 +94,12 @@ TEST(Settings, ALockHeldByAnotherProcessDoesNotStopPalix) {
   std::string dark = settings + "/dark.wrl";
   std::ofstream(dark) << "#VRML V1.0 ascii\nSeparator { Cube { } }\n";
 
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    alarm(300);
-    close(ready[0]);
-    close(release[1]);
-    int fd = open((settings + "/palix/.registry.lock").c_str(), O_RDWR | O_CREAT, 0600);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-    (void)!write(ready[1], "x", 1);
-    char c;
-    (void)!read(release[0], &c, 1);
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
-
+  LockHolder holder(settings + "/palix/.registry.lock");
+  ASSERT_TRUE(holder.Holding());
   CommandRun run = RunCommand("XDG_CONFIG_HOME=" + settings + " " PALIX_PROGRAM " --headless --size 64x64 --module "
                               PALIX_MODULE " --snapshot " + settings + "/shot.png " + dark);
-  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "palix ended while the lock was still held";
-  close(release[1]);
-  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(holder.Holding()) << "palix ended while the lock was still held";
+  EXPECT_TRUE(holder.Release());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::exists(settings + "/shot.png")) << run.output;
   const std::string said = "is locked by another process";
