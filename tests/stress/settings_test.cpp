@@ -40,21 +40,28 @@ double Brightness(const std::string& settings) {
   return sum;
 }
 
-int Palix(const std::string& settings, const std::string& world) {
+CommandRun RunPalix(const std::string& settings, const std::string& world) {
   return RunCommand("XDG_CONFIG_HOME=" + settings + " " PALIX_PROGRAM " --headless --size 64x64 --module " PALIX_MODULE
-                    " --snapshot " + settings + "/shot.png " + world).status;
+                    " --snapshot " + settings + "/shot.png " + world);
+}
+
+int Palix(const std::string& settings, const std::string& world) { return RunPalix(settings, world).status; }
+
+// A fresh settings folder, which this process's store and the palix runs
+// share, holding the headlight switched off.
+std::string FreshSettings(const std::string& name) {
+  std::string settings = std::string(PALIX_STRESS_OUT) + name;
+  fs::remove_all(settings);
+  fs::create_directories(settings);
+  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+  VmRegistry store("Velmire", "VR Palix Plug-In", "Graphics module", "");
+  EXPECT_TRUE(store.WriteBool("Headlight On", FALSE));
+  return settings;
 }
 
 TEST(Settings, PersistAcrossRunsOfPalix) {
-  std::string settings = std::string(PALIX_STRESS_OUT) + "_settings";
-  fs::remove_all(settings);
-  fs::create_directories(settings);
   // The store this process reads is the one the palix runs write.
-  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
-  {
-    VmRegistry store("Velmire", "VR Palix Plug-In", "Graphics module", "");
-    ASSERT_TRUE(store.WriteBool("Headlight On", FALSE));
-  }
+  std::string settings = FreshSettings("_settings");
   std::string dark = settings + "/dark.wrl", lit = settings + "/lit.wrl";
   std::ofstream(dark) << "#VRML V1.0 ascii\nSeparator { Cube { } }\n";
   std::ofstream(lit) << "#VRML V1.0 ascii\nSeparator { DirectionalLight { } Cube { } }\n";
@@ -77,14 +84,7 @@ TEST(Settings, PersistAcrossRunsOfPalix) {
 // settings as stored, writes none (the headlight a dark world switches on is
 // not stored), and says so once.
 TEST(Settings, ALockHeldByAnotherProcessDoesNotStopPalix) {
-  std::string settings = std::string(PALIX_STRESS_OUT) + "_locked";
-  fs::remove_all(settings);
-  fs::create_directories(settings);
-  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
-  {
-    VmRegistry store("Velmire", "VR Palix Plug-In", "Graphics module", "");
-    ASSERT_TRUE(store.WriteBool("Headlight On", FALSE));
-  }
+  std::string settings = FreshSettings("_locked");
   const std::string storePath = settings + "/palix/registry";
   std::string stored;
   {
@@ -96,8 +96,7 @@ TEST(Settings, ALockHeldByAnotherProcessDoesNotStopPalix) {
 
   LockHolder holder(settings + "/palix/.registry.lock");
   ASSERT_TRUE(holder.Holding());
-  CommandRun run = RunCommand("XDG_CONFIG_HOME=" + settings + " " PALIX_PROGRAM " --headless --size 64x64 --module "
-                              PALIX_MODULE " --snapshot " + settings + "/shot.png " + dark);
+  CommandRun run = RunPalix(settings, dark);
   EXPECT_TRUE(holder.Holding()) << "palix ended while the lock was still held";
   EXPECT_TRUE(holder.Release());
   EXPECT_EQ(run.status, 0) << run.output;
