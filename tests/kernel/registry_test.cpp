@@ -395,6 +395,24 @@ TEST_F(Registry, AStoreThatIsASymbolicLinkIsWrittenThrough) {
         EXPECT_NE(entry.path().extension(), ".tmp") << row.what << ": " << entry.path();
   }
 
+  // A damaged store behind the link is kept beside the file it is, and the
+  // new store is written there too; the link stays.
+  for (const auto& entry : fs::directory_iterator(dir_ + "/palix")) fs::remove(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir_ + "/dotfiles")) fs::remove(entry.path());
+  std::ofstream(Path("dotfiles/registry"), std::ios::binary) << "not a store";
+  fs::create_symlink("../dotfiles/registry", Path("palix/registry"));
+  testing::internal::CaptureStderr();
+  HKEY repaired = Create(kSection);
+  std::string said = testing::internal::GetCapturedStderr();
+  RegCloseKey(repaired);
+  EXPECT_TRUE(fs::is_symlink(Path("palix/registry")));
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(dir_ + "/dotfiles"))
+    if (entry.path().filename().string().rfind("registry.damaged-", 0) == 0) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u) << said;
+  EXPECT_EQ(ReadFile(kept[0].string()), "not a store");
+  EXPECT_NE(ReadFile(Path("dotfiles/registry")).find("palix-registry 1"), std::string::npos);
+
   // A loop: the store's path leads back to itself.
   for (const auto& entry : fs::directory_iterator(dir_ + "/palix")) fs::remove(entry.path());
   fs::create_symlink("loop-b", Path("palix/registry"));
