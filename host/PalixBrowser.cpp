@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,10 @@ namespace {
 constexpr UINT kRunJobMessage = WM_USER + 1;
 // Bytes handed to the plug-in's write function at a time.
 constexpr int32 kWriteChunk = 16384;
+// The largest file a stream can carry: its end is a uint32, and each write
+// gives its offset as an int32.
+constexpr uint64_t kMaxStreamEnd = UINT32_MAX;
+constexpr int32 kMaxWriteOffset = INT32_MAX;
 
 constexpr char kFrameClass[] = "PalixFrame";
 constexpr char kPageClass[] = "PalixPage";
@@ -25,6 +31,22 @@ constexpr char kUserAgent[] = "palix/1.0";
 
 PalixBrowser* g_browser = nullptr;  // the one browser of the process
 
+
+// A URL as it may be shown: control characters as %XX escapes.
+std::string Printable(const std::string& url) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7F) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -261,8 +283,10 @@ void PalixBrowser::DeliverStream(const Job& job) {
   stream.url = job.url.c_str();
   bool exists = !job.path.empty() && FileExists(job.path);
   struct stat st{};
+  uint64_t size = 0;
   if (exists && stat(job.path.c_str(), &st) == 0) {
-    stream.end = (uint32)st.st_size;
+    size = uint64_t(st.st_size);
+    stream.end = (uint32)std::min<uint64_t>(size, kMaxStreamEnd);
     stream.lastmodified = (uint32)st.st_mtime;
   }
   std::string mime = MimeTypeForPath(job.path.empty() ? job.url : job.path);
@@ -278,18 +302,32 @@ void PalixBrowser::DeliverStream(const Job& job) {
     m_plugin.destroystream(&in.npp, &stream, NPRES_NETWORK_ERR);
     return;
   }
+  // A stream says its length in 32 bits, and its writes give their offsets
+  // in a signed 32-bit int: a file beyond what they carry is refused, and
+  // the stream ends as one whose file could not be had.
+  const bool writes = type != NP_ASFILEONLY && m_plugin.write;
+  const uint64_t most = writes ? uint64_t(kMaxWriteOffset) : kMaxStreamEnd;
+  if (size > most) {
+    m_events.push_back("too large " + job.url);
+    Report(job.path + " is too large to stream: " + std::to_string(size) + " bytes, and a plug-in stream carries " +
+           std::to_string(most) + " at most");
+    m_plugin.destroystream(&in.npp, &stream, NPRES_NETWORK_ERR);
+    return;
+  }
   NPReason reason = NPRES_DONE;
-  if (type != NP_ASFILEONLY && m_plugin.write) {
+  if (writes) {
     std::ifstream file(job.path, std::ios::binary);
     std::vector<char> buffer(kWriteChunk);
-    int32 offset = 0;
-    while (file) {
+    // Only the length the stream announced is written, also of a file
+    // that grows meanwhile, so every offset stays within kMaxWriteOffset.
+    int64_t offset = 0;
+    while (file && offset < int64_t(size)) {
       int32 ready = m_plugin.writeready ? m_plugin.writeready(&in.npp, &stream) : kWriteChunk;
       if (ready <= 0) ready = 1;
-      file.read(buffer.data(), std::min<int32>(ready, kWriteChunk));
+      file.read(buffer.data(), (std::streamsize)std::min<int64_t>({ready, kWriteChunk, int64_t(size) - offset}));
       int32 n = (int32)file.gcount();
       if (n <= 0) break;
-      int32 taken = m_plugin.write(&in.npp, &stream, offset, n, buffer.data());
+      int32 taken = m_plugin.write(&in.npp, &stream, (int32)offset, n, buffer.data());
       if (taken < 0) {
         reason = NPRES_USER_BREAK;
         break;
@@ -330,6 +368,11 @@ NPError PalixBrowser::NpnGetURL(NPP npp, const char* url, const char* target) {
   b->m_events.push_back("geturl " + std::string(url) + " " + (target ? t : "(null)"));
   std::string path;
   bool local = LocalPathForUrl(url, b->m_instance->worldDir, path);
+  if (DecodesToControlCharacter(url)) {
+    // Asked for as any other file, and ended as a missing one.
+    b->m_events.push_back("refused " + std::string(url));
+    b->Report("refused a URL that holds a control character: " + Printable(url));
+  }
   if (!target) {
     b->Queue({b->m_instance.get(), url, local ? path : std::string()});
     return NPERR_NO_ERROR;

@@ -45,6 +45,16 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
+// A NUL would cut the path where the file is opened while the type still
+// came from what follows it ("tex.bmp%00.wrl" opened tex.bmp as a world);
+// no file name needs any other control character either.
+bool HasControlCharacter(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 // The scheme of a URL, lower-cased; empty for a plain path. One letter
 // before the colon is a drive ("c:/x"), not a scheme.
 std::string SchemeOf(const std::string& url) {
@@ -83,6 +93,8 @@ std::string FileUrlForPath(const std::string& absolutePath) {
   return url;
 }
 
+bool DecodesToControlCharacter(const std::string& url) { return HasControlCharacter(Unescape(url)); }
+
 bool LocalPathForUrl(const std::string& url, const std::string& baseDir, std::string& path) {
   std::string rest = url;
   std::string scheme = SchemeOf(url);
@@ -100,7 +112,7 @@ bool LocalPathForUrl(const std::string& url, const std::string& baseDir, std::st
   size_t cut = rest.find_first_of("#?");
   if (cut != std::string::npos) rest.resize(cut);
   rest = Unescape(rest);
-  if (rest.empty()) return false;
+  if (rest.empty() || HasControlCharacter(rest)) return false;
   for (char& c : rest) {
     if (c == '\\') c = '/';
   }

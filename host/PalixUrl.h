@@ -16,7 +16,8 @@ std::string FileUrlForPath(const std::string& absolutePath);
 // The local file a URL names: "file:" URLs (file:///p, file://localhost/p,
 // file:/p) and plain paths, relative ones taken from `baseDir`. A fragment or
 // query is dropped and %XX escapes decoded. False for other schemes (there is
-// no network) and for an empty reference.
+// no network), for an empty reference, and for a URL that decodes to a NUL or
+// another control character.
 bool LocalPathForUrl(const std::string& url, const std::string& baseDir, std::string& path);
 
 // The local file of the WORLD given on the command line: a path (relative
@@ -24,6 +25,9 @@ bool LocalPathForUrl(const std::string& url, const std::string& baseDir, std::st
 // with a message for the user when it names no file palix can show: another
 // scheme, nothing there, a folder, or something that is not a plain file.
 bool WorldPathForArgument(const std::string& world, std::string& path, std::string& error);
+
+// The URL, its %XX escapes decoded, holds a NUL or another control character.
+bool DecodesToControlCharacter(const std::string& url);
 
 // Absolute form of a path given on the command line; the folder part of a path.
 std::string AbsolutePath(const std::string& path);

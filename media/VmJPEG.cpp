@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "media/VmPalettes.h"
@@ -168,6 +169,13 @@ void VmJPEG::Run(int flags, std::FILE* file, const BYTE* data, size_t size) {
 
 void VmJPEG::ReadHeader() {
   jpeg_read_header(&m_cinfo, TRUE);
+  // The image's size is checked against the bitmap's limit before anything
+  // is decoded: a progressive or multi-scan file makes the library keep the
+  // coefficients of the whole image from the start of decompression, so a
+  // header of a few hundred bytes could claim gigabytes.
+  if (VmDib::ImageBytes(m_cinfo.image_width, m_cinfo.image_height, 24) < 0)
+    ERREXIT1(reinterpret_cast<j_common_ptr>(&m_cinfo), JERR_IMAGE_TOO_BIG,
+             std::max(m_cinfo.image_width, m_cinfo.image_height));
   SetDefaultParams();
 }
 

@@ -2,6 +2,7 @@
 
 #include "vrml/QvNodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -63,7 +64,9 @@ HFONT VmAsciiTextGlyphs::MakeFont(int32_t cellHeight, float widthFactor) const
     GetTextMetricsA(dc, &tm);
     SelectObject(dc, old);
     DeleteDC(dc);
-    lf.lfWidth = LONG(float(tm.tmAveCharWidth) * widthFactor);
+    // At least 1: a width of 0 asks for the font's own width, which would
+    // undo the squeeze of a string far wider than the bitmap.
+    lf.lfWidth = std::max<LONG>(1, LONG(float(tm.tmAveCharWidth) * widthFactor));
     DeleteObject(font);
     return CreateFontIndirectA(&lf);
 }

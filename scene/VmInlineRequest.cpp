@@ -114,8 +114,8 @@ int VmInlineRequest::OnFile(const char* path, const char* url)
         source.Map(file);
         QvNode* root = nullptr;
         // A world too large for memory is refused by the reader, with its
-        // read error.
-        bool ok = QvReadScene(&source, root);
+        // read error; so is a file cut short while it is read.
+        bool ok = QvReadScene(&source, root) && !source.hasReadError();
         if (ok && root) {
             if (share) {
                 share->failed = false;

@@ -45,7 +45,9 @@ void VmLoadRequest::Parse()
     QvNode* root = nullptr;
     bool ok = QvReadScene(&m_source, root);
     m_root = root;
-    m_parseOk = (ok && root) ? 1 : 0;
+    // A file cut short while it was read gave a read error; what was read
+    // of it is not the world.
+    m_parseOk = (ok && root && !m_source.hasReadError()) ? 1 : 0;
 }
 
 int VmLoadRequest::Start(int32_t mode)

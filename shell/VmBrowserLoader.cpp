@@ -5,6 +5,8 @@
 #include "shell/VmPlugIn.h"
 #include "shell/VmURL.h"
 
+#include <cctype>
+
 namespace {
 
 // Textures and inline worlds may come only from where files come from: a
@@ -13,7 +15,12 @@ bool IsFileScheme(int scheme) {
   return scheme == kVmSchemeHttp || scheme == kVmSchemeFile || scheme == kVmSchemeFtp || scheme == kVmSchemeGopher;
 }
 
-bool SameUrl(const CString& a, LPCSTR b) { return a.CompareNoCase(b ? b : "") == 0; }
+// URLs match without regard to case, as CString::CompareNoCase compares them.
+std::string FoldedUrl(LPCSTR url) {
+  std::string key = url ? url : "";
+  for (char& c : key) c = (char)std::tolower((unsigned char)c);
+  return key;
+}
 
 }  // namespace
 
@@ -42,22 +49,30 @@ int VmBrowserLoader::RequestURL(const CString& url, VmUrlRequest* requester, LPC
   e->requester = requester;
   // The entry exists before the browser is asked, so a stream it opens at
   // once finds it.
-  m_entries.AddTail(e);
+  Link(e);
   NPN_GetURL(m_instance, e->url, replacesPage ? "_current" : NULL);
   return 1;
 }
 
-VmBrowserLoader::Entry* VmBrowserLoader::FindEntry(LPCSTR url, bool (*accept)(const Entry&),
-                                                   POSITION* where) const {
-  POSITION pos = m_entries.GetHeadPosition();
-  while (pos) {
-    POSITION at = pos;
-    Entry* e = static_cast<Entry*>(m_entries.GetNext(pos));
-    if (SameUrl(e->url, url) && accept(*e)) {
-      if (where) *where = at;
-      return e;
-    }
-  }
+void VmBrowserLoader::Link(Entry* e) {
+  e->position = m_entries.AddTail(e);
+  e->sameUrl = &m_byUrl[FoldedUrl(e->url)];
+  e->place = e->sameUrl->insert(e->sameUrl->end(), e);
+}
+
+void VmBrowserLoader::Unlink(Entry* e) {
+  m_entries.RemoveAt(e->position);
+  e->sameUrl->erase(e->place);
+  if (e->sameUrl->empty()) m_byUrl.erase(FoldedUrl(e->url));
+}
+
+VmBrowserLoader::Entry* VmBrowserLoader::FindEntry(LPCSTR url, bool (*accept)(const Entry&)) const {
+  auto found = m_byUrl.find(FoldedUrl(url));
+  if (found == m_byUrl.end()) return nullptr;
+  // Streams arrive mostly in the order of their requests, each one over
+  // before the next begins, so the entry sought is nearly always the first.
+  for (Entry* e : found->second)
+    if (accept(*e)) return e;
   return nullptr;
 }
 
@@ -65,9 +80,11 @@ void VmBrowserLoader::SetStreamMimeType(LPCSTR url, LPCSTR mimeType) {
   Entry* e = FindEntry(url, [](const Entry& x) { return x.mimeType.IsEmpty() != 0; });
   if (!e) {
     e = new Entry;
-    m_entries.AddTail(e);
+    e->url = url ? url : "";
+    Link(e);
   }
   e->mimeType = mimeType ? mimeType : "";
+  // The stream's spelling, which differs from the request's at most in case.
   e->url = url ? url : "";
 }
 
@@ -87,12 +104,11 @@ BOOL VmBrowserLoader::TakeStreamRequest(LPCSTR url, CString& mimeType, VmUrlRequ
 }
 
 BOOL VmBrowserLoader::RemoveURL(LPCSTR url) {
-  POSITION at = nullptr;
-  Entry* e = FindEntry(url, [](const Entry& x) { return x.delivered != 0; }, &at);
+  Entry* e = FindEntry(url, [](const Entry& x) { return x.delivered != 0; });
   BOOL wasDelivered = e != nullptr;
-  if (!e) e = FindEntry(url, [](const Entry&) { return true; }, &at);
+  if (!e) e = FindEntry(url, [](const Entry&) { return true; });
   if (!e) return FALSE;
-  m_entries.RemoveAt(at);
+  Unlink(e);
   // A request whose stream ended without its file: nothing else holds it.
   if (!e->delivered) delete e->requester;
   delete e;

@@ -9,6 +9,10 @@
 #include <afx.h>
 #include <npapi.h>
 
+#include <list>
+#include <string>
+#include <unordered_map>
+
 #include "foundation/VmPtrList.h"
 
 class VmUrlRequest;
@@ -61,15 +65,28 @@ class VmBrowserLoader : public VmURLLoader {
   int GetWaitingCount() const;
 
  private:
+  struct Entry;
+  using SameUrl = std::list<Entry*>;
   struct Entry {
     CString url;
     CString mimeType;
     VmUrlRequest* requester = nullptr;
     BOOL delivered = FALSE;
     BOOL dropped = FALSE;
+    POSITION position = nullptr;  // in m_entries
+    SameUrl* sameUrl = nullptr;   // the entries of its URL, in m_byUrl
+    SameUrl::iterator place;      // its place there
   };
-  Entry* FindEntry(LPCSTR url, bool (*accept)(const Entry&), POSITION* where = NULL) const;
+  // The first entry of the URL, oldest first, that accept takes.
+  Entry* FindEntry(LPCSTR url, bool (*accept)(const Entry&)) const;
+  // Puts a new entry, its URL set, at the end of both lists; takes it out.
+  void Link(Entry* e);
+  void Unlink(Entry* e);
 
   VmPtrList m_entries;  // of Entry*, oldest first; owned
+  // The entries of each URL, oldest first, keyed by the URL in lower case:
+  // a world may ask for tens of thousands of files, and every stream is
+  // matched to its entry here rather than by a walk over all of them.
+  std::unordered_map<std::string, SameUrl> m_byUrl;
   NPP m_instance = nullptr;
 };

@@ -161,7 +161,11 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
     try {
       SetScene(m_pScene);
       InvalidateRect(NULL, FALSE);
-      if (previous) VmReleaseTree(this, previous);
+      if (previous) {
+        VmReleaseTree(this, previous);
+        // What the old world held goes back to the system (see NPP_Destroy).
+        HeapCompact(GetProcessHeap(), 0);
+      }
       previous = nullptr;
       StartFetches(m_worldURL);
     } catch (const std::bad_alloc&) {

@@ -34,6 +34,12 @@ int VmGetMimeTypeCode(LPCSTR mimeType) {
 void VmGetMimeTypeForFile(LPCSTR fileName, CString& mimeType) {
   mimeType.Empty();
   CString name = fileName ? fileName : "";
+  // A name with a control character in it is no name a file is stored
+  // under as it reads: its extension says nothing of its content.
+  for (int i = 0; i < name.GetLength(); ++i) {
+    unsigned char c = (unsigned char)name[i];
+    if (c < 0x20 || c == 0x7F) return;
+  }
   int dot = name.ReverseFind('.');
   if (dot < 0) return;
   CString extension = name.Mid(dot + 1);

@@ -86,6 +86,10 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
   }
   // Nothing may reach the deleted record through the handle any more.
   instance->pdata = nullptr;
+  // The world just let go of was freed all over the heap, much of it by the
+  // load and build threads: handed back now, a browser that replaces page
+  // after page keeps the memory of one world, not a little of each.
+  HeapCompact(GetProcessHeap(), 0);
   return NPERR_NO_ERROR;
 }
 

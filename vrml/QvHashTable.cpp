@@ -1,6 +1,8 @@
 #include "vrml/QvHashTable.h"
 
-QvHashTable::QvHashTable(uint32_t count) : bucketCount(count ? count : 1), buckets(new Entry*[bucketCount]())
+#include <new>
+
+QvHashTable::QvHashTable(uint32_t initialBuckets) : bucketCount(initialBuckets ? initialBuckets : 1), buckets(new Entry*[bucketCount]())
 {
 }
 
@@ -20,7 +22,34 @@ bool QvHashTable::insert(uintptr_t key, void* value, bool owned)
         }
     }
     *link = new Entry{key, value, owned, nullptr};
+    if (++count > bucketCount)
+        grow();
     return true;
+}
+
+void QvHashTable::grow()
+{
+    // An odd count keeps keys that share their low bits (aligned addresses)
+    // apart. Keys are unique, so the order within a chain means nothing.
+    if (bucketCount > (UINT32_MAX - 1) / 2)
+        return;
+    uint32_t grownCount = bucketCount * 2 + 1;
+    Entry** grown = new (std::nothrow) Entry*[grownCount]();
+    if (!grown)
+        return;  // longer chains, the same lookups
+    for (uint32_t i = 0; i < bucketCount; ++i) {
+        Entry* e = buckets[i];
+        while (e) {
+            Entry* next = e->next;
+            Entry*& head = grown[e->key % grownCount];
+            e->next = head;
+            head = e;
+            e = next;
+        }
+    }
+    delete[] buckets;
+    buckets = grown;
+    bucketCount = grownCount;
 }
 
 bool QvHashTable::find(uintptr_t key, void*& value) const
@@ -42,6 +71,7 @@ bool QvHashTable::remove(uintptr_t key)
             Entry* e = *link;
             *link = e->next;
             freeEntry(e);
+            --count;
             return true;
         }
     }
@@ -66,4 +96,5 @@ void QvHashTable::clear()
         }
         buckets[i] = nullptr;
     }
+    count = 0;
 }

@@ -1,6 +1,9 @@
 // QvHashTable: a chained hash dictionary. Keys are pointer-sized, since the
 // usual key is the address of an interned name's text, and two names must
-// never meet under a key cut to 32 bits.
+// never meet under a key cut to 32 bits. A table starts with the bucket count
+// it is made with and grows as entries come (a world may DEF hundreds of
+// thousands of names), so that a chain stays short; growing changes no
+// lookup.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,7 @@ public:
 
 class QvHashTable {
 public:
-    explicit QvHashTable(uint32_t bucketCount);
+    explicit QvHashTable(uint32_t initialBuckets);
     ~QvHashTable();
     QvHashTable(const QvHashTable&) = delete;
     QvHashTable& operator=(const QvHashTable&) = delete;
@@ -26,6 +29,7 @@ public:
     bool remove(uintptr_t key);
     void clear();
     uint32_t getBucketCount() const { return bucketCount; }
+    uint32_t getCount() const { return count; }
 
 private:
     struct Entry {
@@ -35,7 +39,10 @@ private:
         Entry* next;
     };
     static void freeEntry(Entry* e);
+    // Spreads the entries over about twice as many buckets.
+    void grow();
 
     uint32_t bucketCount;
+    uint32_t count = 0;
     Entry** buckets;
 };

@@ -11,7 +11,9 @@ namespace {
 const QvNameEntry kEmptyEntry = {"", 0, nullptr};
 
 struct NameTable {
-    QvNameEntry* buckets[QvNameTable::kBuckets] = {};
+    // Starts at kBuckets and grows with the entries, so that a chain stays
+    // short however many names a world brings.
+    std::vector<QvNameEntry*> buckets = std::vector<QvNameEntry*>(QvNameTable::kBuckets);
     std::vector<char*> blocks;     // text blocks of kBlockSize bytes, and heap copies of long texts
     char* current = nullptr;       // block being filled
     uint32_t currentUsed = 0;
@@ -36,6 +38,21 @@ struct NameTable {
         }
         std::memcpy(copy, text, size);
         return copy;
+    }
+
+    QvNameEntry*& bucketOf(uint32_t hash) { return buckets[hash % buckets.size()]; }
+
+    // Spreads the entries over about twice as many buckets; the texts are
+    // unique, so the order within a chain means nothing.
+    void grow()
+    {
+        std::vector<QvNameEntry*> grown(buckets.size() * 2 + 1);
+        for (QvNameEntry* e : entries) {
+            QvNameEntry*& head = grown[e->hash % grown.size()];
+            e->next = head;
+            head = e;
+        }
+        buckets.swap(grown);
     }
 
     ~NameTable()
@@ -76,13 +93,15 @@ const QvNameEntry* QvNameTable::intern(const char* text)
     std::lock_guard<std::mutex> hold(gTableLock);
     if (!gTable)
         gTable = new NameTable;
-    QvNameEntry*& head = gTable->buckets[h % kBuckets];
+    QvNameEntry*& head = gTable->bucketOf(h);
     for (QvNameEntry* e = head; e; e = e->next)
         if (e->hash == h && std::strcmp(e->text, text) == 0)
             return e;
     QvNameEntry* e = new QvNameEntry{gTable->store(text, std::strlen(text)), h, head};
     gTable->entries.push_back(e);
     head = e;
+    if (gTable->entries.size() > gTable->buckets.size())
+        gTable->grow();
     return e;
 }
 

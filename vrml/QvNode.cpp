@@ -153,6 +153,11 @@ void QvNode::removeName(QvNode* node, const char* nameText)
             int32_t index = list->find(node);
             if (index >= 0) {
                 list->remove(index);
+                // A name no node bears any more leaves the dictionary: a
+                // viewer shown world after world would otherwise keep a list
+                // for every name it ever met.
+                if (list->getLength() == 0)
+                    gDictionary->remove(key.getKey());
                 return;
             }
         }

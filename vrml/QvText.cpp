@@ -1,18 +1,19 @@
 #include "vrml/QvText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
-QvText::QvText() : chars(inlineBuf), allocated(0) { inlineBuf[0] = '\0'; }
+QvText::QvText() : chars(inlineBuf), length(0), allocated(0) { inlineBuf[0] = '\0'; }
 
 QvText::QvText(const char* text) : QvText() { assign(text); }
 
-QvText::QvText(const QvText& other) : QvText() { assign(other.chars); }
+QvText::QvText(const QvText& other) : QvText() { assign(other.chars, other.length); }
 
 QvText& QvText::operator=(const QvText& other)
 {
     if (this != &other)
-        assign(other.chars);
+        assign(other.chars, other.length);
     return *this;
 }
 
@@ -36,59 +37,64 @@ bool QvText::holds(const char* p) const
 
 void QvText::assign(const char* text) { assign(text ? text : "", text ? std::strlen(text) : 0); }
 
-void QvText::assign(const char* text, size_t length)
+void QvText::assign(const char* text, size_t count)
 {
     // A text taken from our own storage would be overwritten while copied.
-    if (length > 0 && holds(text)) {
+    if (count > 0 && holds(text)) {
         QvText copy;
-        copy.assign(text, length);
-        assign(copy.chars, length);
+        copy.assign(text, count);
+        assign(copy.chars, count);
         return;
     }
-    if (length + 2 <= kInlineSize) {
+    if (count + 2 <= kInlineSize) {
         if (!isInline()) {
             delete[] chars;
             chars = inlineBuf;
             allocated = 0;
         }
-    } else if (isInline() || allocated < length + 1) {
+    } else if (isInline() || allocated < count + 1) {
         if (!isInline())
             delete[] chars;
-        chars = new char[length + 1];
-        allocated = uint32_t(length + 1);
+        chars = new char[count + 1];
+        allocated = count + 1;
     }
-    std::memcpy(chars, text, length);
-    chars[length] = '\0';
+    std::memcpy(chars, text, count);
+    chars[count] = '\0';
+    length = count;
 }
 
 void QvText::append(const char* text) { append(text, std::strlen(text)); }
 
 void QvText::append(char c) { append(&c, 1); }
 
-void QvText::append(const char* text, size_t length)
+void QvText::append(const char* text, size_t count)
 {
-    if (length == 0)
+    if (count == 0)
         return;
     if (holds(text)) {
         QvText copy;
-        copy.assign(text, length);
-        append(copy.chars, length);
+        copy.assign(text, count);
+        append(copy.chars, count);
         return;
     }
-    size_t current = std::strlen(chars);
-    size_t needed = current + length + 1;
-    // Growth is exact: the storage holds what the text needs and no more.
+    size_t needed = length + count + 1;
     bool fits = needed < size_t(kInlineSize) || (!isInline() && allocated >= needed);
     if (!fits) {
-        char* grown = new char[needed];
-        std::memcpy(grown, chars, current);
+        // Half again as much as now, at the least: appending n characters
+        // one piece at a time copies each of them a bounded number of times.
+        size_t size = needed;
+        if (!isInline())
+            size = std::max(size, allocated + allocated / 2);
+        char* grown = new char[size];
+        std::memcpy(grown, chars, length);
         if (!isInline())
             delete[] chars;
         chars = grown;
-        allocated = uint32_t(needed);
+        allocated = size;
     }
-    std::memcpy(chars + current, text, length);
-    chars[current + length] = '\0';
+    std::memcpy(chars + length, text, count);
+    length += count;
+    chars[length] = '\0';
 }
 
 void QvText::makeEmpty(bool release)
@@ -99,8 +105,7 @@ void QvText::makeEmpty(bool release)
         allocated = 0;
     }
     chars[0] = '\0';
+    length = 0;
 }
-
-size_t QvText::getLength() const { return std::strlen(chars); }
 
 bool QvText::operator==(const char* text) const { return std::strcmp(chars, text ? text : "") == 0; }

@@ -1,5 +1,9 @@
 // QvText: the reader's own string. Short texts (most words and names) live in
-// an inline buffer, so reading them needs no allocation.
+// an inline buffer, so reading them needs no allocation. The text keeps its
+// length, and appending grows the heap buffer by half again at least, so a
+// string read piece by piece (a long AsciiText, an unterminated quoted
+// string running to the end of a large file) costs time in proportion to its
+// length.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +30,7 @@ public:
     void makeEmpty(bool release = true);
 
     const char* getString() const { return chars; }
-    size_t getLength() const;
+    size_t getLength() const { return length; }
     bool isEmpty() const { return chars[0] == '\0'; }
     bool isInline() const { return chars == inlineBuf; }
 
@@ -39,6 +43,7 @@ private:
     bool holds(const char* p) const;
 
     char* chars;
-    uint32_t allocated;  // size of the heap buffer; 0 while inline
+    size_t length;     // characters before the terminating zero
+    size_t allocated;  // size of the heap buffer; 0 while inline
     char inlineBuf[kInlineSize];
 };

@@ -1,36 +1,74 @@
 #include "vrml/VmMappedFileSource.h"
 
+#include <new>
+
+#include "vrml/QvReader.h"
 #include "windows.h"
+
+namespace {
+
+std::atomic<void (*)(uint64_t)> gBlockHook{nullptr};
+
+}  // namespace
 
 VmMappedFileSource::VmMappedFileSource() = default;
 
-VmMappedFileSource::~VmMappedFileSource()
-{
-    if (view)
-        UnmapViewOfFile(view);
-    if (mapping)
-        CloseHandle(mapping);
-}
+VmMappedFileSource::~VmMappedFileSource() = default;
 
-bool VmMappedFileSource::Map(HANDLE file)
+void VmMappedFileSource::setBlockHook(void (*hook)(uint64_t offset)) { gBlockHook = hook; }
+
+bool VmMappedFileSource::Map(HANDLE handle)
 {
-    // The size is the low 32 bits of the file's size.
-    size = GetFileSize(file, nullptr);
-    if (size == INVALID_FILE_SIZE)
-        size = 0;
-    position = 0;
-    if (size == 0)
+    file = nullptr;
+    size = blockEnd = 0;
+    position = filled = 0;
+    readError = false;
+    DWORD high = 0;
+    DWORD low = GetFileSize(handle, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)
+        return false;
+    uint64_t length = (uint64_t(high) << 32) | low;
+    if (length == 0)
         return true;
-    // Read-only and committed (committed is what a file mapping always is).
-    mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (mapping)
-        view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-    if (!view) {
-        // Without a view there is nothing to read: the header check fails
-        // and the read reports it.
-        size = 0;
+    // Without a buffer, or without the file's start, there is nothing to
+    // read: the header check fails and the read reports it.
+    LONG startHigh = 0;
+    if (SetFilePointer(handle, 0, &startHigh, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != ERROR_SUCCESS)
+        return false;
+    try {
+        buffer.resize(kBlockSize);
+    } catch (const std::bad_alloc&) {
         return false;
     }
+    file = handle;
+    size = length;
+    return true;
+}
+
+bool VmMappedFileSource::nextBlock()
+{
+    if (blockEnd >= size || readError)
+        return false;
+    if (auto hook = gBlockHook.load())
+        hook(blockEnd);
+    uint64_t rest = size - blockEnd;
+    DWORD wanted = rest < kBlockSize ? DWORD(rest) : kBlockSize;
+    DWORD got = 0;
+    BOOL ok = ReadFile(file, buffer.data(), wanted, &got, nullptr);
+    if (!ok || got < wanted) {
+        // The file shrank since it was taken, or cannot be read: what is
+        // left of it is no longer the world that was asked for.
+        readError = true;
+        QvReportReadError(this, ok ? "File was cut short while it was read" : "File could not be read");
+        return false;
+    }
+    blockEnd += got;
+    // A new block is read only by a get, which takes its first character:
+    // a put back then steps back within the block, never into the one
+    // before.
+    position = 0;
+    filled = got;
     return true;
 }
 
@@ -39,10 +77,10 @@ bool VmMappedFileSource::get(char& c)
     Pending pending = takePending(c);
     if (pending != Pending::Input)
         return pending == Pending::Char;
-    if (isCancelled() || position >= size)
+    if (isCancelled() || (position >= filled && !nextBlock()))
         return endOfInput(c);
     lastGetEnded = false;
-    c = view[position++];
+    c = buffer[position++];
     return true;
 }
 
@@ -52,7 +90,7 @@ bool VmMappedFileSource::eof()
         return true;
     if (hasPushedText())
         return false;
-    return position >= size;
+    return position >= filled && (blockEnd >= size || readError);
 }
 
 void VmMappedFileSource::putBack(char c)

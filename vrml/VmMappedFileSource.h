@@ -1,23 +1,32 @@
-// VmMappedFileSource: a source over a world or inline file mapped into
-// memory, read straight from the mapped view one byte per get. The owner may
-// cancel it from another thread: the parse then ends as at the end of the
-// input.
+// VmMappedFileSource: the source over a world or inline file. The file is
+// read block by block into a private buffer, and each character is taken
+// straight from the buffer, one byte per get. A view mapped over the file
+// would be as fast, but the file is the user's and may change while it is
+// read: when it shrinks under a mapping, touching the lost pages kills the
+// process (SIGBUS). A block read instead comes back short, and the read ends
+// with a read error. The owner may cancel the source from another thread:
+// the parse then ends as at the end of the input.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "vrml/QvSource.h"
 #include "win/types.h"
 
 class VmMappedFileSource : public QvSource {
 public:
+    // Bytes read from the file at a time.
+    static constexpr uint32_t kBlockSize = 64 * 1024;
+
     VmMappedFileSource();
     ~VmMappedFileSource();
 
-    // Maps an open file (which stays the owner's). An empty file is not
-    // mapped and reads as no input; so does a file whose mapping or view
-    // cannot be made, which is reported as false.
+    // Takes an open file (which stays the owner's) and reads it from its
+    // start; the input is the file as long as it was here. An empty file
+    // reads as no input; so does a file that cannot be read from its start
+    // or for which no buffer can be had, which is reported as false.
     bool Map(HANDLE file);
 
     bool get(char& c) override;
@@ -27,12 +36,27 @@ public:
     // Set from the user-interface thread while another thread may read.
     void cancel() { cancelled.store(1, std::memory_order_relaxed); }
     bool isCancelled() const { return cancelled.load(std::memory_order_relaxed) != 0; }
-    uint32_t getSize() const { return size; }
+    uint64_t getSize() const { return size; }
+    // The file ended before its size, or a read of it failed: the input
+    // ended there, and a read error said so. A parse that met this is no
+    // reading of the world.
+    bool hasReadError() const { return readError; }
+
+    // Runs before each block is read, with the offset of that block: tests
+    // change the file there, as another program would while it is read.
+    static void setBlockHook(void (*hook)(uint64_t offset));
 
 private:
-    HANDLE mapping = nullptr;
-    const char* view = nullptr;
-    uint32_t size = 0;
-    uint32_t position = 0;
+    // Reads the next block; false at the end of the input (its size reached,
+    // or the file cut short or unreadable, which is reported).
+    bool nextBlock();
+
+    HANDLE file = nullptr;
+    uint64_t size = 0;      // the file's size when it was taken
+    uint64_t blockEnd = 0;  // offset in the file of the end of the block held
+    std::vector<char> buffer;  // the block held
+    uint32_t position = 0;     // of the next character in buffer
+    uint32_t filled = 0;       // characters in buffer
+    bool readError = false;
     std::atomic<int32_t> cancelled{0};
 };

@@ -9,7 +9,8 @@
 // VmMappedFileSource. Reports MB/s of QvReadScene, against a baseline in the
 // same run (every character through the same source's get, nothing lexed),
 // the same read through VmStreamSource, and the peak of memory the read holds:
-// the heap at its peak plus the mapped file, as a multiple of the file size.
+// the heap at its peak plus the file source's block buffer, as a multiple of
+// the file size.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Baseline: every character through the mapped source, nothing lexed.
+    // Baseline: every character through the file source, nothing lexed.
     double baseline = 1e9;
     for (int run = 0; run < 3; ++run) {
         VmMappedFileSource source;
@@ -187,12 +188,13 @@ int main(int argc, char** argv)
         QvReleaseTree(root);
     }
     double treeMb = double(peakHeld) / (1024.0 * 1024.0);
-    double heldMb = treeMb + mb;
+    double bufferMb = double(VmMappedFileSource::kBlockSize) / (1024.0 * 1024.0);
+    double heldMb = treeMb + bufferMb;
     std::printf("world: %.2f MB\n", mb);
-    std::printf("read (mapped file): %.1f MB/s (%.3f s); baseline get loop %.1f MB/s; ratio read/baseline %.2f\n",
+    std::printf("read (file source): %.1f MB/s (%.3f s); baseline get loop %.1f MB/s; ratio read/baseline %.2f\n",
                 mb / best, best, mb / baseline, baseline / best);
     std::printf("read (stream): %.1f MB/s\n", mb / streamBest);
-    std::printf("peak memory: heap %.2f MB + mapped file %.2f MB = %.2f MB = %.2fx the file size\n", treeMb, mb, heldMb,
-                heldMb / mb);
+    std::printf("peak memory: heap %.2f MB + file block %.2f MB = %.2f MB = %.2fx the file size\n", treeMb, bufferMb,
+                heldMb, heldMb / mb);
     return 0;
 }

@@ -140,6 +140,57 @@ TEST_F(BrowserTest, StreamsRequestedFilesBackAsynchronously) {
   EXPECT_EQ(streams, expected) << Join(log);
 }
 
+// Files too large for a stream: its end is a uint32 and its writes' offsets
+// an int32, so files of 2 GiB and more cannot be written to a plug-in that
+// takes the data (as this one does). They are refused with a message and end
+// as missing ones, without a write; sparse files, so they take no room.
+TEST_F(BrowserTest, RefusesFilesTooLargeForAStream) {
+  struct Row {
+    const char* name;
+    uint64_t size;
+  } rows[] = {{"two.gif", (uint64_t(1) << 31)}, {"four.wrl", (uint64_t(1) << 32) + 1}};
+  std::string commands;
+  for (const Row& r : rows) {
+    ASSERT_EQ(truncate(Write(r.name, "").c_str(), off_t(r.size)), 0);
+    commands += std::string("geturl ") + r.name + "\n";
+  }
+  Write("small.gif", "GIF89a");
+  testing::internal::CaptureStderr();
+  StartWith(commands + "geturl small.gif\n");
+  browser_->RunUntilIdle();
+  std::string err = testing::internal::GetCapturedStderr();
+  std::vector<std::string> log = ModuleLog();
+  std::vector<std::string> streams(log.begin() + 8, log.end());
+  std::vector<std::string> expected = {"newstream two.gif image/gif", "destroystream two.gif 1",
+                                       "newstream four.wrl x-world/x-vrml", "destroystream four.wrl 1",
+                                       "newstream small.gif image/gif", "asfile small.gif",
+                                       "destroystream small.gif 0"};
+  EXPECT_EQ(streams, expected) << Join(log);
+  for (const Row& r : rows) {
+    std::string said = dir_ + "/" + r.name + " is too large to stream: " + std::to_string(r.size) + " bytes";
+    EXPECT_NE(err.find(said), std::string::npos) << err;
+  }
+}
+
+// A URL that decodes to a NUL or another control character names no file:
+// "tex.bmp%00.wrl" must not open tex.bmp and call it a world.
+TEST_F(BrowserTest, RefusesUrlsWithControlCharacters) {
+  Write("tex.bmp", "BM");
+  testing::internal::CaptureStderr();
+  StartWith("geturl tex.bmp%00.wrl\ngeturl tex.bmp%0a.wrl\n");
+  browser_->RunUntilIdle();
+  std::string err = testing::internal::GetCapturedStderr();
+  std::vector<std::string> log = ModuleLog();
+  std::vector<std::string> streams(log.begin() + 8, log.end());
+  std::vector<std::string> expected = {"newstream tex.bmp%00.wrl x-world/x-vrml", "destroystream tex.bmp%00.wrl 1",
+                                       "newstream tex.bmp%0a.wrl x-world/x-vrml", "destroystream tex.bmp%0a.wrl 1"};
+  EXPECT_EQ(streams, expected) << Join(log);
+  const std::vector<std::string>& events = browser_->Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "refused tex.bmp%00.wrl"), events.end());
+  EXPECT_NE(err.find("palix: refused a URL that holds a control character: tex.bmp%00.wrl"), std::string::npos)
+      << err;
+}
+
 TEST_F(BrowserTest, CurrentTargetReplacesThePageWithAFreshInstance) {
   Write("next.wrl", "status second world\n");
   StartWith("goto next.wrl\n");

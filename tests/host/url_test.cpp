@@ -36,6 +36,14 @@ TEST(PalixUrlTest, MapsFileUrlsAndPathsToLocalFiles) {
       {"mailto:x", false, ""},
       {"", false, ""},
       {"#only", false, ""},
+      // A NUL or another control character, escaped or not, names no file.
+      {"tex.bmp%00.wrl", false, ""},
+      {"file:///srv/inner.bmp%00.wrl", false, ""},
+      {"a%0Ab.gif", false, ""},
+      {"a%1fb.gif", false, ""},
+      {"a%7Fb.gif", false, ""},
+      {"a\tb.gif", false, ""},
+      {"caf%C3%A9.gif", true, "/base/caf\xC3\xA9.gif"},
   };
   for (const auto& r : rows) {
     std::string path;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kernel_fixture.h"
+#include "lock_holder.h"
 
 namespace {
 
@@ -276,6 +277,152 @@ TEST_F(Registry, StoreSurvivesAWriterKilledMidWrite) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/palix"))
     EXPECT_EQ(entry.path().extension(), entry.path().filename() == ".registry.lock" ? ".lock" : "")
         << entry.path();
+}
+
+// Another process holds the store's lock and does not let go (a stuck
+// viewer, say). The store waits for it a short while only, then goes on:
+// keys open and values read as they are stored, writes fail and leave the
+// file alone, and this is said once; later writes do not wait again. Once
+// the lock is free, writes work again.
+TEST_F(Registry, AStoreLockedByAnotherProcessIsReadButNotWritten) {
+  HKEY key = Create(kSection);
+  DWORD v = 1;
+  ASSERT_EQ(RegSetValueExA(key, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string stored = ReadFile(StorePath());
+
+  LockHolder holder(dir_ + "/palix/.registry.lock");
+  ASSERT_TRUE(holder.Holding());
+
+  testing::internal::CaptureStderr();
+  HKEY locked = nullptr;
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kSection, &locked), ERROR_SUCCESS);
+  DWORD got = 0, size = 4;
+  EXPECT_EQ(RegQueryValueExA(locked, "Shading", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(got, 1u);
+  v = 2;
+  EXPECT_EQ(RegSetValueExA(locked, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+            LSTATUS(ERROR_LOCK_VIOLATION));
+  EXPECT_EQ(RegSetValueExA(locked, "Viewer", 0, REG_SZ, reinterpret_cast<const BYTE*>("fly"), 4),
+            LSTATUS(ERROR_LOCK_VIOLATION));
+  HKEY other = nullptr;
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Other", &other), ERROR_SUCCESS);
+  RegCloseKey(other);
+  std::string err = testing::internal::GetCapturedStderr();
+  // All of it happened while the lock was still held: nothing waited for
+  // the other process to let go.
+  EXPECT_TRUE(holder.Holding());
+  const std::string said = "palix: the registry store " + StorePath() + " is locked by another process";
+  ASSERT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << "said once: " << err;
+  EXPECT_EQ(ReadFile(StorePath()), stored);
+
+  EXPECT_TRUE(holder.Release());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RegSetValueExA(locked, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  size = 4;
+  EXPECT_EQ(RegQueryValueExA(locked, "Shading", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(got, 2u);
+  RegCloseKey(locked);
+}
+
+// The store is a symbolic link to a file kept elsewhere, or to a file not
+// made yet, through one link or two: every write goes through the links to
+// that file, in its own folder, and the links stay links. A loop of links is
+// no file: the write fails and changes nothing.
+TEST_F(Registry, AStoreThatIsASymbolicLinkIsWrittenThrough) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_ + "/palix");
+  fs::create_directories(dir_ + "/dotfiles");
+  struct Row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+    std::string target;                                       // where the store lives
+    bool targetExists;
+  } rows[] = {
+      {"a link to a store", {{"palix/registry", "../dotfiles/registry"}}, "dotfiles/registry", true},
+      {"a dangling link", {{"palix/registry", "../dotfiles/new-store"}}, "dotfiles/new-store", false},
+      {"two links, the second absolute",
+       {{"palix/registry", "../dotfiles/hop"}, {"dotfiles/hop", dir_ + "/dotfiles/last"}},
+       "dotfiles/last",
+       true},
+  };
+  for (const Row& row : rows) {
+    for (const auto& entry : fs::directory_iterator(dir_ + "/palix")) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir_ + "/dotfiles")) fs::remove(entry.path());
+    if (row.targetExists) {
+      // A store with a value of its own, written by a store at that path.
+      setenv("XDG_CONFIG_HOME", (dir_ + "/seed").c_str(), 1);
+      HKEY seed = Create(kSection);
+      DWORD old = 7;
+      RegSetValueExA(seed, "Old", 0, REG_DWORD, reinterpret_cast<BYTE*>(&old), 4);
+      RegCloseKey(seed);
+      fs::copy_file(dir_ + "/seed/palix/registry", Path(row.target), fs::copy_options::overwrite_existing);
+      setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    }
+    for (const auto& [link, to] : row.links) fs::create_symlink(to, Path(link));
+
+    HKEY key = Create(kSection);
+    DWORD v = 5;
+    EXPECT_EQ(RegSetValueExA(key, "Shading", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS)
+        << row.what;
+    RegCloseKey(key);
+    for (const auto& [link, to] : row.links) EXPECT_TRUE(fs::is_symlink(Path(link))) << row.what << ": " << link;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path(row.target)))) << row.what;
+    // The file the links lead to holds the new value, and the old ones.
+    setenv("XDG_CONFIG_HOME", (dir_ + "/check").c_str(), 1);
+    fs::create_directories(dir_ + "/check/palix");
+    fs::copy_file(Path(row.target), dir_ + "/check/palix/registry", fs::copy_options::overwrite_existing);
+    HKEY check = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSection, 0, KEY_READ, &check), ERROR_SUCCESS) << row.what;
+    DWORD got = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExA(check, "Shading", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
+              ERROR_SUCCESS)
+        << row.what;
+    EXPECT_EQ(got, 5u) << row.what;
+    size = 4;
+    EXPECT_EQ(RegQueryValueExA(check, "Old", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
+              row.targetExists ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND)
+        << row.what;
+    RegCloseKey(check);
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    // No temporary file is left, beside the links or beside the store.
+    for (const char* folder : {"palix", "dotfiles"})
+      for (const auto& entry : fs::directory_iterator(Path(folder)))
+        EXPECT_NE(entry.path().extension(), ".tmp") << row.what << ": " << entry.path();
+  }
+
+  // A damaged store behind the link is kept beside the file it is, and the
+  // new store is written there too; the link stays.
+  for (const auto& entry : fs::directory_iterator(dir_ + "/palix")) fs::remove(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir_ + "/dotfiles")) fs::remove(entry.path());
+  std::ofstream(Path("dotfiles/registry"), std::ios::binary) << "not a store";
+  fs::create_symlink("../dotfiles/registry", Path("palix/registry"));
+  testing::internal::CaptureStderr();
+  HKEY repaired = Create(kSection);
+  std::string said = testing::internal::GetCapturedStderr();
+  RegCloseKey(repaired);
+  EXPECT_TRUE(fs::is_symlink(Path("palix/registry")));
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(dir_ + "/dotfiles"))
+    if (entry.path().filename().string().rfind("registry.damaged-", 0) == 0) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u) << said;
+  EXPECT_EQ(ReadFile(kept[0].string()), "not a store");
+  EXPECT_NE(ReadFile(Path("dotfiles/registry")).find("palix-registry 1"), std::string::npos);
+
+  // A loop: the store's path leads back to itself.
+  for (const auto& entry : fs::directory_iterator(dir_ + "/palix")) fs::remove(entry.path());
+  fs::create_symlink("loop-b", Path("palix/registry"));
+  fs::create_symlink("registry", Path("palix/loop-b"));
+  HKEY key = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_NE(RegCreateKeyA(HKEY_CURRENT_USER, kSection, &key), ERROR_SUCCESS);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::is_symlink(Path("palix/registry")));
+  EXPECT_TRUE(fs::is_symlink(Path("palix/loop-b")));
 }
 
 using Ini = ScratchFolder;

@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kernel_fixture.h"
 
@@ -92,6 +95,30 @@ TEST_F(TempFiles, WindowsDirectoryLiesUnderTheConfigRoot) {
   UINT n = GetWindowsDirectoryA(buf, MAX_PATH);
   EXPECT_EQ(std::string(buf, n), dir_ + "/palix/windows");
   EXPECT_TRUE(GetFileAttributesA(buf) & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Compacting the process heap gives memory freed by other threads back and
+// leaves every live block as it was; any other handle is refused.
+TEST(ProcessHeap, CompactKeepsLiveBlocksAndRefusesOtherHandles) {
+  std::vector<std::unique_ptr<char[]>> kept;
+  std::thread([&] {
+    std::vector<std::unique_ptr<char[]>> freed;
+    for (int i = 0; i < 2000; ++i) {
+      freed.emplace_back(new char[4096]);
+      if (i % 10 == 0) {
+        kept.emplace_back(new char[64]);
+        std::memset(kept.back().get(), i % 251, 64);
+      }
+    }
+  }).join();
+  HANDLE heap = GetProcessHeap();
+  ASSERT_NE(heap, nullptr);
+  EXPECT_GT(HeapCompact(heap, 0), 0u);
+  for (size_t k = 0; k < kept.size(); ++k)
+    for (int j = 0; j < 64; ++j) ASSERT_EQ(kept[k][j], char((k * 10) % 251)) << k;
+  SetLastError(0);
+  EXPECT_EQ(HeapCompact(reinterpret_cast<HANDLE>(uintptr_t(0x1234)), 0), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <sstream>
@@ -9,6 +10,10 @@
 #include "media/VmPalettes.h"
 #include "media/VmSFImage.h"
 #include "media_test_util.h"
+
+extern "C" {
+#include <jerror.h>
+}
 
 namespace {
 
@@ -282,7 +287,7 @@ TEST(VmJPEG, MatchesTheLibrarysFloatDecodeAtFlags4) {
     const char* expected;
     int flags;
   } rows[] = {{"color.jpg", "color_float.ppm", 4}, {"rgb_ids.jpg", "rgb_ids_float.ppm", 4},
-              {"grey.jpg", "grey_float.pgm", 12}};
+              {"grey.jpg", "grey_float.pgm", 12}, {"progressive.jpg", "progressive_float.ppm", 4}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     Pnm expected = ReadPnm(MediaData(row.expected));
@@ -341,6 +346,34 @@ TEST(VmJPEG, FailuresReturn0) {
   VmJPEG cut;
   EXPECT_TRUE(cut.Load(MediaData("truncated.jpg").c_str(), 4));
   EXPECT_EQ(cut.GetWidth(), 24);
+}
+
+// A progressive file whose frame header claims 65500 x 65500 pixels: the
+// library would keep the coefficients of the whole image (8 GB) from the
+// start of decompression. The size is refused as soon as the header is read,
+// with the library's "image too big" error, and the process's peak memory
+// stays where it was.
+TEST(VmJPEG, AnOversizedProgressiveImageIsRefusedAfterItsHeader) {
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
+  VmJPEG jpeg;
+  try {
+    jpeg.Decode(MediaData("progressive_huge.jpg").c_str(), 4);
+    ADD_FAILURE() << "decoded";
+  } catch (const VmJPEGEx& e) {
+    EXPECT_EQ(e.GetCode(), JERR_IMAGE_TOO_BIG);
+  }
+  ExpectDefaultImage(jpeg);
+  VmJPEG again;
+  EXPECT_FALSE(again.Load(MediaData("progressive_huge.jpg").c_str(), 4));
+  ExpectDefaultImage(again);
+  const std::vector<uint8_t> bytes = ReadBytes(MediaData("progressive_huge.jpg"));
+  VmJPEG inMemory;
+  EXPECT_FALSE(inMemory.LoadMemory(bytes.data(), bytes.size(), 4));
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by " << after.ru_maxrss - before.ru_maxrss
+                                                           << " KB";
 }
 
 TEST(VmJPEG, DecodeOfAFileThatCannotBeOpenedThrows59) {

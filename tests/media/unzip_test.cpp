@@ -78,7 +78,9 @@ TEST(VmUnzipMethods, DecodeHandBuiltAndZlibStreams) {
     std::vector<uint8_t> out;
     int r = VmUnzip::Decompress(row.method, row.flags, in.data(), in.size(), expected.size(), out);
     EXPECT_EQ(r, row.result);
-    if (row.result == 0) EXPECT_EQ(out, expected);
+    if (row.result == 0) {
+      EXPECT_EQ(out, expected);
+    }
   }
 }
 
@@ -221,8 +223,12 @@ TEST(VmUnzipZip, ExtractsWithTheShellOptions) {
     ScratchDir dir;
     std::string out = dir.Path("world.wrl");
     EXPECT_EQ(ExtractCode(row.fixture, row.options, nullptr, out.c_str()), row.result);
-    if (row.expectedFile) EXPECT_EQ(ReadText(out), ReadText(MediaData(row.expectedFile)));
-    if (row.expectedText) EXPECT_EQ(ReadText(out), row.expectedText);
+    if (row.expectedFile) {
+      EXPECT_EQ(ReadText(out), ReadText(MediaData(row.expectedFile)));
+    }
+    if (row.expectedText) {
+      EXPECT_EQ(ReadText(out), row.expectedText);
+    }
   }
 }
 

@@ -156,4 +156,36 @@ TEST_F(LoaderTest, RequestsWhoseFilesNeverComeAreFreed) {
   EXPECT_EQ(g_deleted, 2) << "the loader's destructor frees requests still waiting";
 }
 
+// A world of thousands of textures: each of many URLs asked for once, and
+// one URL asked for as many times. Streams come in the order asked, each
+// over before the next, in the browser's spelling (another case): each one
+// is matched to its own entry, oldest first, and the list empties.
+TEST_F(LoaderTest, ThousandsOfEntriesAreEachMatchedToTheirOwnStream) {
+  VmBrowserLoader loader;
+  constexpr int kEach = 2000;
+  std::vector<VmUrlRequest*> asked;
+  for (int i = 0; i < kEach; ++i) {
+    std::string distinct = "tex" + std::to_string(i) + ".GIF";
+    asked.push_back(new CountedRequest(kVmKindTexture, distinct.c_str()));
+    loader.RequestURL(distinct.c_str(), asked.back(), "http://h/w.wrl", 4);
+    asked.push_back(new CountedRequest(kVmKindTexture, "same.gif"));
+    loader.RequestURL("Same.gif", asked.back(), "http://h/w.wrl", 4);
+  }
+  EXPECT_EQ(loader.GetEntryCount(), 2 * kEach);
+  for (int i = 0; i < kEach; ++i) {
+    const std::string urls[2] = {"http://h/tex" + std::to_string(i) + ".gif", "HTTP://H/SAME.GIF"};
+    for (int k = 0; k < 2; ++k) {
+      loader.SetStreamMimeType(urls[k].c_str(), "image/gif");
+      CString type;
+      VmUrlRequest* taken = nullptr;
+      ASSERT_TRUE(loader.TakeStreamRequest(urls[k].c_str(), type, taken)) << urls[k];
+      ASSERT_EQ(taken, asked[size_t(2 * i + k)]) << urls[k] << " takes the oldest of its entries";
+      delete taken;
+      ASSERT_TRUE(loader.RemoveURL(urls[k].c_str())) << urls[k];
+    }
+  }
+  EXPECT_EQ(loader.GetEntryCount(), 0);
+  EXPECT_EQ(g_deleted, 2 * kEach);
+}
+
 }  // namespace

@@ -82,7 +82,9 @@ TEST(VmMimeTypesTest, TypesOfFileExtensions) {
               {"w.wrl", "x-world/x-vrml"},       {"p.htm", "text/html"},    {"p.jpg", "image/jpeg"},
               {"p.BMP", "image/x-bmp"},          {"p.txt", "text/plain"},   {"s.wav", "audio/x-wav"},
               {"s.mid", "audio/x-midi"},         {"noext", ""},             {"p.jpeg", ""},
-              {"a.b.gif", "image/gif"}};
+              {"a.b.gif", "image/gif"},
+              // A control character anywhere in the name: no type by extension.
+              {"tex.bmp\x01.wrl", ""},          {"inner\n.wrl", ""},       {"a.gif\x7F", ""}};
   for (const auto& r : rows) {
     CString type = "stale";
     VmGetMimeTypeForFile(r.file, type);

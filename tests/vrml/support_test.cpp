@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vrml_test_util.h"
 
@@ -39,7 +40,7 @@ TEST(QvText, AssignPartOfItself)
     EXPECT_STREQ(g.getString(), "abcabc");
 }
 
-TEST(QvText, AppendGrowsExactly)
+TEST(QvText, AppendKeepsEveryPiece)
 {
     QvText t;
     std::string expected;
@@ -53,6 +54,66 @@ TEST(QvText, AppendGrowsExactly)
     t.makeEmpty();
     EXPECT_TRUE(t.isEmpty());
     EXPECT_TRUE(t.isInline());
+}
+
+// A long text appended piece by piece, as the lexer collects a string: the
+// storage grows by half again at least, so a text of a million characters
+// moves a few dozen times, not once for each of its pieces.
+TEST(QvText, AppendGrowsByHalfAgainAtLeast)
+{
+    QvText t;
+    std::string expected;
+    const std::string piece(255, 'p');
+    int moves = 0;
+    const char* storage = t.getString();
+    for (int i = 0; i < 4000; ++i) {
+        t.append(piece.c_str(), piece.size());
+        expected += piece;
+        if (t.getString() != storage) {
+            ++moves;
+            storage = t.getString();
+        }
+    }
+    EXPECT_EQ(t.getLength(), expected.size());
+    EXPECT_TRUE(t == expected.c_str());
+    EXPECT_LE(moves, 40);
+    // Emptied without release, it keeps its storage for the next string.
+    t.makeEmpty(false);
+    EXPECT_EQ(t.getLength(), 0u);
+    t.append("abc");
+    EXPECT_EQ(t.getString(), storage);
+    EXPECT_STREQ(t.getString(), "abc");
+}
+
+// A table made with a few buckets takes many thousands of keys: it grows as
+// they come, and every key still finds its value; removing and clearing work
+// on the grown table.
+TEST(QvHashTable, GrowsWithItsEntriesAndKeepsEveryLookup)
+{
+    QvHashTable table(7);
+    std::vector<int> values(20000);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = int(i);
+        // Keys spaced like the addresses of names packed in a block.
+        EXPECT_TRUE(table.insert(uintptr_t(0x10000 + i * 7), &values[i]));
+    }
+    EXPECT_EQ(table.getCount(), values.size());
+    EXPECT_GE(table.getBucketCount(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        void* v = nullptr;
+        ASSERT_TRUE(table.find(uintptr_t(0x10000 + i * 7), v)) << i;
+        ASSERT_EQ(v, &values[i]) << i;
+    }
+    void* v;
+    EXPECT_FALSE(table.find(0x10000 + 1, v));
+    EXPECT_FALSE(table.insert(0x10000, &values[1]));  // a present key: replaced, no new entry
+    EXPECT_EQ(table.getCount(), values.size());
+    EXPECT_TRUE(table.remove(0x10000 + 7));
+    EXPECT_FALSE(table.find(0x10000 + 7, v));
+    EXPECT_EQ(table.getCount(), values.size() - 1);
+    table.clear();
+    EXPECT_EQ(table.getCount(), 0u);
+    EXPECT_FALSE(table.find(0x10000, v));
 }
 
 TEST(QvNameRef, InterningGivesOneEntryPerText)

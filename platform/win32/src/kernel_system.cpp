@@ -1,5 +1,6 @@
-// Version, temporary files and the Windows directory.
+// The process heap, version, temporary files and the Windows directory.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,25 @@ DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
 }  // namespace
 
 using namespace palix::kernel;
+
+namespace {
+
+// Stands for the one heap; no handle of the handle table looks like it.
+HANDLE const kProcessHeap = reinterpret_cast<HANDLE>(uintptr_t(0x7FFE0001));
+
+}  // namespace
+
+HANDLE WINAPI GetProcessHeap(void) { return kProcessHeap; }
+
+SIZE_T WINAPI HeapCompact(HANDLE hHeap, DWORD /*dwFlags*/) {
+  if (hHeap != kProcessHeap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  malloc_trim(0);
+  struct mallinfo2 info = mallinfo2();
+  return info.fordblks > 0 ? SIZE_T(info.fordblks) : 1;
+}
 
 DWORD WINAPI GetVersion(void) {
   const char* flavour = getenv("PALIX_WINDOWS");

@@ -10,9 +10,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "kernel_object.h"
 
@@ -67,6 +70,28 @@ void RemoveStaleTemporaries(const std::string& path) {
   closedir(dir);
 }
 
+// Follows symbolic links from path to the file they lead to; false (with
+// errno) for a loop or a link that cannot be read.
+bool ResolveLinks(const std::string& path, std::string& target) {
+  constexpr int kMaxLinks = 40;  // as many as the system follows
+  target = path;
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char buf[PATH_MAX];
+    ssize_t n = readlink(target.c_str(), buf, sizeof buf);
+    if (n < 0) return false;
+    if (size_t(n) >= sizeof buf) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::string link(buf, size_t(n));
+    target = link[0] == '/' ? link : FolderOf(target) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
 // The error that every read of an existing settings file fails with, 0 for
 // none: stands in for an I/O error in tests.
 std::atomic<int> gReadFailure{0};
@@ -98,7 +123,17 @@ bool ReadWholeFile(const std::string& path, std::string& out, bool& exists) {
   return true;
 }
 
-DWORD WriteFileAtomically(const std::string& path, const std::string& data) {
+std::string WriteTarget(const std::string& path) {
+  std::string target;
+  return ResolveLinks(path, target) ? target : path;
+}
+
+DWORD WriteFileAtomically(const std::string& linkPath, const std::string& data) {
+  // A store kept elsewhere and linked here (a dotfiles folder, say) is
+  // written where it lives: a rename over the link would replace the link by
+  // a file, and the link's target would keep the old settings.
+  std::string path;
+  if (!ResolveLinks(linkPath, path)) return kernel::ErrnoToError(errno);
   RemoveStaleTemporaries(path);
   static thread_local std::minstd_rand random(std::random_device{}());
   std::string temp;
@@ -136,12 +171,26 @@ DWORD WriteFileAtomically(const std::string& path, const std::string& data) {
   return ERROR_SUCCESS;
 }
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, int waitMs) {
   fd_ = open(LockPathOf(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ >= 0) {
-    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
+  if (fd_ < 0) return;
+  // flock cannot wait for a bounded time: it is tried without blocking,
+  // at short and then longer intervals, until the time is up.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return;  // no locking here (some network folders): go on as before
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
+  close(fd_);
+  fd_ = -1;
+  held_ = false;
 }
 
 FileLock::~FileLock() {

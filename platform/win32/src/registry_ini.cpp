@@ -159,6 +159,11 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
   std::string path = palix::kernel::HostPath(lpFileName);
   std::lock_guard<std::mutex> guard(IniMutex());
   FileLock lock(path);
+  if (!lock.held()) {
+    // Another process keeps the file locked: the write is not made.
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return FALSE;
+  }
   std::vector<std::string> lines;
   if (!ReadLines(path, lines)) {
     SetLastError(ERROR_ACCESS_DENIED);

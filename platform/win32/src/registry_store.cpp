@@ -267,9 +267,20 @@ class Store {
   template <class Change>
   LSTATUS Modify(Change change) {
     std::string path = Path();
-    FileLock lock(path);
+    // While another process keeps the lock, settings are read as they stand
+    // and not written; once the wait for it has run out, later writes only
+    // try it, so that the viewer does not wait again at every setting.
+    FileLock lock(path, lockedOut_ ? 0 : FileLock::kDefaultWaitMs);
     loaded_ = false;  // another process may have written since our last look
     Refresh();
+    if (!lock.held()) {
+      if (!lockedOut_)
+        Report("palix: the registry store " + path + " is locked by another process; settings are read "
+               "but not written while it holds the lock");
+      lockedOut_ = true;
+      return LSTATUS(ERROR_LOCK_VIOLATION);
+    }
+    lockedOut_ = false;
     Keys before = keys_;
     bool changed = false;
     // A store that could not be read holds settings we do not know: writing
@@ -283,15 +294,17 @@ class Store {
     // A damaged store is kept beside the new one, for whoever wants to look
     // at what it still holds.
     if (state_ == State::kDamaged) {
-      std::string kept = DamagedName(path);
-      if (rename(path.c_str(), kept.c_str()) != 0) {
+      // Through a link, the file it leads to is the damaged one.
+      std::string damaged = WriteTarget(path);
+      std::string kept = DamagedName(damaged);
+      if (rename(damaged.c_str(), kept.c_str()) != 0) {
         int err = errno;
         keys_ = std::move(before);
-        Report("palix: cannot keep the damaged registry store " + path + " as " + kept + " (" + strerror(err) +
+        Report("palix: cannot keep the damaged registry store " + damaged + " as " + kept + " (" + strerror(err) +
                "); it is not written");
         return LSTATUS(kernel::ErrnoToError(err));
       }
-      Report("palix: the damaged registry store " + path + " is kept as " + kept);
+      Report("palix: the damaged registry store " + damaged + " is kept as " + kept);
       state_ = State::kSound;
     }
     DWORD err = WriteFileAtomically(path, Serialise(keys_));
@@ -318,6 +331,7 @@ class Store {
   int readError_ = 0;
   Stamp stamp_{};
   bool loaded_ = false;
+  bool lockedOut_ = false;  // the last wait for the lock ran out
 };
 
 class KeyObject : public kernel::Object {
@@ -397,7 +411,9 @@ LSTATUS WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
     }
     return LSTATUS(ERROR_SUCCESS);
   });
-  if (status != ERROR_SUCCESS) return status;
+  // With the store locked by another process the key is opened as it
+  // stands, so that its values can still be read.
+  if (status != ERROR_SUCCESS && status != ERROR_LOCK_VIOLATION) return status;
   return OpenResult(path, phkResult);
 }
 

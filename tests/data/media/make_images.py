@@ -262,6 +262,14 @@ def strip_app_segments(data):
     return bytes(out + data[i:])
 
 
+def with_frame_size(data, width, height):
+    # The frame header (SOF0..SOF2): length, precision, height, width.
+    i = 2
+    while data[i + 1] not in (0xC0, 0xC1, 0xC2):
+        i += 2 + struct.unpack(">H", data[i + 2:i + 4])[0]
+    return data[:i + 5] + struct.pack(">HH", height, width) + data[i + 9:]
+
+
 def make_jpegs():
     w, h = 24, 16
     ppm = b"P6\n%d %d\n255\n" % (w, h) + bytes(
@@ -279,6 +287,12 @@ def make_jpegs():
     # A grayscale image is always quantised: to 256 levels, Floyd-Steinberg.
     subprocess.run(["djpeg", "-dct", "float", "-colors", "256", "-dither", "fs", "-outfile", "grey_float.pgm",
                     "grey.jpg"], check=True)
+    # Progressive: the same picture in several scans; and the same file
+    # with its frame header claiming 65500 x 65500 pixels, which the library
+    # would buffer whole (8 GB) before the first row comes out.
+    subprocess.run(["cjpeg", "-quality", "90", "-progressive", "-outfile", "progressive.jpg", "src.ppm"], check=True)
+    subprocess.run(["djpeg", "-dct", "float", "-outfile", "progressive_float.ppm", "progressive.jpg"], check=True)
+    write("progressive_huge.jpg", with_frame_size(open("progressive.jpg", "rb").read(), 65500, 65500))
     full = open("color.jpg", "rb").read()
     # Cut halfway through the scan data.
     sos = full.index(b"\xff\xda")

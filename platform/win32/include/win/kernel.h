@@ -25,6 +25,7 @@
 #define ERROR_INVALID_DATA 13L
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_SHARING_VIOLATION 32L
+#define ERROR_LOCK_VIOLATION 33L
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_FILE_EXISTS 80L
@@ -241,6 +242,15 @@ inline LONG InterlockedDecrement(LONG volatile* addend) { return __atomic_sub_fe
 inline LONG InterlockedExchange(LONG volatile* target, LONG value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
+
+// ---- The process heap ----------------------------------------------------------------
+// The heap every allocation of the process is made from: the C library's.
+WIN32_API HANDLE WINAPI GetProcessHeap(void);
+// Gives the heap's free memory back to the system wherever it can (in every
+// arena of the C library's allocator, which keeps what threads freed).
+// Returns the bytes the heap still holds free, at least 1; 0 for a handle
+// that is not the process heap.
+WIN32_API SIZE_T WINAPI HeapCompact(HANDLE hHeap, DWORD dwFlags);
 
 // ---- Version and folders -----------------------------------------------------------
 // GetVersion reports Windows NT 4.0 unless the environment variable

@@ -1,0 +1,227 @@
+// Work that must grow in proportion to a world, not with its square: each
+// case is run at two sizes, the second twice the first, and reports both
+// times and their ratio (about 2 for linear work, about 4 for quadratic).
+// Times are wall clock and, in brackets, CPU time of this process (or of
+// the palix child), which a loaded machine disturbs less; each the better of
+// two runs.
+// - DEF names: a world of N named nodes (500,000 at the larger size), read
+//   and released (each name goes into the source's DEF table, the node-name
+//   dictionary and the name table, and leaves the dictionary again);
+// - a long string: a quoted string left open to the end of a 20 MB file;
+// - AsciiText: a world with a 1 MB AsciiText string, shown by palix as a
+//   whole process (read, laid out, drawn), against palix showing an empty
+//   world in the same run;
+// - many textures: the browser loader asked for 20,000 texture files and
+//   matching their 20,000 streams, in the order a browser delivers them.
+// Target: every case within 2 s at its larger size, and a ratio below 3.
+//
+//   bench_growth [SCALE]   (default 1: the sizes above; 0.5 halves them)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scene/VmUrlRequest.h"
+#include "shell/VmBrowserLoader.h"
+#include "shell/VmCommands.h"
+#include "vrml/Vrml.h"
+#include "windows.h"
+
+NP_EXPORT(NPError) NP_Initialize(NPNetscapeFuncs* pFuncs);
+NP_EXPORT(NPError) NP_Shutdown(void);
+
+namespace {
+
+constexpr double kTargetSeconds = 2.0, kLinearRatio = 3.0;
+
+struct Time {
+  double wall = 0, cpu = 0;
+};
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double Cpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+Time Measure(const std::function<void()>& work) {
+  double w0 = Now(), c0 = Cpu();
+  work();
+  return {Now() - w0, Cpu() - c0};
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Reads a world file as the viewer does and releases what was read.
+void ReadWorld(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "bench_growth: cannot open %s\n", path.c_str());
+    std::exit(1);
+  }
+  QvNode::initNameDictionary();
+  {
+    VmMappedFileSource source;
+    source.Map(file);
+    QvNode* root = nullptr;
+    QvReadScene(&source, root);
+    QvReleaseTree(root);
+  }
+  CloseHandle(file);
+}
+
+// Names of their own for each run: the name table keeps every name it was
+// given, and a run must not find the names of the one before.
+std::string NamesWorld(long n) {
+  static int run = 0;
+  ++run;
+  std::string w = "#VRML V1.0 ascii\nSeparator {\n";
+  char line[64];
+  for (long i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "DEF Part%d_%ld Info { }\n", run, i);
+    w += line;
+  }
+  return w + "}\n";
+}
+
+std::string OpenStringWorld(long bytes) {
+  return "#VRML V1.0 ascii\nInfo { string \"" + std::string(size_t(bytes), 'x');
+}
+
+std::string TextWorld(long bytes) {
+  return "#VRML V1.0 ascii\nSeparator { AsciiText { string \"" + std::string(size_t(bytes), 'x') + "\" } }\n";
+}
+
+// palix as its own process, showing the world and writing a snapshot.
+Time Palix(const std::string& world, const std::string& png) {
+  double w0 = Now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--module", PALIX_MODULE, "--size", "320x276", "--snapshot",
+          png.c_str(), world.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Time t;
+  t.wall = Now() - w0;
+  t.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return t;
+}
+
+NPError IgnoreGetURL(NPP, const char*, const char*) { return NPERR_NO_ERROR; }
+
+class Request : public VmUrlRequest {
+ public:
+  explicit Request(const char* url) : VmUrlRequest(nullptr, kVmKindTexture, url) {}
+};
+
+// The fetch pass asks for every texture, then the browser streams each one
+// back: new stream, stream as file, destroy stream.
+void LoadTextures(long n) {
+  VmBrowserLoader loader;
+  std::vector<std::string> names;
+  for (long i = 0; i < n; ++i) names.push_back("textures/Tex_" + std::to_string(i) + ".GIF");
+  for (const std::string& name : names) loader.RequestURL(name.c_str(), new Request(name.c_str()), "file:///w/world.wrl", 0);
+  for (const std::string& name : names) {
+    std::string url = "file:///w/" + name;
+    for (char& c : url) c = char(std::tolower((unsigned char)c));  // the browser's own spelling
+    loader.SetStreamMimeType(url.c_str(), "image/gif");
+    CString type;
+    VmUrlRequest* request = nullptr;
+    loader.TakeStreamRequest(url.c_str(), type, request);
+    delete request;
+    loader.RemoveURL(url.c_str());
+  }
+}
+
+struct Case {
+  const char* what;
+  const char* unit;
+  long small;
+  std::function<Time(long)> run;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+  if (!(scale > 0)) scale = 1.0;
+  setenv("PALIX_DISPLAY", "headless", 0);
+  const std::string dir = "/tmp/palix_bench_growth_" + std::to_string(getpid());
+  const std::string mkdir = "mkdir -p " + dir;
+  if (std::system(mkdir.c_str()) != 0) return 1;
+  const std::string world = dir + "/world.wrl", png = dir + "/shot.png", empty = dir + "/empty.wrl";
+  WriteFile(empty, "#VRML V1.0 ascii\n");
+
+  NPNetscapeFuncs browser{};
+  browser.size = (uint16)NP_NETSCAPEFUNCS_SIZE;
+  browser.version = (NP_VERSION_MAJOR << 8) | NP_VERSION_MINOR;
+  browser.geturl = IgnoreGetURL;
+  if (NP_Initialize(&browser) != NPERR_NO_ERROR) return 1;
+
+  // palix showing an empty world: what every palix run costs anyway.
+  Time floor = Palix(empty, png);
+  for (int i = 0; i < 2; ++i) {
+    Time t = Palix(empty, png);
+    if (t.wall < floor.wall) floor = t;
+  }
+
+  const Case cases[] = {
+      {"DEF names", "names", long(250000 * scale),
+       [&](long n) {
+         WriteFile(world, NamesWorld(n));
+         return Measure([&] { ReadWorld(world); });
+       }},
+      {"a string left open to the end of the file", "bytes", long(10 * 1024 * 1024 * scale),
+       [&](long n) {
+         WriteFile(world, OpenStringWorld(n));
+         return Measure([&] { ReadWorld(world); });
+       }},
+      {"an AsciiText string, palix as a process less an empty world", "bytes", long(512 * 1024 * scale),
+       [&](long n) {
+         WriteFile(world, TextWorld(n));
+         Time t = Palix(world, png);
+         return Time{t.wall - floor.wall, t.cpu - floor.cpu};
+       }},
+      {"textures asked of the browser and matched to their streams", "textures", long(10000 * scale),
+       [&](long n) { return Measure([&] { LoadTextures(n); }); }},
+  };
+  std::printf("palix showing an empty world: %.2f s (%.2f s CPU)\n", floor.wall, floor.cpu);
+  bool met = true;
+  // The better of two runs at each size, taken in turn.
+  auto better = [](Time x, Time y) { return Time{std::min(x.wall, y.wall), std::min(x.cpu, y.cpu)}; };
+  for (const Case& c : cases) {
+    Time a = c.run(c.small), b = c.run(2 * c.small);
+    a = better(a, c.run(c.small));
+    b = better(b, c.run(2 * c.small));
+    double ratio = a.wall > 0 ? b.wall / a.wall : 0, cpuRatio = a.cpu > 0 ? b.cpu / a.cpu : 0;
+    bool ok = b.wall <= kTargetSeconds && std::min(ratio, cpuRatio) < kLinearRatio;
+    met = met && ok;
+    std::printf("%s: %ld %s %.2f s (%.2f s CPU), %ld %s %.2f s (%.2f s CPU); twice the size takes %.2fx (CPU %.2fx)"
+                " %s\n",
+                c.what, c.small, c.unit, a.wall, a.cpu, 2 * c.small, c.unit, b.wall, b.cpu, ratio, cpuRatio,
+                ok ? "" : "MISSED");
+  }
+  NP_Shutdown();
+  const std::string rm = "rm -rf " + dir;
+  (void)std::system(rm.c_str());
+  std::printf("targets (%.0f s at the larger size, a ratio below %.0f): %s\n", kTargetSeconds, kLinearRatio,
+              met ? "met" : "MISSED");
+  return met ? 0 : 2;
+}

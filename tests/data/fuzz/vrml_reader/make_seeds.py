@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Writes the generated seeds of the reader's fuzz target (the others in this
+folder are written by hand). Run from this folder: python3 make_seeds.py.
+
+- defnames.wrl: many DEF names, some used again, one name given twice;
+- openstring.wrl: a quoted string left open to the end of the file;
+- asciitext.wrl: AsciiText strings with escapes, line ends and a long one;
+With --large DIR it writes into DIR (the run's own corpus folder, say) a
+seed too large to keep here: blocks.wrl, a world larger than the file
+source's 64 KB block, so that reads cross block boundaries."""
+import os
+import sys
+
+HEADER = "#VRML V1.0 ascii\n"
+
+
+def write(name, text):
+    with open(name, "w", newline="") as f:
+        f.write(text)
+
+
+def large(folder):
+    blocks = [HEADER, "Group {\n"]
+    size = sum(len(s) for s in blocks)
+    i = 0
+    while size < 70000:
+        line = "  Separator { Translation { translation %d 0 0 } Cube { } }\n" % i
+        blocks.append(line)
+        size += len(line)
+        i += 1
+    blocks.append("}\n")
+    write(os.path.join(folder, "blocks.wrl"), "".join(blocks))
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--large":
+        large(sys.argv[2])
+        return
+    names = [HEADER, "Separator {\n"]
+    for i in range(200):
+        names.append("DEF Part_%d Info { string \"%d\" }\n" % (i, i))
+        if i % 7 == 0:
+            names.append("USE Part_%d\n" % (i // 2))
+    names.append("DEF Part_3 Cube { }\nUSE Part_3\n}\n")
+    write("defnames.wrl", "".join(names))
+
+    write("openstring.wrl", HEADER + "Info { string \"" + "open \\\" and \\\\ " * 40)
+
+    write("asciitext.wrl", HEADER + "Separator { FontStyle { size 2 family TYPEWRITER style BOLD }\n"
+          "AsciiText { string [\"one\\\"quote\", \"two\r\nlines\", \"" + "x" * 600 + "\"] width [0, 3]"
+          " justification CENTER spacing 1.5 } }\n")
+
+
+if __name__ == "__main__":
+    main()
