@@ -295,7 +295,11 @@ void VmPlugInWnd::OnDimmer() {
 void VmPlugInWnd::OnPreferences() {
   if (!m_pView) return;
   CWnd* parent = CWnd::FromHandle(::GetParent(m_hWnd));
+  const int modeBefore = m_pView->m_settings.m_movementMode;
   if (VmPrefs::EditSettings(parent, m_pView->m_settings)) {
+    // A movement mode changed on the page is chosen by hand, as from the
+    // menu or the panel, and wins over the world's hint at once.
+    if (m_pView->m_settings.m_movementMode != modeBefore) m_pView->FollowChosenMovementMode();
     m_pView->InvalidateRect(NULL, FALSE);
     RefreshPanel();
   }

@@ -4,6 +4,7 @@
 #include "plugin_fixture.h"
 
 #include <afxctrls.h>
+#include <afxdlgs.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "scene/VmMazeSettings.h"
 #include "shell/VmCommands.h"
 #include "shell/VmControlPanel.h"
+#include "shell/VmMazePrefPage.h"
 #include "panel_test_util.h"
 
 namespace {
@@ -96,15 +98,28 @@ TEST_F(PlugInTest, AModeChosenByHandWinsOverTheWorldsHintEverywhere) {
   CtrlKey(view, VK_LEFT);  // roll left: nothing while walking
   EXPECT_FALSE(UpChanged(before, Pose(View())));
 
-  // Fly from the menu, the keys or the panel: flying, and shown so.
+  // Fly from the menu, the keys, the panel or the preference page: flying,
+  // and shown so.
   struct Row {
     const char* how;
     int mode;
-  } rows[] = {{"menu", kVmMoveFly}, {"panel", kVmMoveWalk}, {"keys", kVmMoveFly}};
+  } rows[] = {{"prefs", kVmMoveFly}, {"panel", kVmMoveWalk}, {"menu", kVmMoveFly},
+              {"panel", kVmMoveWalk}, {"keys", kVmMoveFly}};
   for (const Row& r : rows) {
     std::string how = r.how;
     if (how == "menu") {
       SendMessageA(Wnd()->m_hWnd, WM_COMMAND, kVmMenuFly, 0);
+    } else if (how == "prefs") {
+      // The page's movement mode set to Fly, then OK.
+      PalixScriptDialog(
+          [](HWND sheet, void*) {
+            auto* ps = static_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+            HWND page = ps && ps->GetActivePage() ? ps->GetActivePage()->GetSafeHwnd() : nullptr;
+            SendDlgItemMessageA(page, IDC_PREF_VIEWER_MODE, CB_SETCURSEL, kVmMoveFly, 0);
+            PalixPressDialogButton(sheet, IDOK);
+          },
+          nullptr);
+      SendMessageA(Wnd()->m_hWnd, WM_COMMAND, kVmMenuPreferences, 0);
     } else if (how == "keys") {
       PalixSetKeyState(VK_CONTROL, TRUE);
       PalixSetKeyState(VK_SHIFT, TRUE);
