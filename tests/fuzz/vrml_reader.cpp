@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "vrml/Vrml.h"
 #include "windows.h"
@@ -23,12 +24,36 @@ struct Read {
     bool ok = false;
 };
 
+// The writer writes a node once for every use, so a few lines of doubling
+// USEs stand for more nodes than any text could hold. Counts the nodes the
+// writer would write, each shared node counted once a use; stops at `cap`.
+size_t writtenNodes(QvNode* node, size_t cap, std::unordered_map<QvNode*, size_t>& counted)
+{
+    auto found = counted.find(node);
+    if (found != counted.end())
+        return found->second;
+    size_t count = 1;
+    if (QvGroup* group = dynamic_cast<QvGroup*>(node))
+        for (int i = 0; i < group->childCount() && count < cap; ++i)
+            count += writtenNodes(group->childAt(i), cap, counted);
+    count = count < cap ? count : cap;
+    counted[node] = count;
+    return count;
+}
+
+bool writable(QvNode* root)
+{
+    const size_t cap = 200000;
+    std::unordered_map<QvNode*, size_t> counted;
+    return writtenNodes(root, cap, counted) < cap;
+}
+
 Read readFrom(QvSource& source)
 {
     Read r;
     QvNode* root = nullptr;
     r.ok = QvReadScene(&source, root);
-    if (root) {
+    if (root && writable(root)) {
         std::ostringstream out;
         root->write(out);
         r.text = out.str();
