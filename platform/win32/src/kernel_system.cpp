@@ -76,8 +76,10 @@ UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUni
     return 0;
   }
   std::string folder = HostPath(lpPathName);
-  if (folder.empty()) folder = ".";
-  if (folder.back() != '/') folder += '/';
+  if (folder.empty())
+    folder = "./";
+  else if (folder.back() != '/')
+    folder += '/';
   std::string prefix = lpPrefixString ? std::string(lpPrefixString).substr(0, 3) : "";
   auto nameOf = [&](UINT number) {
     char digits[16];
