@@ -163,7 +163,7 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
       InvalidateRect(NULL, FALSE);
       if (previous) {
         VmReleaseTree(this, previous);
-        // What the old world held goes back to the system (see NPP_Destroy).
+        // What the old world held goes back to the system (see NPP_New).
         HeapCompact(GetProcessHeap(), 0);
       }
       previous = nullptr;
