@@ -211,6 +211,27 @@ TEST_F(XWindows, EveryWindowCarriesItsClassNameAndKind) {
   EXPECT_TRUE(WaitUntilGone("DIALOG"));
 }
 
+// Another client destroys palix's window (as `xdotool windowclose` does):
+// palix closes as if the user had closed it, instead of running on without
+// a window.
+TEST_F(XWindows, AWindowDestroyedByAnotherClientClosesPalix) {
+  Window main = Start(PALIX_EXAMPLES "/welcome.wrl");
+  ASSERT_NE(main, 0u);
+  XDestroyWindow(dpy, main);
+  XSync(dpy, False);
+  int status = -1;
+  for (int i = 0; i < 600 && status == -1; ++i) {
+    if (waitpid(viewer, &status, WNOHANG) != viewer) {
+      status = -1;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  ASSERT_NE(status, -1) << "palix still runs after its window was destroyed";
+  viewer = 0;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Both kinds of read-error box (the system's, without owner, for a small
 // world read at once; the framework's, owned, for a larger world read on a
 // thread) are framed by the window manager, and only by it: no caption bar

@@ -345,8 +345,13 @@ class X11DisplayImpl : public X11Display {
   }
 
   void Destroyed(std::map<HWND, Shown>::iterator it) {
-    if (it->second.xid == grabbed_) grabbed_ = 0;  // the server let the grab go with the window
     XDestroyWindow(dpy_, it->second.xid);
+    Forget(it);
+  }
+
+  // The X window of `it` is gone: nothing of it is kept.
+  void Forget(std::map<HWND, Shown>::iterator it) {
+    if (it->second.xid == grabbed_) grabbed_ = 0;  // the server let the grab go with the window
     byX_.erase(it->second.xid);
     {
       std::lock_guard<std::mutex> l(syncMutex_);
@@ -565,6 +570,15 @@ class X11DisplayImpl : public X11Display {
       }
       case FocusIn:
         if (!GetFocus()) SetFocus(hwnd);
+        break;
+      case DestroyNotify:
+        // Another client destroyed the X window (the window system forgets
+        // its own before they go): it is forgotten, so that nothing is asked
+        // of it again, and the window is closed as the user would close it.
+        if (e.xdestroywindow.window == sh.xid) {
+          Forget(shown_.find(hwnd));
+          PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        }
         break;
       case ClientMessage:
         if (static_cast<Atom>(e.xclient.message_type) == atoms_[kWmProtocols] &&
