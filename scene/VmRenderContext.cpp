@@ -296,6 +296,7 @@ VmInstance* VmRenderContext::AttachScene(QvNode* root, bool cameraKnown, QvNode*
         rootInstance = state.GetRootInstance();
     }
     SetRoot(rootInstance);
+    m_firstPictureOwed = rootInstance != nullptr;
     if (m_view) {
         if (!m_view->m_sceneBox)
             m_view->m_sceneBox = new VmBBox;
@@ -500,6 +501,15 @@ int VmRenderContext::SpendBudget(int cost)
     return 1;
 }
 
+namespace {
+int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 void VmRenderContext::IncrementBusy()
 {
     if (!m_threads)
@@ -574,6 +584,8 @@ void VmRenderContext::Build(VmInstance* instance)
         return;
     }
     JoinBuildThreads(false);
+    if (instance == m_root)
+        m_worldBuildBegan = SteadyMilliseconds();
     BuildBlock* block = new BuildBlock{this, instance};
     // The busy count covers the thread from here on, so StopJobs cannot
     // miss a thread that has not reached its first step yet.
@@ -630,6 +642,14 @@ void VmRenderContext::RenderFrame()
 {
     if (!m_dirty)
         return;
+    // A world's first picture waits a moment for its build: a world built
+    // within that time is drawn once, whole, instead of part of it first,
+    // which would hold the build up while it is drawn. Real time, as for
+    // the build's stepping aside.
+    constexpr int64_t kFirstPictureWait = 300;
+    if (m_firstPictureOwed && GetBusyCount() != 0 &&
+        SteadyMilliseconds() - m_worldBuildBegan.load() < kFirstPictureWait)
+        return;
     // The scene stays dirty when a shape being built holds the lock: the
     // next tick tries again, and the build lets it in before its next shape.
     if (!LockUnlessBuilding()) {
@@ -637,6 +657,7 @@ void VmRenderContext::RenderFrame()
         return;
     }
     m_workBudget = 0;
+    m_firstPictureOwed = false;
     try {
         RenderFrameLocked();
     } catch (const std::bad_alloc&) {

@@ -207,6 +207,10 @@ public:
     bool m_paintOwed = false;
     // A frame is waiting for the lock that a build thread holds.
     std::atomic<int32_t> m_frameWaiting{0};
+    // A world is attached and none of it drawn yet; when its build began
+    // (steady clock, milliseconds).
+    bool m_firstPictureOwed = false;
+    std::atomic<int64_t> m_worldBuildBegan{0};
     std::mutex m_frameMutex;
     std::condition_variable m_frameDrawn;
     std::atomic<int32_t> m_progressCount{0};
