@@ -292,7 +292,7 @@ const char* kFloorVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
-layout(location = 3) in vec2 a_spec;
+layout(location = 3) in vec2 a_shine;
 uniform mat4 u_mvp;
 uniform vec3 u_eye;
 uniform vec3 u_ambient;
@@ -310,7 +310,7 @@ void main() {
   if (len > 0.0) n /= len;
   vec3 to_eye = normalize(u_eye - a_pos);
   if (dot(n, to_eye) < 0.0) n = -n;
-  float intensity = abs(a_spec.x);
+  float intensity = abs(a_shine.x);
   vec3 diffuse = u_ambient;
   vec3 specular = vec3(0.0);
   for (int i = 0; i < LIGHTS; ++i) {
@@ -320,13 +320,13 @@ void main() {
     diffuse += u_light_color[i] * d;
     if (intensity > 0.0) {
       float rv = max(dot(reflect(-l, n), to_eye), 0.0);
-      float f = a_spec.y > 0.0 ? pow(rv, a_spec.y) : 1.0;
+      float f = a_shine.y > 0.0 ? pow(rv, a_shine.y) : 1.0;
       specular += u_light_color[i] * (intensity * f);
     }
   }
   v_diffuse = diffuse;
   v_specular = specular;
-  v_front_only = a_spec.x < 0.0 ? 1.0 : 0.0;
+  v_front_only = a_shine.x < 0.0 ? 1.0 : 0.0;
 }
 )";
 

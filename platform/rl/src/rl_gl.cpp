@@ -79,7 +79,7 @@ layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
-layout(location = 4) in vec2 a_spec;
+layout(location = 4) in vec2 a_shine;
 uniform mat4 u_mvp;
 out vec4 v_color;
 out vec3 v_diffuse;
@@ -107,14 +107,14 @@ uniform vec2 u_light_cone[LIGHTS];  // umbra, penumbra half-angles
 vec3 g_diffuse;
 vec3 g_specular;
 // One light of colour c arriving from direction l at share k.
-void Shine(vec3 c, vec3 l, float k, vec3 n, vec3 to_eye, vec2 spec) {
+void Shine(vec3 c, vec3 l, float k, vec3 n, vec3 to_eye, vec2 shine) {
   float d = dot(n, l);
   if (d <= 0.0 || k <= 0.0) return;
   g_diffuse += c * d * k;
-  if (spec.x > 0.0) {
+  if (shine.x > 0.0) {
     float rv = max(dot(reflect(-l, n), to_eye), 0.0);
-    float f = spec.y > 0.0 ? pow(rv, spec.y) : 1.0;
-    g_specular += c * (spec.x * f * k);
+    float f = shine.y > 0.0 ? pow(rv, shine.y) : 1.0;
+    g_specular += c * (shine.x * f * k);
   }
 }
 #endif
@@ -123,7 +123,7 @@ void main() {
   v_color = a_color;
   // A negative highlight intensity: the highlight of a two-sided face's
   // front, which its back side does not have.
-  v_front_only = a_spec.x < 0.0 ? 1.0 : 0.0;
+  v_front_only = a_shine.x < 0.0 ? 1.0 : 0.0;
 #if TEXTURED
   v_uv = a_uv;
 #endif
@@ -143,13 +143,13 @@ void main() {
   // Lit from whichever side faces the viewer, so inconsistent normals never
   // turn a face dark.
   if (dot(n, to_eye) < 0.0) n = -n;
-  vec2 spec = vec2(abs(a_spec.x), a_spec.y);
+  vec2 shine = vec2(abs(a_shine.x), a_shine.y);
   g_diffuse = u_ambient;
   g_specular = vec3(0.0);
 #if LIGHTS > 0
-  for (int i = 0; i < DIRECTIONAL; ++i) Shine(u_light_color[i], -u_light_dir[i], 1.0, n, to_eye, spec);
+  for (int i = 0; i < DIRECTIONAL; ++i) Shine(u_light_color[i], -u_light_dir[i], 1.0, n, to_eye, shine);
   for (int i = DIRECTIONAL; i < DIRECTIONAL + POINTS; ++i)
-    Shine(u_light_color[i], normalize(u_light_pos[i] - p), 1.0, n, to_eye, spec);
+    Shine(u_light_color[i], normalize(u_light_pos[i] - p), 1.0, n, to_eye, shine);
   for (int i = DIRECTIONAL + POINTS; i < LIGHTS; ++i) {
     vec3 l = normalize(u_light_pos[i] - p);
     float angle = acos(clamp(dot(-l, u_light_dir[i]), -1.0, 1.0));
@@ -157,7 +157,7 @@ void main() {
     float penumbra = max(u_light_cone[i].y, umbra);
     float k = 1.0;
     if (angle > umbra) k = penumbra > umbra ? clamp((penumbra - angle) / (penumbra - umbra), 0.0, 1.0) : 0.0;
-    Shine(u_light_color[i], l, k, n, to_eye, spec);
+    Shine(u_light_color[i], l, k, n, to_eye, shine);
   }
 #endif
   v_diffuse = g_diffuse;
