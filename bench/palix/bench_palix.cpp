@@ -23,16 +23,13 @@
 #include <windows.h>
 
 #include "PalixBrowser.h"
+#include "bench_page.h"
 
 namespace {
 
 constexpr double kStartTargetMs = 700, kPeakTargetMb = 80, kTickMs = 33;
-constexpr UINT_PTR kRenderTimer = 0x83FFA2;  // the 3D view's render tick
 
-double NowMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using bench::NowMs;
 
 bool Exists(const std::string& path) {
   struct stat st{};
@@ -81,35 +78,17 @@ double Median(std::vector<double> v) {
 }
 
 // One key step and the render tick it makes draw, timed in the browser's
-// process (the render tick is dispatched at once instead of waiting for it).
+// process; and a tick that has nothing to draw.
 void NavigationFrames(const std::string& world, double& stepMs, double& idleMs) {
-  PalixOptions options;
-  options.headless = true;
-  options.width = 640;
-  options.height = 516;  // the view is 640 x 480 above the panel's strip
-  options.module = PALIX_MODULE;
-  options.world = world;
-  PalixBrowser browser(options);
-  std::string error;
-  if (!browser.Start(error)) {
-    std::fprintf(stderr, "bench_palix: %s\n", error.c_str());
-    return;
-  }
-  browser.RunUntilSettled(300, 60000);
-  HWND view = GetWindow(browser.PluginWindow(), GW_CHILD);
+  bench::SettledPage page(world, 60000, "bench_palix");
+  if (!page.Started()) return;
   std::vector<double> steps, idle;
   for (int i = 0; i < 40; ++i) {
-    double t0 = NowMs();
-    SendMessageA(view, WM_KEYDOWN, i % 20 < 10 ? VK_LEFT : VK_RIGHT, 1);
-    SendMessageA(view, WM_TIMER, kRenderTimer, 0);
-    steps.push_back(NowMs() - t0);
-    t0 = NowMs();
-    SendMessageA(view, WM_TIMER, kRenderTimer, 0);  // nothing changed: nothing drawn
-    idle.push_back(NowMs() - t0);
+    steps.push_back(page.KeyStep(i % 20 < 10 ? VK_LEFT : VK_RIGHT));
+    idle.push_back(page.IdleTick());
   }
   stepMs = Median(steps);
   idleMs = Median(idle);
-  browser.Shutdown();
 }
 
 }  // namespace

@@ -50,18 +50,15 @@
 #include <windows.h>
 
 #include "PalixBrowser.h"
+#include "bench_page.h"
 
 namespace {
 
 constexpr double kTimeTarget = 0.2, kMemoryTarget = 0.5, kFrameRateTarget = 2.0;
-constexpr UINT_PTR kRenderTimer = 0x83FFA2;  // the 3D view's render tick
 constexpr double kProcessLimitMs = 300000;
 constexpr int kHoldSeconds = 6;
 
-double NowMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using bench::NowMs;
 
 double Median(std::vector<double> v) {
   if (v.empty()) return -1;
@@ -242,28 +239,10 @@ FirstFrames Measure(const Bench& b, const std::string& world, int reps) {
 
 // palix: key steps with the render tick each makes draw, in this process.
 double PalixFrameRate(const std::string& world, int frames) {
-  PalixOptions options;
-  options.headless = true;
-  options.width = 640;
-  options.height = 516;  // the view is 640 x 480 above the panel's strip
-  options.module = PALIX_MODULE;
-  options.world = world;
-  PalixBrowser browser(options);
-  std::string error;
-  if (!browser.Start(error)) {
-    std::fprintf(stderr, "bench_peer: %s\n", error.c_str());
-    return -1;
-  }
-  browser.RunUntilSettled(300, 600000);
-  HWND view = GetWindow(browser.PluginWindow(), GW_CHILD);
+  bench::SettledPage page(world, 600000, "bench_peer");
+  if (!page.Started()) return -1;
   std::vector<double> steps;
-  for (int i = 0; i < frames; ++i) {
-    double t0 = NowMs();
-    SendMessageA(view, WM_KEYDOWN, VK_LEFT, 1);
-    SendMessageA(view, WM_TIMER, kRenderTimer, 0);
-    steps.push_back(NowMs() - t0);
-  }
-  browser.Shutdown();
+  for (int i = 0; i < frames; ++i) steps.push_back(page.KeyStep(VK_LEFT));
   double step = Median(steps);
   return step > 0 ? 1000.0 / step : -1;
 }
