@@ -67,8 +67,9 @@ std::string DefaultModulePath() {
 
 void RegisterHelpFolder(const std::string& modulePath) {
   size_t slash = modulePath.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : modulePath.substr(0, slash);
-  if (folder.empty()) folder = "/";
+  std::string folder = slash == std::string::npos ? std::string(".")
+                       : slash == 0                ? std::string("/")
+                                                   : modulePath.substr(0, slash);
   HKEY key = nullptr;
   if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Velmire\\VR Palix Plug-In\\1.2\\path", &key) != ERROR_SUCCESS)
     return;

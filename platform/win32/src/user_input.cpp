@@ -259,7 +259,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   if (!name) return nullptr;
   Lock lock(GlobalMutex());
   InputState& s = State();
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(LOWORD(reinterpret_cast<ULONG_PTR>(name))) : name;
+  std::string key = IS_INTRESOURCE(name) ? AtomKey(LOWORD(reinterpret_cast<ULONG_PTR>(name))) : std::string(name);
   // The system's cursors are shared, whatever instance asks.
   if (IS_INTRESOURCE(name) && LOWORD(reinterpret_cast<ULONG_PTR>(name)) >= 32512) instance = nullptr;
   auto k = std::make_pair(instance, key);

@@ -22,6 +22,14 @@
 
 namespace palix {
 
+// The key of a resource or property named by a number instead of a string:
+// "#" and the number, as resource scripts write it.
+inline std::string AtomKey(unsigned number) {
+  std::string key(1, '#');
+  key += std::to_string(number);
+  return key;
+}
+
 std::recursive_mutex& GlobalMutex();
 
 // How deep the calling thread holds the global lock.

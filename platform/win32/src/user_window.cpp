@@ -804,7 +804,7 @@ namespace {
 
 // Properties are named by a string or by an atom.
 std::string PropKey(LPCSTR name) {
-  return IS_INTRESOURCE(name) ? "#" + std::to_string(LOWORD(reinterpret_cast<ULONG_PTR>(name))) : name;
+  return IS_INTRESOURCE(name) ? AtomKey(LOWORD(reinterpret_cast<ULONG_PTR>(name))) : std::string(name);
 }
 
 }  // namespace
