@@ -19,13 +19,19 @@ cmake --build build-tsan -j"$jobs" --target "${TSAN_TESTS[@]}"
 unset DISPLAY
 export PALIX_DISPLAY=headless
 export XDG_CONFIG_HOME="$(mktemp -d)"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# intercept_tls_get_addr=0: this compiler's sanitizer runtime guesses the
+# bounds of a dynamically allocated thread-local block (the graphics
+# driver's, and the plug-in module's, which are loaded with dlopen) from the
+# 16 bytes before it whenever the block starts 16 bytes into a page; on this
+# C library those bytes are the allocator's chunk header, and LeakSanitizer's
+# exit-time scan of the bogus range crashes ("Tracer caught signal 11"),
+# always for the same world on the same machine. Without the interception
+# those blocks are simply not scanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# LeakSanitizer's exit-time check can itself crash ("Tracer caught signal
-# 11") while the software rasteriser's worker threads wind down, on a loaded
-# machine; a test whose process failed is run once more, so that only a
-# failure that repeats fails the run.
+# A test whose process failed is run once more, so that only a failure
+# that repeats fails the run.
 ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:2
 
 # ThreadSanitizer maps its shadow memory at fixed addresses, which some
