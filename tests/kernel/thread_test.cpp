@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -228,6 +234,60 @@ TEST(CriticalSection, RecursiveAndExclusive) {
   EXPECT_EQ(s.cs.owner, 0u);
   DeleteCriticalSection(&s.cs);
   for (HANDLE t : threads) CloseHandle(t);
+}
+
+// A thread asked for while a library is being loaded (the graphics driver,
+// on a thread of its own, as a world's parse thread is started) starts at
+// once: it does not wait for the loader.
+struct DuringLoad {
+  std::string gate;
+  std::atomic<bool>* loaded;
+  bool loadedWhenRun = true;
+};
+
+DWORD WINAPI OpenTheGate(LPVOID p) {
+  auto* run = static_cast<DuringLoad*>(p);
+  run->loadedWhenRun = run->loaded->load();
+  if (FILE* f = std::fopen(run->gate.c_str(), "w")) std::fclose(f);
+  return 0;
+}
+
+TEST(Threads, AThreadStartsWhileALibraryIsBeingLoaded) {
+  // A thread started and ended first, as the program's first threads are.
+  HANDLE first = CreateThread(nullptr, 0, ReturnParameter, nullptr, 0, nullptr);
+  ASSERT_NE(first, nullptr);
+  WaitForSingleObject(first, INFINITE);
+  CloseHandle(first);
+
+  std::string base = testing::TempDir() + "/slow_load_" + std::to_string(getpid());
+  std::string started = base + ".started";
+  DuringLoad run;
+  run.gate = base + ".gate";
+  std::remove(started.c_str());
+  std::remove(run.gate.c_str());
+  setenv("SLOW_LOAD_STARTED", started.c_str(), 1);
+  setenv("SLOW_LOAD_GATE", run.gate.c_str(), 1);
+  std::atomic<bool> loaded{false};
+  run.loaded = &loaded;
+  std::thread loader([&] {
+    void* library = dlopen(PALIX_SLOW_LOAD, RTLD_NOW | RTLD_LOCAL);
+    loaded = true;
+    if (library) dlclose(library);
+  });
+  for (int i = 0; i < 10000 && access(started.c_str(), F_OK) != 0; ++i) usleep(1000);
+  ASSERT_EQ(access(started.c_str(), F_OK), 0) << "the library never began to load";
+
+  // The loader waits for this thread to open its gate.
+  HANDLE h = CreateThread(nullptr, 0, OpenTheGate, &run, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(WaitForSingleObject(h, 20000), WAIT_OBJECT_0);
+  CloseHandle(h);
+  loader.join();
+  EXPECT_FALSE(run.loadedWhenRun) << "the thread started only once the library had loaded";
+  unsetenv("SLOW_LOAD_STARTED");
+  unsetenv("SLOW_LOAD_GATE");
+  std::remove(started.c_str());
+  std::remove(run.gate.c_str());
 }
 
 }  // namespace
