@@ -1,5 +1,6 @@
 // palix: plays the browser for the plug-in module.
 #include "PalixBrowser.h"
+#include "PalixHeap.h"
 #include "PalixOptions.h"
 #include "PalixUrl.h"
 
@@ -54,6 +55,7 @@ void* WaitForEndingSignals(void* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseHugePageHeaps(argv);
   static sigset_t endingSignals;
   BlockEndingSignals(endingSignals);
   pthread_t signalThread;

@@ -127,4 +127,40 @@ TEST(PalixProgramTest, TheWorldArgumentAndTheDisplayAreChecked) {
   EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
+// palix starts itself over with the allocator's heaps in huge pages (it
+// must be told so before it starts): the module sees the setting, the
+// user's own settings are kept, one of theirs for huge pages wins, and the
+// arguments arrive whole (a world whose path has a space in it is shown).
+TEST(PalixProgramTest, StartsOverWithHugePageHeapsAndTheSameArguments) {
+  std::string base = std::string(testing::TempDir()) + "/palix heap " + std::to_string(getpid());
+  std::ofstream(base + ".wrl") << "color 3366CC\nstatus done\n";
+  struct Row {
+    const char* given;  // GLIBC_TUNABLES, or null for none
+    const char* seen;
+  } rows[] = {
+      {nullptr, "tunables glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.arena_max=4", "tunables glibc.malloc.arena_max=4:glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.hugetlb=0", "tunables glibc.malloc.hugetlb=0"},
+  };
+  for (const Row& r : rows) {
+    std::string log = base + ".log";
+    std::remove(log.c_str());
+    std::string env = std::string("PALIX_TEST_MODULE_LOG_TUNABLES=1 PALIX_TEST_MODULE_LOG='") + log + "' " +
+                      (r.given ? std::string("GLIBC_TUNABLES=") + r.given : std::string("env -u GLIBC_TUNABLES"));
+    CommandRun run = RunCommand(env + " " PALIX_PROGRAM " --headless --size 16x16 --module " PALIX_TEST_MODULE
+                                " --snapshot '" + base + ".png' '" + base + ".wrl'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::ifstream in(log);
+    std::string line, tunables;
+    while (std::getline(in, line))
+      if (line.rfind("tunables ", 0) == 0) tunables = line;
+    EXPECT_EQ(tunables, r.seen) << (r.given ? r.given : "none");
+    unsigned w = 0, h = 0;
+    EXPECT_EQ(ReadPngRgb(base + ".png", w, h).size(), 16u * 16u * 3u);
+    std::remove((base + ".png").c_str());
+    std::remove(log.c_str());
+  }
+  std::remove((base + ".wrl").c_str());
+}
+
 }  // namespace

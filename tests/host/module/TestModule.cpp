@@ -180,6 +180,12 @@ NP_EXPORT(NPError) NP_Initialize(NPNetscapeFuncs* f) {
   if ((f->version >> 8) != NP_VERSION_MAJOR) return NPERR_INCOMPATIBLE_VERSION_ERROR;
   if (f->size < NP_NETSCAPEFUNCS_SIZE) return NPERR_INVALID_FUNCTABLE_ERROR;
   Log("NP_Initialize");
+  // How the C library's allocator was set up for the process palix runs
+  // in, when a test asks.
+  if (std::getenv("PALIX_TEST_MODULE_LOG_TUNABLES")) {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    Log(std::string("tunables ") + (tunables ? tunables : "(none)"));
+  }
   return NPERR_NO_ERROR;
 }
 
