@@ -138,8 +138,13 @@ void VmRenderContext::CreateDevice()
     GetClientRect(window, &client);
     int width = client.right - client.left;
     int height = client.bottom - client.top;
-    m_device = rl_create_window_device(window, 0, width, height);
-    if (m_device) {
+    if (m_device && (rl_device_get_width(m_device) != width || rl_device_get_height(m_device) != height))
+        DestroyDevice();
+    if (!m_device) {
+        m_device = rl_create_window_device(window, 0, width, height);
+        m_deviceUsed = false;
+    }
+    if (m_device && !m_viewport) {
         HDC dc = GetDC(window);
         int bits = GetDeviceCaps(dc, BITSPIXEL);
         ReleaseDC(window, dc);
@@ -166,26 +171,32 @@ void VmRenderContext::CreateDevice()
         rl_frame_add_scale(m_sceneFrame, RL_COMBINE_BEFORE, 1.0f, 1.0f, -1.0f);
         rl_frame_set_scene_background(m_sceneFrame, m_view->m_backgroundColor);
     }
-    if (m_device) {
+    if (m_device && !m_viewport) {
         m_viewport = rl_create_viewport(m_device, m_cameraFrame, 0, 0, rl_device_get_width(m_device),
                                         rl_device_get_height(m_device));
         rl_viewport_set_back(m_viewport, kInitialBack);
     }
 }
 
-void VmRenderContext::DestroyDevice()
+void VmRenderContext::DestroyFrames()
 {
     if (m_viewport)
         rl_object_destroy(m_viewport);
     if (m_sceneFrame)
         rl_object_destroy(m_sceneFrame);
-    if (m_device)
-        rl_object_destroy(m_device);
     m_viewport = 0;
     m_sceneFrame = 0;
     m_cameraFrame = 0;
     m_headlightFrame = 0;
+}
+
+void VmRenderContext::DestroyDevice()
+{
+    DestroyFrames();
+    if (m_device)
+        rl_object_destroy(m_device);
     m_device = 0;
+    m_deviceUsed = false;
 }
 
 void VmRenderContext::FreePointTextures()
@@ -260,7 +271,13 @@ void VmRenderContext::Reset()
         return;
     }
     Lock();
-    DestroyDevice();
+    // A device not yet drawn into is as good as a new one, and destroying
+    // it would wait for the engine's start-up, still under way when the
+    // first world arrives soon after the window.
+    if (m_deviceUsed)
+        DestroyDevice();
+    else
+        DestroyFrames();
     // The frames that held the point textures are gone with the scene frame.
     FreePointTextures();
     CreateDevice();
@@ -682,6 +699,7 @@ void VmRenderContext::RenderFrameLocked()
         rl_device_set_quality(m_device, kQuality);
     m_dirty = 0;
     if (m_sceneFrame) {
+        m_deviceUsed = true;
         rl_frame_move(m_sceneFrame);
         rl_viewport_clear(m_viewport);
         rl_viewport_render(m_viewport, m_sceneFrame);
@@ -707,6 +725,7 @@ void VmRenderContext::HandlePaint(HDC dc)
         m_paintOwed = true;
         return;
     }
+    m_deviceUsed = true;
     rl_device_handle_paint(m_device, dc);
     Unlock();
 }

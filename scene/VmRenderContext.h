@@ -178,6 +178,9 @@ public:
 
     // ---- fields ----
     RLDevice m_device = 0;
+    // The device has been drawn into or painted from: it holds the engine's
+    // framebuffer. One that has not is kept when a world is attached.
+    bool m_deviceUsed = false;
     RLFrame m_sceneFrame = 0;      // scale (1, 1, -1); the scene background
     RLFrame m_cameraFrame = 0;     // child of the scene frame; the viewport's camera
     RLFrame m_headlightFrame = 0;  // child of the camera frame
@@ -229,10 +232,13 @@ public:
 private:
     // RenderFrame's work, under the render lock.
     void RenderFrameLocked();
-    // Device, frames and viewport over the view's window (Init steps 2-7).
+    // Device, frames and viewport over the view's window (Init steps 2-7);
+    // a device kept from before stays.
     void CreateDevice();
     // Viewport, scene frame, then device.
     void DestroyDevice();
+    // Viewport and scene frame only.
+    void DestroyFrames();
     void FreePointTextures();
     void CreateDefaultNodes();
     void DeleteDefaultNodes();
