@@ -130,6 +130,10 @@ RL_API RLError rl_mesh_add_faces(RLMesh mesh, int vertex_count, const RLVector* 
   }
   int base_v = static_cast<int>(m->vertices.size());
   int base_n = static_cast<int>(m->normals.size());
+  // Room for the new faces at once, growing geometrically so that many
+  // small lists added one after the other stay linear.
+  size_t needed = m->faces.size() + n_faces;
+  if (needed > m->faces.capacity()) m->faces.reserve(std::max(needed, m->faces.capacity() * 2));
   for (int i = 0; i < vertex_count; ++i) m->vertices.push_back({vertices[i].x, vertices[i].y, vertices[i].z});
   for (int i = 0; i < normal_count; ++i) m->normals.push_back(normals[i]);
   size_t made = 0;

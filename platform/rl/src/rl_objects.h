@@ -11,6 +11,7 @@
 // it goes on rl_object_destroy or when its last holder lets it go.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -102,12 +103,85 @@ struct Corner {
   int normal;
 };
 
+// A face's corners. Nearly every face has three or four, kept in place;
+// longer ones move to a block of their own. A large world's meshes hold
+// hundreds of thousands of faces, and a heap block for each made building
+// and freeing them slow.
+class CornerList {
+ public:
+  CornerList() = default;
+  CornerList(const CornerList& other) { Append(other.data(), other.size_); }
+  CornerList(CornerList&& other) noexcept { Take(other); }
+  CornerList& operator=(const CornerList& other) {
+    if (this != &other) {
+      size_ = 0;
+      Append(other.data(), other.size_);
+    }
+    return *this;
+  }
+  CornerList& operator=(CornerList&& other) noexcept {
+    if (this != &other) {
+      delete[] heap_;
+      Take(other);
+    }
+    return *this;
+  }
+  ~CornerList() { delete[] heap_; }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Corner* data() { return heap_ ? heap_ : in_place_; }
+  const Corner* data() const { return heap_ ? heap_ : in_place_; }
+  Corner& operator[](size_t i) { return data()[i]; }
+  const Corner& operator[](size_t i) const { return data()[i]; }
+  Corner* begin() { return data(); }
+  Corner* end() { return data() + size_; }
+  const Corner* begin() const { return data(); }
+  const Corner* end() const { return data() + size_; }
+
+  void reserve(size_t n) {
+    if (n <= capacity_) return;
+    auto* grown = new Corner[n];
+    std::copy(data(), data() + size_, grown);
+    delete[] heap_;
+    heap_ = grown;
+    capacity_ = n;
+  }
+  void push_back(const Corner& c) {
+    if (size_ == capacity_) reserve(capacity_ * 2);
+    data()[size_++] = c;
+  }
+
+ private:
+  static constexpr size_t kInPlace = 4;
+
+  void Append(const Corner* from, size_t n) {
+    reserve(size_ + n);
+    std::copy(from, from + n, data() + size_);
+    size_ += n;
+  }
+  void Take(CornerList& other) {
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    heap_ = other.heap_;
+    if (!heap_) std::copy(other.in_place_, other.in_place_ + size_, in_place_);
+    other.heap_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = kInPlace;
+  }
+
+  Corner in_place_[kInPlace];
+  Corner* heap_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = kInPlace;
+};
+
 struct FaceData {
   RLFace handle = 0;
   RLColor color = 0xFFFFFFFFu;
   Material* material = nullptr;
   void* app_data = nullptr;
-  std::vector<Corner> corners;
+  CornerList corners;
 };
 
 struct Vertex {
