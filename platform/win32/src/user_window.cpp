@@ -250,13 +250,17 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->owner = TopLevelOf(parent.get())->handle;
     parent.reset();
   }
+  // Default places and sizes are for overlapped windows only: a child or
+  // pop-up window asking for them gets zero (a tooltip sizes itself when
+  // shown, and needs no screenful of surface meanwhile).
+  const bool overlapped = !child && !(style & WS_POPUP);
   if (x == CW_USEDEFAULT) {
-    x = child ? 0 : kDefaultX;
-    y = child ? 0 : kDefaultY;
+    x = overlapped ? kDefaultX : 0;
+    y = overlapped ? kDefaultY : 0;
   }
   if (width == CW_USEDEFAULT) {
-    width = child ? 0 : kDefaultWidth;
-    height = child ? 0 : kDefaultHeight;
+    width = overlapped ? kDefaultWidth : 0;
+    height = overlapped ? kDefaultHeight : 0;
   }
   w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
 
