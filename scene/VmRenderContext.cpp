@@ -725,7 +725,6 @@ void VmRenderContext::HandlePaint(HDC dc)
         m_paintOwed = true;
         return;
     }
-    m_deviceUsed = true;
     rl_device_handle_paint(m_device, dc);
     Unlock();
 }

@@ -178,8 +178,8 @@ public:
 
     // ---- fields ----
     RLDevice m_device = 0;
-    // The device has been drawn into or painted from: it holds the engine's
-    // framebuffer. One that has not is kept when a world is attached.
+    // The device has been drawn into: it holds the engine's framebuffer.
+    // One that has not is kept when a world is attached.
     bool m_deviceUsed = false;
     RLFrame m_sceneFrame = 0;      // scale (1, 1, -1); the scene background
     RLFrame m_cameraFrame = 0;     // child of the scene frame; the viewport's camera

@@ -339,6 +339,71 @@ void BindApi() {
   if (!bound) bound = eglBindAPI(EGL_OPENGL_API) == EGL_TRUE;
 }
 
+// The programs most worlds' first frame draws with (lit by the headlight
+// alone or with one light of the world's), made and drawn with once into a
+// small framebuffer of a device's formats under the state a render sets:
+// the rasterizer compiles its code for them now, beside the caller, and not
+// in the middle of the first frame.
+void WarmUp(GlState& g) {
+  constexpr int kSide = 8;
+  GLuint fbo = 0, targets[2] = {0, 0}, buffers[2] = {0, 0};
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(2, targets);
+  glBindRenderbuffer(GL_RENDERBUFFER, targets[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSide, kSide);
+  glBindRenderbuffer(GL_RENDERBUFFER, targets[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, kSide, kSide);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targets[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targets[1]);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    const GpuVertex triangle[3] = {{{-1, -1, 0.5f}, {0, 0, -1}, {0, 0}, 0xFFFFFFFFu, {0, 1}},
+                                   {{1, -1, 0.5f}, {0, 0, -1}, {1, 0}, 0xFFFFFFFFu, {0, 1}},
+                                   {{0, 1, 0.5f}, {0, 0, -1}, {0, 1}, 0xFFFFFFFFu, {0, 1}}};
+    const uint32_t corners[3] = {0, 1, 2};
+    glCreateBuffers(2, buffers);
+    glNamedBufferData(buffers[0], sizeof triangle, triangle, GL_STATIC_DRAW);
+    glNamedBufferData(buffers[1], sizeof corners, corners, GL_STATIC_DRAW);
+    glVertexArrayVertexBuffer(g.mesh_vao, 0, buffers[0], 0, sizeof(GpuVertex));
+    glVertexArrayElementBuffer(g.mesh_vao, buffers[1]);
+    glBindVertexArray(g.mesh_vao);
+    glViewport(0, 0, kSide, kSide);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, kSide, kSide);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDisable(GL_BLEND);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int lights : {1, 2}) {
+      Variant v;
+      v.directional = lights;
+      MeshProgram* p = ProgramFor(v);
+      if (!p) continue;
+      glUseProgram(p->id);
+      glUniformMatrix4fv(p->u_mvp, 1, GL_FALSE, identity);
+      glUniformMatrix4fv(p->u_model, 1, GL_FALSE, identity);
+      glUniformMatrix3fv(p->u_normal, 1, GL_FALSE, normal);
+      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+    }
+    glFinish();
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glVertexArrayVertexBuffer(g.mesh_vao, 0, 0, 0, sizeof(GpuVertex));
+    glVertexArrayElementBuffer(g.mesh_vao, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glDeleteBuffers(2, buffers);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteRenderbuffers(2, targets);
+}
+
 // The slow part of the start-up, on the start-up thread.
 bool InitContext(GlState& g) {
   EGLint major = 0, minor = 0;
@@ -372,6 +437,7 @@ bool InitContext(GlState& g) {
     return false;
   }
   bool ok = InitPrograms(g);
+  if (ok) WarmUp(g);
   eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   return ok;
 }
