@@ -339,6 +339,36 @@ void BindApi() {
   if (!bound) bound = eglBindAPI(EGL_OPENGL_API) == EGL_TRUE;
 }
 
+// A framebuffer of a device's formats, left bound; true when complete.
+bool MakeTargets(int width, int height, GLuint& fbo, GLuint& color, GLuint& depth) {
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(1, &color);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// The state meshes are drawn under: depth-tested and written, back faces
+// culled, not blended, the alpha channel left alone.
+void SetMeshDrawState() {
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  // Screen y runs down the framebuffer rows, which turns GL's sense of
+  // winding round: faces clockwise on screen are the front.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  glDisable(GL_BLEND);
+}
+
 // The programs most worlds' first frame draws with (lit by the headlight
 // alone or with one light of the world's), made and drawn with once into a
 // small framebuffer of a device's formats under the state a render sets:
@@ -346,17 +376,8 @@ void BindApi() {
 // in the middle of the first frame.
 void WarmUp(GlState& g) {
   constexpr int kSide = 8;
-  GLuint fbo = 0, targets[2] = {0, 0}, buffers[2] = {0, 0};
-  glGenFramebuffers(1, &fbo);
-  glGenRenderbuffers(2, targets);
-  glBindRenderbuffer(GL_RENDERBUFFER, targets[0]);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSide, kSide);
-  glBindRenderbuffer(GL_RENDERBUFFER, targets[1]);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, kSide, kSide);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targets[0]);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targets[1]);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+  GLuint fbo = 0, color = 0, depth = 0, buffers[2] = {0, 0};
+  if (MakeTargets(kSide, kSide, fbo, color, depth)) {
     const GpuVertex triangle[3] = {{{-1, -1, 0.5f}, {0, 0, -1}, {0, 0}, 0xFFFFFFFFu, {0, 1}},
                                    {{1, -1, 0.5f}, {0, 0, -1}, {1, 0}, 0xFFFFFFFFu, {0, 1}},
                                    {{0, 1, 0.5f}, {0, 0, -1}, {0, 1}, 0xFFFFFFFFu, {0, 1}}};
@@ -370,14 +391,7 @@ void WarmUp(GlState& g) {
     glViewport(0, 0, kSide, kSide);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, kSide, kSide);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-    glDisable(GL_BLEND);
+    SetMeshDrawState();
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (int lights : {1, 2}) {
@@ -401,6 +415,7 @@ void WarmUp(GlState& g) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &fbo);
+  const GLuint targets[2] = {color, depth};
   glDeleteRenderbuffers(2, targets);
 }
 
@@ -674,17 +689,7 @@ bool GlDeviceTargets(Device* d) {
   GlScope gl;
   d->targets_failed = true;
   if (!gl.ok()) return false;
-  glGenFramebuffers(1, &d->fbo);
-  glGenRenderbuffers(1, &d->color_rb);
-  glGenRenderbuffers(1, &d->depth_rb);
-  glBindRenderbuffer(GL_RENDERBUFFER, d->color_rb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, d->width, d->height);
-  glBindRenderbuffer(GL_RENDERBUFFER, d->depth_rb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, d->width, d->height);
-  glBindFramebuffer(GL_FRAMEBUFFER, d->fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d->color_rb);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, d->depth_rb);
-  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  bool complete = MakeTargets(d->width, d->height, d->fbo, d->color_rb, d->depth_rb);
   if (complete) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -750,16 +755,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   glBindFramebuffer(GL_FRAMEBUFFER, d->fbo);
   glViewport(v->x, v->y, v->width, v->height);
   Scissor(d, v);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDepthMask(GL_TRUE);
-  // Screen y runs down the framebuffer rows, which turns GL's sense of
-  // winding round: faces clockwise on screen are the front.
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CCW);
-  glDisable(GL_BLEND);
+  SetMeshDrawState();
 
   ShaderLights lights = GatherLights(batches);
   Variant lit = lights.variant;
