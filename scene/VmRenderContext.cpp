@@ -36,6 +36,13 @@ constexpr DepthSetup kDepthSetups[] = {
     {24, 256, 64, 256, 0},
 };
 
+int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The parameters of one build thread.
 struct BuildBlock {
     VmRenderContext* context;
@@ -314,6 +321,7 @@ VmInstance* VmRenderContext::AttachScene(QvNode* root, bool cameraKnown, QvNode*
     }
     SetRoot(rootInstance);
     m_firstPictureOwed = rootInstance != nullptr;
+    m_pacer.Reset();
     if (m_view) {
         if (!m_view->m_sceneBox)
             m_view->m_sceneBox = new VmBBox;
@@ -518,15 +526,6 @@ int VmRenderContext::SpendBudget(int cost)
     return 1;
 }
 
-namespace {
-int64_t SteadyMilliseconds()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-}  // namespace
-
 void VmRenderContext::IncrementBusy()
 {
     if (!m_threads)
@@ -664,8 +663,13 @@ void VmRenderContext::RenderFrame()
     // which would hold the build up while it is drawn. Real time, as for
     // the build's stepping aside.
     constexpr int64_t kFirstPictureWait = 300;
-    if (m_firstPictureOwed && GetBusyCount() != 0 &&
-        SteadyMilliseconds() - m_worldBuildBegan.load() < kFirstPictureWait)
+    const bool building = GetBusyCount() != 0;
+    const int64_t start = SteadyMilliseconds();
+    if (m_firstPictureOwed && building && start - m_worldBuildBegan.load() < kFirstPictureWait)
+        return;
+    // While a build runs, pictures are paced by what they cost; the scene
+    // stays dirty for a later tick.
+    if (building && !m_firstPictureOwed && !m_pacer.MayDraw(start))
         return;
     // The scene stays dirty when a shape being built holds the lock: the
     // next tick tries again, and the build lets it in before its next shape.
@@ -681,6 +685,8 @@ void VmRenderContext::RenderFrame()
         OnOutOfMemory();
     }
     Unlock();
+    if (building)
+        m_pacer.Drawn(start, SteadyMilliseconds());
     if (m_frameWaiting.exchange(0)) {
         std::lock_guard<std::mutex> guard(m_frameMutex);
         m_frameDrawn.notify_all();

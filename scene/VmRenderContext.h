@@ -30,6 +30,7 @@
 #include "foundation/VmPtrList.h"
 #include "foundation/VmSplayMap.h"
 #include "rl.h"
+#include "scene/VmFramePacer.h"
 #include "scene/VmMatrix4.h"
 
 class QvNode;
@@ -214,6 +215,8 @@ public:
     // (steady clock, milliseconds).
     bool m_firstPictureOwed = false;
     std::atomic<int64_t> m_worldBuildBegan{0};
+    // How often pictures come while a world is built (user-interface thread).
+    VmFramePacer m_pacer;
     std::mutex m_frameMutex;
     std::condition_variable m_frameDrawn;
     std::atomic<int32_t> m_progressCount{0};

@@ -1,0 +1,50 @@
+// VmFramePacer: how often a world that is being built is drawn. A progress
+// picture holds the build up while it is drawn (the build waits for the
+// render lock, and the two share the processor), and a large world can take
+// a second or more to draw. So while a build runs, the next picture waits
+// after the last one at least kRestFactor times as long as that one took:
+// drawing then takes at most about a fifth of the time, and a build ends
+// within about 1.25 times its own time plus one picture, however slow its
+// pictures are. A world's first picture is not held back.
+//
+// Times are milliseconds of one steady clock. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+class VmFramePacer {
+public:
+    static constexpr int64_t kRestFactor = 4;
+
+    // A new world: its first picture may come at once.
+    void Reset()
+    {
+        m_next = 0;
+        m_drawnMs = 0;
+        m_frames = 0;
+        m_lastMs = 0;
+    }
+    // Whether a picture of the world being built may be drawn at `now`.
+    bool MayDraw(int64_t now) const { return now >= m_next; }
+    // A picture was drawn while the world was being built.
+    void Drawn(int64_t start, int64_t end)
+    {
+        const int64_t length = end > start ? end - start : 0;
+        m_next = end + kRestFactor * length;
+        m_drawnMs += length;
+        m_lastMs = length;
+        ++m_frames;
+    }
+
+    // What was drawn during builds since the last Reset: the pictures'
+    // time altogether, their number and the last one's length.
+    int64_t GetDrawnMs() const { return m_drawnMs; }
+    int GetFrames() const { return m_frames; }
+    int64_t GetLastMs() const { return m_lastMs; }
+
+private:
+    int64_t m_next = 0;
+    int64_t m_drawnMs = 0;
+    int m_frames = 0;
+    int64_t m_lastMs = 0;
+};
