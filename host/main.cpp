@@ -2,6 +2,7 @@
 #include "PalixBrowser.h"
 #include "PalixHeap.h"
 #include "PalixOptions.h"
+#include "PalixTempFolder.h"
 #include "PalixUrl.h"
 
 #include <pthread.h>
@@ -41,13 +42,18 @@ void* WaitForEndingSignals(void* argument) {
     int signal = 0;
     if (sigwait(set, &signal) != 0) continue;
     if (g_signal.exchange(signal) != 0) {
-      // Asked twice: palix did not get round to closing; it ends now.
+      // Asked twice: palix did not get round to closing; it ends now, and
+      // takes what the module unpacked with it.
+      RemovePalixTempFolder();
       std::_Exit(128 + signal);
     }
     if (g_closing) continue;  // on its way out in order already
     HWND frame = g_frame.load();
     // Before the browser runs nothing of the module's is on disk yet.
-    if (!frame || !PostMessageA(frame, WM_CLOSE, 0, 0)) std::_Exit(128 + signal);
+    if (!frame || !PostMessageA(frame, WM_CLOSE, 0, 0)) {
+      RemovePalixTempFolder();
+      std::_Exit(128 + signal);
+    }
   }
   return nullptr;
 }
@@ -90,6 +96,12 @@ int main(int argc, char** argv) {
     options.headless = true;
     setenv("PALIX_DISPLAY", "headless", 1);
   }
+  // palix's own temporary folder for the module, gone however main ends
+  // (after the browser, which unloads the module first).
+  MakePalixTempFolder();
+  struct TempFolderGuard {
+    ~TempFolderGuard() { RemovePalixTempFolder(); }
+  } tempFolder;
   PalixBrowser browser(options);
   if (!browser.Start(error)) {
     std::fprintf(stderr, "palix: %s\n", error.c_str());

@@ -40,7 +40,7 @@ int VmAction::Visit(VmInstance*) { return 1; }
 
 int VmAction::Yield()
 {
-    if (m_abandoned || !m_context->m_runFlag)
+    if (m_abandoned || !m_context->m_runFlag || m_context->IsClosing())
         return 0;
     if (m_context->m_threads) {
         m_context->StepAsideForFrame();

@@ -45,16 +45,17 @@ int VmCubeShape::Build(VmRenderContext* context, VmAction* action)
     VmShapeBuild build(this, context, action);
     if (!build.Begin())
         return build.Result();
-    RLMesh mesh = CreateMesh();
-    rl_mesh_set_bool_option(mesh, 0);
-
     const QvCube* node = static_cast<const QvCube*>(GetNode());
-    VmCubeMaterialBinding binding(*this);
-    const VmCubeTexGen generator(*this);
     const bool textured = IsTextured();
-    rl_mesh_reserve(mesh, textured ? 24 : 8, 6, 6);
     VmMeshLists lists;
     VmMakeCubeLists(node->width.value, node->height.value, node->depth.value, textured, lists);
+    if (!TakeGeometry(lists))
+        return 0;
+    RLMesh mesh = CreateMesh();
+    rl_mesh_set_bool_option(mesh, 0);
+    VmCubeMaterialBinding binding(*this);
+    const VmCubeTexGen generator(*this);
+    rl_mesh_reserve(mesh, textured ? 24 : 8, 6, 6);
     int count = 0;
     RLFace* faces = lists.AddToMesh(mesh, count);
     for (int j = 0; j < count; ++j) {

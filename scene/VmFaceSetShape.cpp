@@ -44,7 +44,8 @@ int VmFaceSetShape::Build(VmRenderContext* context, VmAction* action)
     VmShapeBuild build(this, context, action);
     if (!build.Begin())
         return build.Result();
-    MakeMesh();
+    if (!MakeMesh())
+        return 0;
     return build.End();
 }
 
@@ -69,14 +70,14 @@ const VmFaceNormalSource* VmFaceSetShape::NormalsOfUse(VmFaceNormalSource& own) 
     return &own;
 }
 
-void VmFaceSetShape::MakeMesh()
+bool VmFaceSetShape::MakeMesh()
 {
     auto* node = static_cast<QvIndexedFaceSet*>(m_node);
     const QvCoordinate3* coords = GetCoordinates();
     // Each use against its own points: an index that does not fit them
     // builds nothing for this use.
     if (!coords || !VmFaceSetData::CheckFaces(node->coordIndex, coords->point.getNum()))
-        return;
+        return true;
     VmFaceNormalSource own;
     const VmFaceNormalSource* normals = NormalsOfUse(own);
 
@@ -86,9 +87,6 @@ void VmFaceSetShape::MakeMesh()
     std::unique_ptr<VmFaceSetTexGen> texGen;
     if (textured)
         texGen = std::make_unique<VmFaceSetTexGen>(*this, *node);
-
-    RLMesh mesh = CreateMesh();
-    rl_mesh_set_bool_option(mesh, perVertex ? 1 : 0);
 
     VmFaceSetInput in;
     in.coordIndex = node->coordIndex.values;
@@ -117,6 +115,10 @@ void VmFaceSetShape::MakeMesh()
     }
     VmTriangulator triangulator;
     VmFaceSetMesh lists = VmFaceSetMeshBuilder::Build(in, triangulator);
+    if (!TakeGeometry(lists.vertices.size(), size_t(lists.faceCount)))
+        return false;
+    RLMesh mesh = CreateMesh();
+    rl_mesh_set_bool_option(mesh, perVertex ? 1 : 0);
 
     int faceCount = 0;
     RLFace* faces = nullptr;
@@ -146,6 +148,7 @@ void VmFaceSetShape::MakeMesh()
         rl_free(faces);
     if (textured)
         SetTextureOnMesh();
+    return true;
 }
 
 int VmFaceSetShape::ComputeBounds()

@@ -22,7 +22,8 @@ public:
     int IsConvexFace(int32_t start, int32_t c) const;
 
 private:
-    void MakeMesh();
+    // false: the world's budget has no room for the mesh.
+    bool MakeMesh();
     // The normals of this use: the node data's when they were resolved with
     // the same nodes, else resolved here into `own`.
     const VmFaceNormalSource* NormalsOfUse(VmFaceNormalSource& own) const;

@@ -91,6 +91,33 @@ void VmInlineRequest::OnRefused()
     }
 }
 
+bool VmInlineRequest::ShowReadFile(const char* deliveredPath)
+{
+    VmWorldBudget& budget = m_view->m_worldBudget;
+    VmWorldBudget::Share* share = m_key.empty() ? nullptr : budget.FindInline(m_key);
+    if (!share)
+        return false;
+    const VmWorldBudget::FileId file = VmWorldBudget::IdOfFile(deliveredPath);
+    VmWorldBudget::Share* read = budget.FindInlineFile(m_depth, file);
+    if (!read || read == share) {
+        budget.AddInlineFile(m_depth, file, share);
+        return false;
+    }
+    std::vector<QvWWWInline*> nodes;
+    nodes.swap(share->waiting);
+    share->root = read->root;
+    share->failed = read->failed || !read->root;
+    if (share->root) {
+        m_view->InitDevice();
+        for (QvWWWInline* node : nodes)
+            ShowUnder(m_view, node, share->root, true);
+        m_view->m_renderContext.MarkDirty();
+        if (HWND window = m_view->GetHostWindow())
+            InvalidateRect(window, nullptr, FALSE);
+    }
+    return true;
+}
+
 int VmInlineRequest::OnFile(const char* path, const char* url)
 {
     m_view->InitDevice();
@@ -107,15 +134,27 @@ int VmInlineRequest::OnFile(const char* path, const char* url)
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
+    VmWorldBudget& budget = m_view->m_worldBudget;
+    const int64_t nodeAllowance = budget.NodeAllowance();
+    if (nodeAllowance <= 0) {
+        CloseHandle(file);
+        budget.Reached(m_view, VmWorldBudget::LIMIT_NODES);
+        return 0;
+    }
     int result = 0;
     try {
         QvNode::initNameDictionary();
         VmMappedFileSource source;
+        // The world and its inlines read so many nodes at most, all together.
+        source.nodeLimit = std::min(QvSource::kMaxNodes, nodeAllowance);
         source.Map(file);
         QvNode* root = nullptr;
         // A world too large for memory is refused by the reader, with its
         // read error; so is a file cut short while it is read.
         bool ok = QvReadScene(&source, root) && !source.hasReadError();
+        budget.AddNodes(std::min(source.nodesRead, source.nodeLimit));
+        if (source.nodesRead > source.nodeLimit && source.nodeLimit < QvSource::kMaxNodes)
+            budget.Reached(m_view, VmWorldBudget::LIMIT_NODES);
         if (ok && root) {
             if (share) {
                 share->failed = false;

@@ -34,6 +34,12 @@ public:
     // world's budget): the nodes waiting for it stay empty.
     void OnRefused();
 
+    // The delivered file (before any unpacking) is one this depth has read
+    // already under another name: the nodes waiting for it show that tree
+    // (or nothing, when it could not be read), and true; it is not read
+    // again. Otherwise false, and the file is noted as this request's.
+    bool ShowReadFile(const char* deliveredPath);
+
     // Inline depth of the fetch pass now running (0 for the world's own).
     static int CurrentFetchDepth();
 

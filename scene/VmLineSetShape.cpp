@@ -27,6 +27,8 @@ int VmLineSetShape::Build(VmRenderContext* context, VmAction* action)
     }
     VmLineSetSegments lines = VmLineSetSegments::Make(ci.values, ci.num, coords->point.values, pointCount);
 
+    if (!TakeGeometry(lines.vertices.size(), lines.segments.size()))
+        return 0;
     VmLineSetMaterialBinding binding(GetMaterial(), GetMaterialBinding(), &node->materialIndex);
     RLMesh mesh = CreateMesh();
     rl_mesh_set_bool_option(mesh, 0);

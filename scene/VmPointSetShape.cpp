@@ -3,6 +3,7 @@
 #include "scene/VmBBox.h"
 #include "scene/VmPointSetMaterialBinding.h"
 #include "scene/VmRenderContext.h"
+#include "scene/VmRenderHost.h"
 #include "scene/VmTextureImage.h"
 #include "vrml/QvNodes.h"
 
@@ -63,7 +64,18 @@ int VmPointSetShape::Build(VmRenderContext* context, VmAction* action)
     const QvCoordinate3* coords = GetCoordinates();
     int32_t first, end;
     Range(first, end);
+    // Every point is a frame of its own: as many as the world's budget
+    // allows are made, and a set cut short ends the pass.
+    VmRenderHost* view = context->m_view;
+    const int64_t wanted = int64_t(end) - first;
+    const int64_t granted = view ? view->m_worldBudget.TakeFrames(wanted) : wanted;
+    end = first + int32_t(granted);
+    // A large set is a long step: a pass being stopped (a new world, a
+    // closing window) ends it part way.
+    constexpr int32_t kPointsPerLook = 4096;
     for (int32_t i = first; i < end; ++i) {
+        if ((i - first) % kPointsPerLook == kPointsPerLook - 1 && (!context->m_runFlag || context->IsClosing()))
+            break;
         const RLColor word = PointColor(binding.MakeRecord(i)).GetWord();
         VmTextureImage* image = PointTexture(context, word);
         if (!image)
@@ -76,7 +88,8 @@ int VmPointSetShape::Build(VmRenderContext* context, VmAction* action)
         rl_texture_set_decal_scale(image->GetTexture(), 0);
         rl_texture_set_decal_origin(image->GetTexture(), 1, 1);
     }
-    return build.End();
+    build.End();
+    return granted < wanted ? 0 : 1;
 }
 
 int VmPointSetShape::GetBoundingBox(VmBBox* box)

@@ -377,6 +377,7 @@ void VmRenderContext::Shutdown()
     Lock();
     DestroyDevice();
     Unlock();
+
     FreePointTextures();
 
     for (VmSphereTessellation*& entry : m_sphereCache) {
@@ -647,6 +648,24 @@ void VmRenderContext::BuildNow(VmInstance* instance)
 
 // ---- rendering and window ----
 
+bool VmRenderContext::CloseRequested()
+{
+    // A look at the queue costs about as much as a few node visits.
+    constexpr uint32_t kCallsPerLook = 256;
+    if (m_closing.load())
+        return true;
+    if (++m_closeChecks % kCallsPerLook != 0)
+        return false;
+    return CloseRequestedNow();
+}
+
+bool VmRenderContext::CloseRequestedNow()
+{
+    if (!m_closing.load() && m_view && m_view->IsCloseRequested())
+        m_closing = 1;
+    return m_closing.load() != 0;
+}
+
 void VmRenderContext::MarkViewDirty()
 {
     m_dirty = 1;
@@ -658,6 +677,11 @@ void VmRenderContext::RenderFrame()
 {
     if (!m_dirty)
         return;
+    // A view about to close draws nothing more.
+    if (IsClosing()) {
+        m_dirty = 0;
+        return;
+    }
     // A world's first picture waits a moment for its build: a world built
     // within that time is drawn once, whole, instead of part of it first,
     // which would hold the build up while it is drawn. Real time, as for

@@ -167,6 +167,18 @@ public:
     int PickAnchor(int x, int y, VmAnchor** anchor);
     float GetDistanceAhead();
 
+    // Long work of the user-interface thread (the passes over a world, the
+    // files that arrive for it) asks between its steps, as it asks the
+    // world's budget, whether the view's window is to close; once it is,
+    // the work stops (passes end, build threads stop at their next shape,
+    // arriving files are dropped, no more pictures are drawn), so that the
+    // close is answered at once. CloseRequested looks at the queue every so
+    // many calls, CloseRequestedNow at every call (user-interface thread);
+    // IsClosing only tells what was seen (any thread).
+    bool CloseRequested();
+    bool CloseRequestedNow();
+    bool IsClosing() const { return m_closing.load() != 0; }
+
     // The scene must be drawn on the next render tick.
     void MarkDirty() { m_dirty.store(1); }
     // MarkDirty and the view's window invalidated without erasing (what
@@ -220,6 +232,8 @@ public:
     std::mutex m_frameMutex;
     std::condition_variable m_frameDrawn;
     std::atomic<int32_t> m_progressCount{0};
+    std::atomic<int32_t> m_closing{0};
+    uint32_t m_closeChecks = 0;  // user-interface thread
     std::atomic<int32_t> m_outOfMemory{0};
     VmInstance* m_root = nullptr;  // owned
     QvNode* m_currentCamera = nullptr;

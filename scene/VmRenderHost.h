@@ -60,6 +60,9 @@ public:
     // of its work, the first time for this world: what was built stays, and
     // the view may say why the rest is missing. Base: nothing.
     virtual void OnWorldLimit(int limit) { (void)limit; }
+    // Whether the window that holds the view has been asked to close (the
+    // request waits in the user-interface thread's queue). Base: never.
+    virtual bool IsCloseRequested() { return false; }
 
     // The engine side of the view; lives exactly as long as the view.
     VmRenderContext m_renderContext;

@@ -19,13 +19,14 @@ int VmBuildRoundShape(VmShape& shape, VmRenderContext* context, VmAction* action
     VmShapeBuild build(&shape, context, action);
     if (!build.Begin())
         return build.Result();
-    RLMesh mesh = shape.CreateMesh();
-    rl_mesh_set_bool_option(mesh, 0);
-    rl_mesh_set_face_byte_options(mesh, 1, 0);
-
     const bool textured = shape.IsTextured();
     VmMeshLists lists;
     makeLists(generator.GetDivisions(), r, h, parts, textured, lists);
+    if (!shape.TakeGeometry(lists))
+        return 0;
+    RLMesh mesh = shape.CreateMesh();
+    rl_mesh_set_bool_option(mesh, 0);
+    rl_mesh_set_face_byte_options(mesh, 1, 0);
     int count = 0;
     RLFace* faces = lists.AddToMesh(mesh, count);
     for (int f = 0; f < count; ++f) {

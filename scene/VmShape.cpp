@@ -2,6 +2,7 @@
 
 #include "scene/VmAction.h"
 #include "scene/VmRenderContext.h"
+#include "scene/VmRenderHost.h"
 #include "scene/VmTextureData.h"
 #include "scene/VmTraversalState.h"
 #include "vrml/QvNodes.h"
@@ -54,6 +55,12 @@ int VmShape::IsTextured() const
 {
     VmTextureData* data = GetTextureData();
     return data && !data->HasNoTexture();
+}
+
+bool VmShape::TakeGeometry(size_t vertices, size_t faces)
+{
+    VmRenderHost* view = m_context ? m_context->m_view : nullptr;
+    return !view || view->m_worldBudget.TakeGeometry(int64_t(vertices), int64_t(faces));
 }
 
 void VmShape::SetTextureOnMesh()

@@ -21,6 +21,7 @@
 
 #include "rl.h"
 #include "scene/VmInstance.h"
+#include "scene/VmMeshLists.h"
 #include "scene/VmShapeAttributes.h"
 
 class VmTextureData;
@@ -50,6 +51,11 @@ public:
     int IsTextured() const;
     // Puts the texture data's engine texture on the mesh when it exists.
     void SetTextureOnMesh();
+    // Takes a mesh of so many vertices and faces from the world's budget
+    // (any thread). false: the world has as much as it may; the shape makes
+    // no mesh and its Build gives 0, which ends the pass.
+    bool TakeGeometry(size_t vertices, size_t faces);
+    bool TakeGeometry(const VmMeshLists& lists) { return TakeGeometry(lists.vertices.size(), lists.faces.size()); }
 
     RLMesh m_mesh = 0;
 };

@@ -46,6 +46,8 @@ int VmSphereShape::Build(VmRenderContext* context, VmAction* action)
     m_pendingLevel = 0;
     m_pendingMesh = 0;
     m_currentLevel = GetDetailLevel(context);
+    if (!TakeLevel(m_currentLevel))
+        return 0;
     m_mesh = BuildMesh(context, m_currentLevel);
     rl_frame_add_visual(GetFrame(), m_mesh);
     // From now on the frame holds the mesh: a swap releases it.
@@ -53,6 +55,21 @@ int VmSphereShape::Build(VmRenderContext* context, VmAction* action)
     rl_frame_add_callback(GetFrame(), &VmSphereShape::OnFrameMove, this);
     m_callbackSet = 1;
     return build.End();
+}
+
+bool VmSphereShape::TakeLevel(int level)
+{
+    // The levels as the render context's tessellation cache clamps them.
+    const size_t n = size_t(std::clamp(level, 1, 10));
+    const size_t vertices = VmSphereTessellation::kOctants * (n * n + 2 * n);
+    const size_t faces = VmSphereTessellation::kOctants * n * n;
+    if (faces <= m_takenFaces)
+        return true;
+    if (!TakeGeometry(vertices - m_takenVertices, faces - m_takenFaces))
+        return false;
+    m_takenVertices = vertices;
+    m_takenFaces = faces;
+    return true;
 }
 
 int VmSphereShape::GetBoundingBox(VmBBox* box)
@@ -130,7 +147,8 @@ int VmSphereShape::RunJob(VmRenderContext* context)
         context->LockJobs();
         const bool ready = m_pendingMesh && m_pendingLevel == wanted;
         context->UnlockJobs();
-        if (ready)
+        // A world without room for a finer mesh keeps the one it shows.
+        if (ready || !TakeLevel(wanted))
             return 1;
         RLMesh mesh = BuildMesh(context, wanted);
         context->LockJobs();

@@ -35,5 +35,11 @@ public:
 private:
     // Shows `mesh` in place of the current one; the frame holds it from then on.
     void ShowMesh(RLMesh mesh, int32_t level);
+    // Takes what a mesh at the level costs beyond the finest one taken so
+    // far from the world's budget (under the render lock); false when the
+    // world has no room for it.
+    bool TakeLevel(int level);
     int32_t m_callbackSet = 0;
+    size_t m_takenVertices = 0;  // under the render lock
+    size_t m_takenFaces = 0;
 };

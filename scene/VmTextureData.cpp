@@ -1,6 +1,10 @@
 #include "scene/VmTextureData.h"
 
+#include "media/VmImageSize.h"
 #include "media/VmSFImage.h"
+
+#include <algorithm>
+
 #include "scene/VmInstance.h"
 #include "scene/VmMakeEngineImage.h"
 #include "scene/VmNodeDataKinds.h"
@@ -88,11 +92,35 @@ int VmTextureData::Fetch(VmTraversalState* state)
     return 1;
 }
 
+int64_t VmTextureData::TexelsOf(int64_t width, int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    constexpr int64_t kLargest = int64_t(1) << 30;
+    width = std::min(width, kLargest);
+    height = std::min(height, kLargest);
+    const int64_t engine = int64_t(VmTextureSide(int32_t(width))) * VmTextureSide(int32_t(height));
+    return std::max(width * height, engine);
+}
+
+bool VmTextureData::TakeTexels(VmRenderHost* view, int64_t width, int64_t height)
+{
+    if (!view || view->m_worldBudget.TakeTexels(TexelsOf(width, height)))
+        return true;
+    view->m_worldBudget.Reached(view, VmWorldBudget::LIMIT_TEXELS);
+    return false;
+}
+
 void VmTextureData::ApplyInlineImage(VmRenderHost* view)
 {
     const QvSFImage& field = static_cast<QvTexture2*>(node)->image;
     if (!view || m_texture || !field.bytes || field.size[0] <= 0 || field.size[1] <= 0 || field.numComponents <= 0)
         return;
+    // Its size is known before anything is made of it.
+    if (view->m_worldBudget.TexelsLeft() < TexelsOf(field.size[0], field.size[1])) {
+        view->m_worldBudget.Reached(view, VmWorldBudget::LIMIT_TEXELS);
+        return;
+    }
     // Images of 0 pixels, or that the bitmap refuses (more than 4
     // components, too many pixels), make no texture.
     VmSFImage image;
@@ -104,6 +132,8 @@ void VmTextureData::ApplyInlineImage(VmRenderHost* view)
 void VmTextureData::CreateTexture(VmRenderContext* context, VmDib* image, DWORD transparentColor, int flags)
 {
     if (m_texture || !context || !image)
+        return;
+    if (!TakeTexels(context->m_view, image->GetWidth(), image->GetHeight()))
         return;
     // The pixels are converted outside the lock; only the engine work and the
     // shapes' meshes need it.
@@ -128,6 +158,20 @@ void VmTextureData::CreateTexture(VmRenderContext* context, VmDib* image, DWORD 
     m_image = record;
 }
 
+void VmTextureData::ShareTexture(VmRenderContext* context, RLTexture texture, RLImage* record)
+{
+    context->Lock();
+    // This node's own reference, dropped with its data; the record goes
+    // with the texture.
+    if (rl_object_reference(texture) == RLERR_NONE) {
+        m_texture = texture;
+        m_image = record;
+        VmApplyTextureIter iter(this);
+        iter.ForEachDependent();
+    }
+    context->Unlock();
+}
+
 int VmTextureData::OnFile(VmRenderHost* view, const char* path, int mimeCode)
 {
     if (!view)
@@ -135,8 +179,24 @@ int VmTextureData::OnFile(VmRenderHost* view, const char* path, int mimeCode)
     view->InitDevice();
     if (m_texture)
         return 0;
-    VmDecodedTexture decoded = VmTextureDecoder::Decode(path, mimeCode);
-    CreateTexture(&view->m_renderContext, decoded.image.get(), decoded.transparentColor, decoded.flags);
+    VmWorldBudget& budget = view->m_worldBudget;
+    const VmWorldBudget::FileId file = VmWorldBudget::IdOfFile(path);
+    if (const VmWorldBudget::SharedTexture* shared = budget.FindTexture(file, mimeCode)) {
+        ShareTexture(&view->m_renderContext, shared->texture, shared->record);
+    } else {
+        // A texture the world has no room for is not decoded at all, when
+        // its header tells its size.
+        int64_t width = 0, height = 0;
+        if (budget.TexelsLeft() <= 0 ||
+            (VmPeekImageSize(path, mimeCode, width, height) && budget.TexelsLeft() < TexelsOf(width, height))) {
+            budget.Reached(view, VmWorldBudget::LIMIT_TEXELS);
+            return 0;
+        }
+        VmDecodedTexture decoded = VmTextureDecoder::Decode(path, mimeCode);
+        CreateTexture(&view->m_renderContext, decoded.image.get(), decoded.transparentColor, decoded.flags);
+        if (m_texture)
+            budget.AddTexture(file, mimeCode, VmWorldBudget::SharedTexture{m_texture, m_image});
+    }
     if (!m_texture)
         return 0;
     view->m_renderContext.MarkDirty();

@@ -29,15 +29,29 @@ public:
     // 1 when the node has neither a file name nor an image.
     int HasNoTexture() const;
     // Makes the engine image and the engine texture once (flags: 16, plus 8
-    // for transparent pixels) and puts it on every dependent shape.
+    // for transparent pixels) and puts it on every dependent shape, when the
+    // world's budget has room for its texels.
     void CreateTexture(VmRenderContext* context, VmDib* image, DWORD transparentColor, int flags);
     // The node's file has arrived as a local file of the given MIME code:
-    // decoded (GIF, JPEG, else BMP) and made the node's texture. 1 when the
-    // node has a texture because of this call.
+    // decoded (GIF, JPEG, else BMP) and made the node's texture; a file the
+    // world decoded already, under whatever name, gives that texture
+    // again. 1 when the node has a texture because of this call.
     int OnFile(VmRenderHost* view, const char* path, int mimeCode);
+    // What a texture of an image of these sides costs the world's budget:
+    // the larger of its pixels and the engine image's.
+    static int64_t TexelsOf(int64_t width, int64_t height);
     // Decodes an image written in the world into the node's texture.
     void ApplyInlineImage(VmRenderHost* view);
 
+private:
+    // Makes the shared texture this node's as well and puts it on every
+    // dependent shape.
+    void ShareTexture(VmRenderContext* context, RLTexture texture, RLImage* record);
+    // Takes the texels of an image from the world's budget (false: no room
+    // left, and the view is told).
+    static bool TakeTexels(VmRenderHost* view, int64_t width, int64_t height);
+
+public:
     CString m_url;
     RLTexture m_texture = 0;
     RLImage* m_image = nullptr;  // the record the texture points at; freed with the texture

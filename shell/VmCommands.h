@@ -56,6 +56,10 @@ extern const char kVmTextComplete[];        // "Geometry computation complete"
 // What the status line says when a bound of the world's budget stopped some
 // of its work (VmWorldBudget), and the boxes for a world refused whole.
 extern const char kVmTextLimitInstances[];
+extern const char kVmTextLimitFrames[];
+extern const char kVmTextLimitGeometry[];
+extern const char kVmTextLimitTexels[];
+extern const char kVmTextLimitNodes[];
 extern const char kVmTextLimitInlines[];
 extern const char kVmTextLimitUnpacked[];
 extern const char kVmTextLimitMemory[];

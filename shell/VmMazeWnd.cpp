@@ -160,6 +160,8 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
     m_sceneGeneration = ++m_nLoadCounter;
     try {
       SetScene(m_pScene);
+      // The world's own nodes count toward what its inlines may still read.
+      m_worldBudget.AddNodes(request->m_source.nodesRead);
       InvalidateRect(NULL, FALSE);
       if (previous) {
         VmReleaseTree(this, previous);
@@ -182,7 +184,9 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
 
 VmMazeWnd* VmMazeWnd::SetScene(QvNode* root) {
   m_pScene = root;
-  // A new world: nothing of its budget is spent yet.
+  // A new world: nothing of its budget is spent yet (and no build of the
+  // old one draws on it any more).
+  m_renderContext.StopJobs();
   m_worldBudget.Reset();
   m_limitNote.Empty();
   // Anchor records of the old scene go with its instances.
@@ -232,6 +236,14 @@ void VmMazeWnd::PostProgress(int code) {
   if (m_hWnd) ::PostMessageA(m_hWnd, kVmMsgProgress, (WPARAM)code, 0);
 }
 
+bool VmMazeWnd::IsCloseRequested() {
+  HWND top = m_hWnd;
+  for (HWND up = top ? ::GetParent(top) : NULL; up; up = ::GetParent(up)) top = up;
+  MSG msg;
+  return (top && ::PeekMessageA(&msg, top, WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) ||
+         ::PeekMessageA(&msg, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE);
+}
+
 int VmMazeWnd::OpenURL(const CString& url, VmUrlRequest* request, const char* baseUrl) {
   // The loader takes the request: it deletes one it does not ask for.
   if (m_pLoader)
@@ -261,6 +273,8 @@ LRESULT VmMazeWnd::OnHeadlightMessage(WPARAM, LPARAM) {
 }
 
 LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
+  // Bounds the build threads reached are said here, on this thread.
+  m_worldBudget.ReportReached(this);
   if ((int)wParam == VM_PROGRESS_OUT_OF_MEMORY) {
     // Still this world's (Reset clears the mark of one that was replaced).
     if (m_renderContext.TakeOutOfMemory()) RefuseScene();

@@ -72,6 +72,7 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   void PostProgress(int code) override;
   int OpenURL(const CString& url, VmUrlRequest* request, const char* baseUrl) override;
   void InitDevice() override;
+  bool IsCloseRequested() override;
 
   // Navigation (the navigator's host).
   bool GetCameraPose(VmCameraPose& pose) override;

@@ -6,9 +6,13 @@
 const char kVmTextFailedToGetUrl[] = "Failed to get URL : ";
 const char kVmTextComputing[] = "Computing scene geometry ";
 const char kVmTextComplete[] = "Geometry computation complete";
-const char kVmTextLimitInstances[] = "Only part of this world is shown: it makes more than 100000 objects";
+const char kVmTextLimitInstances[] = "Only part of this world is shown: it makes more than 300000 objects";
+const char kVmTextLimitFrames[] = "Only part of this world is shown: it makes more than 1000000 objects and points";
+const char kVmTextLimitGeometry[] = "Only part of this world is shown: its shapes have more than 3000000 vertices or faces";
+const char kVmTextLimitTexels[] = "Some textures are not shown: this world's textures have more than 67108864 texels";
+const char kVmTextLimitNodes[] = "Some inline worlds are not shown: with them this world has more than 4000000 nodes";
 const char kVmTextLimitInlines[] = "Some inline worlds are not shown: this world names more than 256";
-const char kVmTextLimitUnpacked[] = "Some inline worlds are not shown: unpacked, they take more than 256 MB";
+const char kVmTextLimitUnpacked[] = "Some inline worlds are not shown: together they take more than 256 MB";
 const char kVmTextLimitMemory[] = "Not all of this world is shown: there is not enough memory for some of its files";
 const char kVmTextOutOfMemory[] = "This world is too large: there is not enough memory to show it.";
 const char kVmTextUnpackedTooLarge[] = "This world is too large: unpacked, it takes more than 256 MB.";

@@ -112,6 +112,10 @@ void VmPlugInMazeWnd::OnWorldLimit(int limit) {
     case VmWorldBudget::LIMIT_INLINES: text = kVmTextLimitInlines; break;
     case VmWorldBudget::LIMIT_UNPACKED: text = kVmTextLimitUnpacked; break;
     case VmWorldBudget::LIMIT_MEMORY: text = kVmTextLimitMemory; break;
+    case VmWorldBudget::LIMIT_FRAMES: text = kVmTextLimitFrames; break;
+    case VmWorldBudget::LIMIT_GEOMETRY: text = kVmTextLimitGeometry; break;
+    case VmWorldBudget::LIMIT_TEXELS: text = kVmTextLimitTexels; break;
+    case VmWorldBudget::LIMIT_NODES: text = kVmTextLimitNodes; break;
     default: break;
   }
   // Said once per bound and world; the status line keeps it when the

@@ -128,6 +128,9 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
 }
 
 void VmPlugInWnd::DispatchFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmUrlRequest* requester) {
+  // A window about to close reads no more files: the close is answered
+  // first, however many files are still queued.
+  if (m_pView->m_renderContext.CloseRequestedNow()) return;
   const int kind = requester ? requester->m_kind : kVmKindWorld;
   const int current = m_pView->m_sceneGeneration;
   if (kind == kVmKindWorld) {
@@ -147,19 +150,28 @@ void VmPlugInWnd::DispatchFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     }
   } else if (kind == kVmKindInline && requester->m_sceneGeneration == current) {
     requester->m_mimeType = VmGetMimeTypeCode(mimeType);
-    // What the world's inlines unpack to is bounded all together, and each
-    // unpacked file goes as soon as it has been read.
+    VmInlineRequest* inlineRequest = dynamic_cast<VmInlineRequest*>(requester);
+    // A file read already at this depth, under another name, is not read
+    // (nor unpacked) again.
+    if (inlineRequest && inlineRequest->ShowReadFile(fileName)) return;
+    // What the world's inlines take, unpacked or read as they are, is
+    // bounded all together, and each unpacked file goes as soon as it has
+    // been read.
     VmWorldBudget& budget = m_pView->m_worldBudget;
     CString world = fileName;
     uint64_t unpacked = 0;
-    const VmUnpackResult unpack = VmUnpackWorld(fileName, world, budget.UnpackAllowance(), &unpacked);
+    VmUnpackResult unpack = VmUnpackWorld(fileName, world, budget.UnpackAllowance(), &unpacked);
+    if (unpack == kVmPlainFile && requester->m_mimeType == kVmMimeVrml) {
+      unpacked = VmFileBytes(fileName);
+      if (unpacked > budget.UnpackAllowance()) unpack = kVmUnpackTooLarge;
+    }
     // One that did not fit has used up what was left.
     budget.AddUnpacked(unpack == kVmUnpackTooLarge ? budget.UnpackAllowance() : unpacked);
     if (unpack == kVmPlainFile || unpack == kVmUnpacked) {
       requester->OnFile(world, url);
     } else {
       if (unpack == kVmUnpackTooLarge) budget.Reached(m_pView, VmWorldBudget::LIMIT_UNPACKED);
-      if (VmInlineRequest* inlineRequest = dynamic_cast<VmInlineRequest*>(requester)) inlineRequest->OnRefused();
+      if (inlineRequest) inlineRequest->OnRefused();
     }
     if (unpack == kVmUnpacked) VmDeleteFileNow(world);
   }

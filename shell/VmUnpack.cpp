@@ -34,3 +34,12 @@ VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile, uint64_t limit
   worldFile = temp;
   return kVmUnpacked;
 }
+
+uint64_t VmFileBytes(LPCSTR fileName) {
+  HANDLE file = ::CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  DWORD high = 0;
+  const DWORD low = ::GetFileSize(file, &high);
+  ::CloseHandle(file);
+  return low == INVALID_FILE_SIZE ? 0 : (uint64_t(high) << 32) | low;
+}

@@ -19,3 +19,7 @@ enum VmUnpackResult { kVmPlainFile, kVmUnpacked, kVmUnpackFailed, kVmUnpackTooLa
 // `worldFile` is left alone. `unpacked`, when given, receives the bytes
 // written. The temporary file is listed for deletion at unload as well.
 VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile, uint64_t limit, uint64_t* unpacked = NULL);
+
+// The size of a delivered file in bytes (0 when it cannot be opened): a
+// plain inline world counts toward the world's bound as an unpacked one.
+uint64_t VmFileBytes(LPCSTR fileName);

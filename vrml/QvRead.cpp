@@ -23,10 +23,6 @@ constexpr size_t kReportSize = 500;
 // Deepest nesting of nodes the reader follows. Each level is a few frames of
 // recursion; a text nested deeper is refused before the stack runs out.
 constexpr int32_t kMaxNesting = 1000;
-// Most nodes read from one text: each costs a few hundred bytes, so a small
-// compressed file of empty nodes could otherwise fill the memory. Far more
-// than any real world has.
-constexpr int64_t kMaxNodes = 2000000;
 
 }  // namespace
 
@@ -152,8 +148,8 @@ bool QvNode::readNodeInstance(QvSource* source, const QvNameRef& className, cons
 
 QvNode* QvNode::readNodeBody(QvSource* source, const QvNameRef& className)
 {
-    if (++source->nodesRead > kMaxNodes) {
-        QvReportReadError(source, "More than %lld nodes", (long long)kMaxNodes);
+    if (++source->nodesRead > source->nodeLimit) {
+        QvReportReadError(source, "More than %lld nodes", (long long)source->nodeLimit);
         return nullptr;
     }
     QvNode* node = createByClassName(className);
@@ -175,7 +171,7 @@ void QvNode::skipToClosingBrace(QvSource* source)
 {
     // Past the node bound the reading is over: the rest of a huge text is
     // not walked through.
-    if (source->nodesRead > kMaxNodes)
+    if (source->nodesRead > source->nodeLimit)
         return;
     // Raw characters: blanks, comments and strings are not recognised here.
     int32_t depth = 1;

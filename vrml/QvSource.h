@@ -55,8 +55,15 @@ public:
 
     // Nesting depth of the node being read, kept by the reader.
     int32_t nesting = 0;
-    // Nodes made from this text so far (QvNode::readNodeBody).
+    // Most nodes read from one text: each costs a few hundred bytes, so a
+    // small compressed file of empty nodes could otherwise fill the memory.
+    // Far more than any real world has.
+    static constexpr int64_t kMaxNodes = 2000000;
+    // Nodes made from this text so far (QvNode::readNodeBody), and how many
+    // it may make (at most kMaxNodes; less for an inline world, which shares
+    // its world's bound).
     int64_t nodesRead = 0;
+    int64_t nodeLimit = kMaxNodes;
 
     int32_t getLine() const { return line; }
     float getVersion() const { return version; }

@@ -8,12 +8,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 
 #include "scene/VmInlineRequest.h"
+#include "scene/VmTextureData.h"
 #include "shell/VmCommands.h"
 #include "shell/VmUnpack.h"
 #include "vrml/QvNodes.h"
@@ -74,6 +77,14 @@ class WorldBudgetTest : public PlugInTest {
   void MakeHostile() {
     std::string cmd = "python3 " PALIX_SOURCE_DIR "/tests/data/stress/make_hostile.py --small " + m_dir + "/h";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  // The instance bound these worlds were first measured at: a third of the
+  // real one, so that the sanitizer build makes no more instances than it
+  // did then; the bound works the same at any size.
+  void BoundInstancesAsBefore() {
+    VmWorldBudget::Bounds bounds;
+    bounds.instances = 100000;
+    View()->m_worldBudget.SetBounds(bounds);
   }
   // Streams one of them as the page's world and delivers all it asks for.
   void ShowHostile(const std::string& name) {
@@ -149,6 +160,7 @@ TEST_F(WorldBudgetTest, AnInlineNamedOftenIsFetchedAndReadOnceAndSharedByEveryUs
 TEST_F(WorldBudgetTest, FanOutAndCyclesAreBoundedAndTheStatusSaysWhy) {
   MakeHostile();
   Open(NP_EMBED, 100, 100);
+  BoundInstancesAsBefore();
   struct Row {
     const char* world;
     const char* part;  // the file inlined most
@@ -179,12 +191,13 @@ TEST_F(WorldBudgetTest, FanOutAndCyclesAreBoundedAndTheStatusSaysWhy) {
 TEST_F(WorldBudgetTest, DoublingUsesStopAtTheInstanceBound) {
   MakeHostile();
   Open(NP_EMBED, 100, 100);
+  BoundInstancesAsBefore();
   // 40 levels: the passes that walk every path (scan, fetch, the camera
   // query) are bounded too.
   for (const char* world : {"doubling_40.wrl"}) {
     m_status.clear();
     ShowHostile(world);
-    EXPECT_EQ(View()->m_worldBudget.GetInstanceCount(), VmWorldBudget::kMaxInstances) << world;
+    EXPECT_EQ(View()->m_worldBudget.GetInstanceCount(), View()->m_worldBudget.GetBounds().instances) << world;
     EXPECT_TRUE(View()->m_worldBudget.HasReached(VmWorldBudget::LIMIT_INSTANCES)) << world;
     EXPECT_EQ(m_status.back(), kVmTextLimitInstances) << world;
   }
@@ -293,6 +306,195 @@ TEST_F(WorldBudgetTest, AWorldTooLargeForMemoryIsRefusedWithABoxAndTheNextOneSho
     Tick(2);
     EXPECT_EQ(Pixel(50, 50), 0xFF0000u) << "after " << r.name;
   }
+}
+
+// ---- bounds by cost ----------------------------------------------------------
+
+// The nodes of a class in a tree, in order, each once.
+void NodesOf(QvNode* node, int type, std::vector<QvNode*>& out) {
+  CString name;
+  if (!node) return;
+  if (node->getNodeType(name) == type && std::find(out.begin(), out.end(), node) == out.end()) out.push_back(node);
+  if (QvNodeChildren* children = node->getChildList())
+    for (int i = 0; i < children->getLength(); ++i) NodesOf((*children)[i], type, out);
+}
+
+// A face set of n x n quads over (n + 1)^2 points, DEF'd and then doubled by
+// DEF/USE `levels` times: 2^(levels + 1) - 1 uses of one small node.
+std::string DoubledFaceSet(int n, int levels) {
+  std::string t = "#VRML V1.0 ascii\nSeparator {\nDEF A0 Separator { Coordinate3 { point [\n";
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) t += std::to_string(i) + " " + std::to_string(j) + " 0,\n";
+  t += "] } IndexedFaceSet { coordIndex [\n";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      int a = j * (n + 1) + i;
+      t += std::to_string(a) + "," + std::to_string(a + 1) + "," + std::to_string(a + n + 2) + "," +
+           std::to_string(a + n + 1) + ",-1,\n";
+    }
+  t += "] } }\n";
+  for (int k = 1; k <= levels; ++k)
+    t += "DEF A" + std::to_string(k) + " Separator { Translation { translation 0.01 0 0 } USE A" +
+         std::to_string(k - 1) + " USE A" + std::to_string(k - 1) + " }\n";
+  return t + "}\n";
+}
+
+TEST_F(WorldBudgetTest, HeavyShapesPointsTexturesAndNodesStopAtTheirBoundsAndTheStatusSaysWhy) {
+  Open(NP_EMBED, 100, 100);
+  // Ten copies of one texture file (each a file of its own) and ten inline
+  // worlds of a thousand nodes each.
+  std::string cubes = "#VRML V1.0 ascii\nSeparator {\n";
+  for (int i = 0; i < 1000; ++i) cubes += "Cube { }\n";
+  cubes += "}\n";
+  std::string textures = "#VRML V1.0 ascii\nSeparator {\n", inlines = textures;
+  for (int i = 0; i < 10; ++i) {
+    std::string name = "t" + std::to_string(i) + ".bmp";
+    fs::copy_file(PALIX_SOURCE_DIR "/examples/textures/brick.bmp", m_dir + "/" + name);
+    textures += "Separator { Texture2 { filename \"" + name + "\" } Cube { } }\n";
+    Write("cubes" + std::to_string(i) + ".wrl", cubes);
+    inlines += "WWWInline { name \"cubes" + std::to_string(i) + ".wrl\" }\n";
+  }
+  std::string points = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
+  for (int i = 0; i < 20000; ++i) points += std::to_string(i % 100) + " " + std::to_string(i / 100) + " 0,\n";
+  points += "] } PointSet { } }\n";
+
+  const VmWorldBudget& budget = View()->m_worldBudget;
+  struct Row {
+    const char* name;
+    std::string text;
+    VmWorldBudget::Limit limit;
+    const char* status;
+    int64_t VmWorldBudget::Bounds::*bound;
+    int64_t (VmWorldBudget::*spent)() const;
+    int64_t most;
+  } rows[] = {
+      // 511 uses of a face set of 100 quads (200 faces, front and back).
+      {"heavy.wrl", DoubledFaceSet(10, 8), VmWorldBudget::LIMIT_GEOMETRY, kVmTextLimitGeometry,
+       &VmWorldBudget::Bounds::faces, &VmWorldBudget::GetFaceCount, 20000},
+      {"points.wrl", points, VmWorldBudget::LIMIT_FRAMES, kVmTextLimitFrames, &VmWorldBudget::Bounds::frames,
+       &VmWorldBudget::GetFrameCount, 5000},
+      // 64 x 64 texels each: three fit.
+      {"textures.wrl", textures + "}\n", VmWorldBudget::LIMIT_TEXELS, kVmTextLimitTexels, &VmWorldBudget::Bounds::texels,
+       &VmWorldBudget::GetTexelCount, 3 * 64 * 64},
+      {"inlines.wrl", inlines + "}\n", VmWorldBudget::LIMIT_NODES, kVmTextLimitNodes, &VmWorldBudget::Bounds::nodes,
+       &VmWorldBudget::GetNodeCount, 3500},
+  };
+  for (const Row& r : rows) {
+    VmWorldBudget::Bounds bounds;
+    bounds.*r.bound = r.most;
+    View()->m_worldBudget.SetBounds(bounds);
+    m_status.clear();
+    Stream(Url(r.name), Write(r.name, r.text), "x-world/x-vrml");
+    SettleWithFiles();
+    EXPECT_TRUE(budget.HasReached(r.limit)) << r.name;
+    EXPECT_LE((budget.*r.spent)(), r.most) << r.name;
+    EXPECT_GT((budget.*r.spent)(), r.most / 2) << r.name << ": what fits is built";
+    ASSERT_FALSE(m_status.empty()) << r.name;
+    EXPECT_EQ(m_status.back(), r.status) << r.name;
+    if (r.limit == VmWorldBudget::LIMIT_TEXELS) {
+      // What fitted is shown; the rest was not decoded at all.
+      std::vector<QvNode*> nodes;
+      NodesOf(View()->GetScene(), QV_TEXTURE2, nodes);
+      int textured = 0;
+      for (QvNode* node : nodes) textured += dynamic_cast<VmTextureData*>(node->getNodeData())->m_texture != 0;
+      EXPECT_EQ(textured, 3);
+    }
+  }
+  // The next world starts afresh, under the real bounds.
+  View()->m_worldBudget.SetBounds(VmWorldBudget::Bounds());
+  m_status.clear();
+  LoadWorld("cube.wrl", kCube);
+  EXPECT_EQ(m_status.back(), kVmTextComplete);
+}
+
+TEST_F(WorldBudgetTest, AFileNamedUnderOtherSpellingsIsDecodedOrReadOnce) {
+  Open(NP_EMBED, 100, 100);
+  fs::create_directories(m_dir + "/sub");
+  fs::copy_file(PALIX_SOURCE_DIR "/examples/textures/brick.bmp", m_dir + "/tex.bmp");
+  fs::create_symlink(m_dir + "/tex.bmp", m_dir + "/alias.bmp");
+  std::string part = Write("part.wrl", "#VRML V1.0 ascii\nSeparator { Cube { } Sphere { } }\n");
+  fs::create_symlink(part, m_dir + "/alias.wrl");
+  std::string world = "#VRML V1.0 ascii\nSeparator {\n";
+  for (const char* name : {"tex.bmp", "./tex.bmp", "sub/../tex.bmp", "alias.bmp"})
+    world += std::string("Separator { Texture2 { filename \"") + name + "\" } Cube { } }\n";
+  for (const char* name : {"part.wrl", "./part.wrl", "sub/../part.wrl", "alias.wrl"})
+    world += std::string("WWWInline { name \"") + name + "\" }\n";
+  Stream(Url("spellings.wrl"), Write("spellings.wrl", world + "}\n"), "x-world/x-vrml");
+  SettleWithFiles();
+
+  const VmWorldBudget& budget = View()->m_worldBudget;
+  std::vector<QvNode*> textures;
+  NodesOf(View()->GetScene(), QV_TEXTURE2, textures);
+  ASSERT_EQ(textures.size(), 4u);
+  RLTexture first = dynamic_cast<VmTextureData*>(textures[0]->getNodeData())->m_texture;
+  EXPECT_NE(first, 0);
+  for (QvNode* node : textures) EXPECT_EQ(dynamic_cast<VmTextureData*>(node->getNodeData())->m_texture, first);
+  EXPECT_EQ(budget.GetTexelCount(), 64 * 64) << "decoded once";
+
+  std::vector<QvNode*> inlines;
+  NodesOf(View()->GetScene(), QV_WWW_INLINE, inlines);
+  ASSERT_EQ(inlines.size(), 4u);
+  QvGroup* shown = static_cast<QvGroup*>(inlines[0]);
+  ASSERT_EQ(shown->childCount(), 1);
+  for (QvNode* node : inlines) {
+    ASSERT_EQ(static_cast<QvGroup*>(node)->childCount(), 1);
+    EXPECT_EQ(static_cast<QvGroup*>(node)->childAt(0), shown->childAt(0));
+  }
+  // Read once: its three nodes and its bytes count once toward the bounds.
+  EXPECT_EQ(budget.GetUnpackedBytes(), fs::file_size(part));
+  std::vector<QvNode*> spheres;
+  NodesOf(View()->GetScene(), QV_SPHERE, spheres);
+  EXPECT_EQ(spheres.size(), 1u);
+}
+
+// Ignores WM_CLOSE, as a browser asking first would: the request stays a
+// request, and the test sees what the view does meanwhile.
+LRESULT CALLBACK KeepOpen(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return msg == WM_CLOSE ? 0 : DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WorldBudgetTest, ABuildSeesACloseRequestBetweenItsStepsAndStops) {
+  MakeHostile();
+  Open(NP_EMBED, 100, 100);
+  SetWindowLongPtrA(m_frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeepOpen));
+  // A world small enough to be read at once: its result is queued before
+  // the close request, so the build starts with the request waiting.
+  std::string path = m_dir + "/h/doubling_20.wrl";
+  ASSERT_LT(fs::file_size(path), 2048u);
+  Stream(Url("h/doubling_20.wrl"), path, "x-world/x-vrml");
+  PostMessageA(m_frame, WM_CLOSE, 0, 0);
+  SettleWithFiles();
+  ASSERT_NE(View()->GetScene(), nullptr);
+  EXPECT_TRUE(View()->m_renderContext.IsClosing());
+  // The passes stopped within a few hundred steps of a world of 300000
+  // instances, and no limit was reached.
+  EXPECT_LT(View()->m_worldBudget.GetInstanceCount(), 2000);
+  EXPECT_FALSE(View()->m_worldBudget.HasReached(VmWorldBudget::LIMIT_INSTANCES));
+}
+
+TEST_F(WorldBudgetTest, PicturesOfAWorldBeingBuiltTakeAtMostAFifthOfItsTime) {
+  // Many full-view cubes: each picture fills the view thousands of times
+  // over, while each cube is quick to build.
+  std::string world = "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 0 0 3 }\n";
+  for (int i = 0; i < 8000; ++i) world += "Cube { width 4 height 4 depth 0.001 }\n";
+  Open(NP_EMBED, 160, 120);
+  std::string path = Write("slow.wrl", world + "}\n");
+  auto start = std::chrono::steady_clock::now();
+  Stream(Url("slow.wrl"), path, "x-world/x-vrml");
+  // Render ticks come all the while, as they do in a browser.
+  auto building = [&] { return View()->GetPendingLoadCount() > 0 || View()->m_renderContext.GetBusyCount() > 0; };
+  while (building()) Tick();
+  const int64_t buildMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const VmFramePacer& pacer = View()->m_renderContext.m_pacer;
+  ASSERT_GE(pacer.GetFrames(), 1) << "no picture while building";
+  // After each picture the next waits four times its length: all but the
+  // last take at most a fifth of the rest. Lengths are whole milliseconds,
+  // so each may be up to one more.
+  const int64_t drawn = pacer.GetDrawnMs(), last = pacer.GetLastMs(), frames = pacer.GetFrames();
+  EXPECT_LE(drawn - last, (buildMs - last) / 5 + frames) << frames << " pictures, " << drawn << " ms of " << buildMs;
+  Settle();
+  EXPECT_EQ(m_status.back(), kVmTextComplete);
 }
 
 }  // namespace

@@ -206,6 +206,40 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
   return DWORD(size);
 }
 
+namespace {
+
+// 100 ns steps from 1601 to 1970.
+constexpr uint64_t kEpochDifference = 116444736000000000ull;
+
+FILETIME FileTimeOf(const struct timespec& t) {
+  uint64_t steps = kEpochDifference + uint64_t(t.tv_sec) * 10000000ull + uint64_t(t.tv_nsec) / 100;
+  return FILETIME{DWORD(steps), DWORD(steps >> 32)};
+}
+
+}  // namespace
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION info) {
+  auto file = LookupFile(hFile);
+  if (!file || !info) return FALSE;
+  struct stat st;
+  if (fstat(file->fd, &st) != 0) return FailWithErrno(errno);
+  const uint64_t device = uint64_t(st.st_dev), inode = uint64_t(st.st_ino), size = uint64_t(st.st_size);
+  *info = BY_HANDLE_FILE_INFORMATION{};
+  info->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if ((st.st_mode & 0222) == 0) info->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  info->ftCreationTime = FileTimeOf(st.st_ctim);
+  info->ftLastAccessTime = FileTimeOf(st.st_atim);
+  info->ftLastWriteTime = FileTimeOf(st.st_mtim);
+  info->dwVolumeSerialNumber = DWORD(device ^ (device >> 32));
+  info->nFileSizeHigh = DWORD(size >> 32);
+  info->nFileSizeLow = DWORD(size);
+  info->nNumberOfLinks = DWORD(st.st_nlink);
+  info->nFileIndexHigh = DWORD(inode >> 32);
+  info->nFileIndexLow = DWORD(inode);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 BOOL WINAPI SetEndOfFile(HANDLE hFile) {
   auto file = LookupFile(hFile);
   if (!file) return FALSE;

@@ -113,6 +113,29 @@ WIN32_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* 
                                       DWORD dwMoveMethod);
 WIN32_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 WIN32_API BOOL WINAPI SetEndOfFile(HANDLE hFile);
+
+typedef struct _FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+} FILETIME, *LPFILETIME;
+
+// What identifies an open file whatever its name: dwVolumeSerialNumber and
+// nFileIndexHigh/Low are the file system's device and inode (the device
+// folded into 32 bits); times are 100 ns steps since 1601.
+typedef struct _BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
+
+WIN32_API BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 WIN32_API BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 WIN32_API BOOL WINAPI CloseHandle(HANDLE hObject);
 WIN32_API BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
