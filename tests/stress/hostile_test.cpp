@@ -31,6 +31,40 @@ size_t Entries(const std::string& dir) {
   return n;
 }
 
+// Files anywhere under a folder (palix keeps the module's in a folder of its
+// own inside TMPDIR while it runs).
+size_t FilesUnder(const std::string& dir) {
+  size_t n = 0;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(dir, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    n += it->is_regular_file(error);
+  return n;
+}
+
+// Starts palix on a world headless, with TMPDIR and the settings in `out`.
+pid_t StartPalix(const std::string& out, const std::string& temp, const std::string& world) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TMPDIR", temp.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (out + "/settings").c_str(), 1);
+    execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--size", "64x64", "--module", PALIX_MODULE, world.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits (polling, a few minutes at most) until `ready` holds.
+template <class Condition>
+bool WaitFor(Condition ready) {
+  for (int i = 0; i < 60000; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 std::string Fresh(const std::string& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -98,21 +132,10 @@ TEST(Hostile, EndingSignalsClosePalixInOrder) {
   std::string world = SlowWorld(out);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     std::string temp = Fresh(out + "/tmp_" + std::to_string(sig));
-    pid_t pid = fork();
+    pid_t pid = StartPalix(out, temp, world);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      setenv("TMPDIR", temp.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (out + "/settings").c_str(), 1);
-      execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--size", "64x64", "--module", PALIX_MODULE, world.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
     // The unpacked world appears while palix writes it; then the signal.
-    bool unpacking = false;
-    for (int i = 0; i < 6000 && !unpacking; ++i) {
-      unpacking = Entries(temp) > 0;
-      if (!unpacking) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    bool unpacking = WaitFor([&] { return FilesUnder(temp) > 0; });
     EXPECT_TRUE(unpacking) << "signal " << sig << ": the world was never unpacked";
     kill(pid, sig);
     int status = 0;
@@ -123,6 +146,51 @@ TEST(Hostile, EndingSignalsClosePalixInOrder) {
     }
     EXPECT_EQ(Entries(temp), 0u) << "signal " << sig << ": temporary files left";
   }
+}
+
+TEST(Hostile, ASecondSignalEndsPalixAtOnceAndStillLeavesNothing) {
+  std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_second_signal");
+  std::string world = SlowWorld(out);
+  std::string temp = Fresh(out + "/tmp");
+  pid_t pid = StartPalix(out, temp, world);
+  ASSERT_GE(pid, 0);
+  EXPECT_TRUE(WaitFor([&] { return FilesUnder(temp) > 0; })) << "the world was never unpacked";
+  kill(pid, SIGTERM);
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(Entries(temp), 0u) << "temporary files left";
+}
+
+TEST(Hostile, SigtermDuringALongBuildEndsPalixPromptly) {
+  std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_long_build");
+  std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  // Compressed, so that palix's temporary copy tells how far it got: the
+  // copy goes once the world has been read and its build begun. Building
+  // all it may of it takes this build of palix a minute or more.
+  std::string world = out + "/doubling_40.wrl.gz";
+  cmd = "gzip -c " + out + "/worlds/doubling_40.wrl > " + world;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::string temp = Fresh(out + "/tmp");
+  pid_t pid = StartPalix(out, temp, world);
+  ASSERT_GE(pid, 0);
+  EXPECT_TRUE(WaitFor([&] { return FilesUnder(temp) > 0; })) << "the world was never unpacked";
+  EXPECT_TRUE(WaitFor([&] { return FilesUnder(temp) == 0; })) << "the world was never read";
+  auto sent = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(Entries(temp), 0u) << "temporary files left";
+  // Within about a second in a Release build (bench_growth measures it);
+  // this bound only tells an answered signal from a build run to its end,
+  // on a loaded machine and under the sanitizers.
+  EXPECT_LT(seconds, 20.0);
 }
 
 }  // namespace
