@@ -21,6 +21,12 @@ build shown, in bounded time, memory and temporary space:
   huge_image      an inline image of 30000 x 30000 pixels
   node_flood      a gzip world of 36 million empty cubes (250 KB packed,
                   several GB once read: refused when memory runs out)
+  heavy_shapes    one face set of 2,500 quads doubled by DEF/USE to 2,047 uses
+  points_3m       a gzip world of one PointSet of three million points
+  many_textures   260 textures of 4096 x 4096 texels (120 GIF, 80 BMP, 60
+                  JPEG when cjpeg is there), each a file of its own
+  spellings       one 4096 x 4096 JPEG under 16 spellings of its name and a
+                  13 MB inline world under 8
 
 --small makes the bombs 20 MB each and leaves out the big worlds (for the
 test suite's sanitizer build; the bounds are the same). Deterministic
@@ -125,6 +131,9 @@ def worlds(small):
             g.write(b"}\n")
         top["node_flood.wrl.gz"] = out.getvalue()
 
+    if not small:
+        top.update(big_worlds(parts))
+
     # More inline names than a world may fetch.
     top["many_inlines.wrl"] = HEADER + "Separator {\n" + "".join(
         "WWWInline { name \"parts/missing_%03d.wrl\" }\n" % i for i in range(300)) + "Cube { }\n}\n"
@@ -132,6 +141,93 @@ def worlds(small):
     # An image written in the world, far too large to decode.
     top["huge_image.wrl"] = HEADER + "Separator { Texture2 { image 30000 30000 3 0xFF0000 } Cube { } }\n"
     return top, parts
+
+
+def doubled_face_set(n, levels):
+    """A face set of n x n quads, DEF'd and doubled by DEF/USE `levels` times."""
+    pts = ",".join("%d %d 0" % (i, j) for j in range(n + 1) for i in range(n + 1))
+    idx = ",".join("%d,%d,%d,%d,-1" % (j * (n + 1) + i, j * (n + 1) + i + 1, (j + 1) * (n + 1) + i + 1,
+                                       (j + 1) * (n + 1) + i) for j in range(n) for i in range(n))
+    text = HEADER + "Separator {\nDEF A0 Separator { Coordinate3 { point [%s] } IndexedFaceSet { coordIndex [%s] } }\n" % (
+        pts, idx)
+    for k in range(1, levels + 1):
+        text += "DEF A%d Separator { Translation { translation 0.01 0 0 } USE A%d USE A%d }\n" % (k, k - 1, k - 1)
+    return text + "}\n"
+
+
+def gif_4096(k):
+    """A GIF of 4096 x 4096 pixels whose picture data stops after its first
+    pixel (the rest stays the background): a few dozen bytes that decode
+    to 16 million texels. k picks the colours, so every file differs."""
+    side = (4096).to_bytes(2, "little")
+    table = bytes([k & 255, (k >> 8) & 255, 7, 255, 255, 255])
+    # Minimum code size 2: clear code 4, end code 5; codes of 3 bits.
+    data = bytes([2, 2, 0x4C, 0x01, 0])  # clear, index 0, end
+    return b"GIF87a" + side + side + bytes([0x80, 0, 0]) + table + b"," + bytes(4) + side + side + b"\0" + data + b";"
+
+
+def bmp_4096(k):
+    """A 1-bit BMP of 4096 x 4096 pixels (2 MB); k picks the colours."""
+    import struct
+    row = 4096 // 8
+    pixels = bytes(row * 4096)
+    header = struct.pack("<IiiHHIIiiII", 40, 4096, 4096, 1, 1, 0, len(pixels), 2835, 2835, 2, 2)
+    table = bytes([k & 255, (k >> 8) & 255, 9, 0, 255, 255, 255, 0])
+    offset = 14 + len(header) + len(table)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + header + table + pixels
+
+
+def jpegs_4096(count):
+    """count JPEGs of 4096 x 4096 pixels through cjpeg (none without it)."""
+    import shutil
+    import subprocess
+    if not shutil.which("cjpeg"):
+        return []
+    out = []
+    for k in range(count):
+        ppm = b"P6 4096 4096 255\n" + bytes([k & 255, 64, 128]) * (4096 * 4096)
+        out.append(subprocess.run(["cjpeg", "-quality", "50"], input=ppm, stdout=subprocess.PIPE, check=True).stdout)
+    return out
+
+
+def big_worlds(parts):
+    top = {}
+    top["heavy_shapes.wrl"] = doubled_face_set(50, 10)
+    points = ",".join("%d %d %d" % (i % 1000, (i // 1000) % 1000, i // 1000000) for i in range(3000000))
+    top["points_3m.wrl.gz"] = gzip.compress((HEADER + "Separator { Coordinate3 { point [%s] } PointSet { } }\n"
+                                             % points).encode(), mtime=0)
+    names = []
+    for k in range(120):
+        parts["tex_%03d.gif" % k] = gif_4096(k)
+        names.append("parts/tex_%03d.gif" % k)
+    for k in range(80):
+        parts["tex_%03d.bmp" % k] = bmp_4096(k)
+        names.append("parts/tex_%03d.bmp" % k)
+    jpegs = jpegs_4096(60)
+    for k, data in enumerate(jpegs):
+        parts["tex_%03d.jpg" % k] = data
+        names.append("parts/tex_%03d.jpg" % k)
+    top["many_textures.wrl"] = HEADER + "Separator {\n" + "".join(
+        "Separator { Translation { translation %d 0 0 } Texture2 { filename \"%s\" } Cube { } }\n" % (i, n)
+        for i, n in enumerate(names)) + "}\n"
+    # One file under many names: ./, sub/../, doubled slashes.
+    if jpegs:
+        parts["big.jpg"] = jpegs[0]
+        spell = ["parts/big.jpg", "./parts/big.jpg", "parts/./big.jpg", "parts/sub/../big.jpg", "parts//big.jpg",
+                 "./parts/./big.jpg", "parts/sub/../sub/../big.jpg", ".//parts/big.jpg"]
+        spell += ["./" + n for n in spell]
+        textures = "".join("Separator { Translation { translation %d 0 0 } Texture2 { filename \"%s\" } Cube { } }\n"
+                           % (i, n) for i, n in enumerate(spell))
+    else:
+        textures = ""
+    cubes = "".join("Separator { Translation { translation %d %d 0 } Cube { } }\n" % (i % 300, i // 300)
+                    for i in range(250000))
+    parts["thirteen.wrl"] = HEADER + "Separator { Scale { scaleFactor 0.01 0.01 0.01 }\n" + cubes + "}\n"
+    inl = ["parts/thirteen.wrl", "./parts/thirteen.wrl", "parts/./thirteen.wrl", "parts/sub/../thirteen.wrl",
+           "parts//thirteen.wrl", "./parts/./thirteen.wrl", "parts/sub/../sub/../thirteen.wrl", ".//parts/thirteen.wrl"]
+    top["spellings.wrl"] = HEADER + "Separator {\n" + textures + "".join(
+        "WWWInline { name \"%s\" }\n" % n for n in inl) + "}\n"
+    return top
 
 
 def write(path, data):
@@ -143,7 +239,7 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     small = "--small" in sys.argv
     outdir = args[0]
-    os.makedirs(os.path.join(outdir, "parts"), exist_ok=True)
+    os.makedirs(os.path.join(outdir, "parts", "sub"), exist_ok=True)
     top, parts = worlds(small)
     for name, data in sorted(top.items()):
         write(os.path.join(outdir, name), data)
