@@ -49,7 +49,7 @@ public:
     static constexpr int64_t kMaxFaces = 3000000;
     // Texels of the world's textures (the larger of the decoded image and
     // the engine's image of each).
-    static constexpr int64_t kMaxTexels = int64_t(64) << 20;
+    static constexpr int64_t kMaxTexels = int64_t(32) << 20;
     // Nodes read per world, its own and its inlines' together (one text
     // alone is bounded by the reader).
     static constexpr int64_t kMaxNodes = 4000000;

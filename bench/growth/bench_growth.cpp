@@ -12,10 +12,18 @@
 //   whole process (read, laid out, drawn), against palix showing an empty
 //   world in the same run;
 // - many textures: the browser loader asked for 20,000 texture files and
-//   matching their 20,000 streams, in the order a browser delivers them.
+//   matching their 20,000 streams, in the order a browser delivers them;
+// - PointSet: a world of one point set of 400,000 points (an engine frame
+//   each), shown by palix less an empty world.
 // Target: every case within 2 s at its larger size, and a ratio below 3.
+// Then two figures of palix under load of its own making, without targets
+// of their own here: a world of doubling DEF/USEs that is built up to the
+// instance bound while its progress pictures are drawn (paced by their
+// cost), shown from start to snapshot; and how long palix takes to end
+// after a SIGTERM sent while it builds that world.
 //
 //   bench_growth [SCALE]   (default 1: the sizes above; 0.5 halves them)
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +107,37 @@ std::string NamesWorld(long n) {
 
 std::string OpenStringWorld(long bytes) {
   return "#VRML V1.0 ascii\nInfo { string \"" + std::string(size_t(bytes), 'x');
+}
+
+std::string PointsWorld(long n) {
+  std::string t = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
+  for (long i = 0; i < n; ++i) t += std::to_string(i % 1000) + " " + std::to_string(i / 1000) + " 0,\n";
+  return t + "] } PointSet { } }\n";
+}
+
+// Twenty levels of two USEs of the level below: a million cubes asked for.
+std::string DoublingWorld() {
+  std::string t = "#VRML V1.0 ascii\nSeparator {\nDEF A0 Separator { Cube { width 0.01 height 0.01 depth 0.01 } }\n";
+  for (int k = 1; k <= 20; ++k)
+    t += "DEF A" + std::to_string(k) + " Separator { Translation { translation 0.001 0 0 } USE A" +
+         std::to_string(k - 1) + " USE A" + std::to_string(k - 1) + " }\n";
+  return t + "}\n";
+}
+
+// Seconds from a SIGTERM, sent `after` seconds into palix showing the
+// world, until palix has ended; its exit status in `status`.
+double SigtermLatency(const std::string& world, double after, int& status) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--module", PALIX_MODULE, "--size", "320x276", world.c_str(),
+          (char*)nullptr);
+    _exit(127);
+  }
+  usleep(useconds_t(after * 1e6));
+  double sent = Now();
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
+  return Now() - sent;
 }
 
 std::string TextWorld(long bytes) {
@@ -201,6 +240,12 @@ int main(int argc, char** argv) {
        }},
       {"textures asked of the browser and matched to their streams", "textures", long(10000 * scale),
        [&](long n) { return Measure([&] { LoadTextures(n); }); }},
+      {"a point set, palix as a process less an empty world", "points", long(200000 * scale),
+       [&](long n) {
+         WriteFile(world, PointsWorld(n));
+         Time t = Palix(world, png);
+         return Time{t.wall - floor.wall, t.cpu - floor.cpu};
+       }},
   };
   std::printf("palix showing an empty world: %.2f s (%.2f s CPU)\n", floor.wall, floor.cpu);
   bool met = true;
@@ -218,6 +263,14 @@ int main(int argc, char** argv) {
                 c.what, c.small, c.unit, a.wall, a.cpu, 2 * c.small, c.unit, b.wall, b.cpu, ratio, cpuRatio,
                 ok ? "" : "MISSED");
   }
+  WriteFile(world, DoublingWorld());
+  Time doubling = Palix(world, png);
+  std::printf("doubling DEF/USEs built to the instance bound with paced pictures: %.2f s (%.2f s CPU)\n", doubling.wall,
+              doubling.cpu);
+  int status = 0;
+  double latency = SigtermLatency(world, std::min(2.0, doubling.wall / 2), status);
+  std::printf("SIGTERM while that world builds: palix ended %.2f s later, exit status %d\n", latency,
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   NP_Shutdown();
   const std::string rm = "rm -rf " + dir;
   (void)std::system(rm.c_str());
