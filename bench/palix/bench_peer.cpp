@@ -423,7 +423,9 @@ int main(int argc, char** argv) {
   int missed = 0;
   bool failed = false;
   if (only.empty() || only == "first") {
-    std::printf("world to first frame at 640x480, whole processes, median of %d alternating runs each\n", b.reps);
+    std::printf("world to first frame at 640x480, whole processes (palix headless writing its snapshot%s), median of "
+                "%d alternating runs each\n",
+                peer ? ", view3dscene its screenshot on Xvfb" : "", b.reps);
     FirstFrames empty = Measure(b, b.Empty(), b.reps);
     std::printf("%-12s palix %8.0f ms %7.1f MB", "empty world", empty.palixMs, empty.palixMb);
     if (peer) std::printf(" | view3dscene %8.0f ms %7.1f MB", empty.peerMs, empty.peerMb);

@@ -10,10 +10,12 @@
 // it: the very triangles the engine holds after the world is built (every
 // mesh under the scene frame, placed by its frame) sit in one vertex and one
 // index buffer; of them it draws those of the meshes the engine's last
-// render drew (the draw groups it found in the view), with one program, in
-// two draws: faces seen from one side with back faces culled, as the engine
-// culls them, and a face followed by its reversed copy (a two-sided face)
-// once, without culling. Its shader lights them as the engine does (per
+// render drew (the draw groups it found in the view), in the order it drew
+// them (nearest group first, so that what lies behind fails the depth test
+// before it is shaded, as there), with one program, in two draws: faces
+// seen from one side with back faces culled, as the engine culls them, and
+// a face followed by its reversed copy (a two-sided face) once, without
+// culling. Its shader lights them as the engine does (per
 // vertex, lit from the side that faces the viewer, the material's highlight
 // on the front side only), with the lights of the frame fixed in its source.
 // It clears, draws and reads the picture back, in a GL context of its own,
@@ -315,7 +317,7 @@ FloorLights LightsNow(const FloorScene& s) {
 }
 
 // The index runs of one frame's draws, per pass: the ranges of the meshes
-// the engine drew, neighbours joined.
+// the engine drew, in its order, neighbours joined.
 struct FloorDraws {
   std::vector<GLsizei> counts[kFloorPasses];
   std::vector<const void*> offsets[kFloorPasses];
