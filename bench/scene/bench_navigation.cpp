@@ -15,16 +15,16 @@
 // before it is shaded, as there), with one program, in two draws: faces
 // seen from one side with back faces culled, as the engine culls them, and
 // a face followed by its reversed copy (a two-sided face) once, without
-// culling. Its shader lights them as the engine does (per
-// vertex, lit from the side that faces the viewer, the material's highlight
-// on the front side only), with the lights of the frame fixed in its source.
-// It clears, draws and reads the picture back, in a GL context of its own,
-// with the camera and lights of the engine's frame just drawn; which meshes
-// those were, and the ranges of the buffer they fill, are taken before its
-// clock starts. So the ratio is what the engine's frame costs beyond drawing
-// its triangles: walking the scene, culling, state, programs, the copy to
-// the window. The pictures of the two are compared at the end, to show that
-// the floor draws the same frame.
+// culling. Its shader lights them as the engine does (per vertex, lit from
+// the side that faces the viewer, the material's highlight on the front side
+// only), with the lights of the frame fixed in its source. It clears, draws
+// and reads the picture back, in a GL context of its own, with the camera
+// and lights of the engine's frame just drawn; which meshes those were, and
+// the ranges of the buffer they fill, are taken before its clock starts.
+// So the ratio is what the engine's frame costs beyond drawing its
+// triangles: walking the scene, culling, state, programs, the copy to the
+// window. The pictures of the two are compared at the end, to show that the
+// floor draws the same frame.
 //
 // Target: the engine's frame within 1.15x of the floor, and under the 33 ms
 // render tick.
@@ -596,7 +596,7 @@ void Turn(RLFrame camera, double angle) {
 
 int main(int argc, char** argv) {
   int shapes = argc > 1 ? std::atoi(argv[1]) : 4000;
-  int frames = argc > 2 ? std::atoi(argv[2]) : 40;
+  int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
   const bool solid = argc > 3 && std::strcmp(argv[3], "solid") == 0;
   setenv("PALIX_DISPLAY", "headless", 0);
   std::string dir = "/tmp/palix_bench_nav_" + std::to_string(getpid());
