@@ -46,8 +46,9 @@ void VmLoadRequest::Parse()
     bool ok = QvReadScene(&m_source, root);
     m_root = root;
     // A file cut short while it was read gave a read error; what was read
-    // of it is not the world.
-    m_parseOk = (ok && root && !m_source.hasReadError()) ? 1 : 0;
+    // of it is not the world. A world of only its header reads well and
+    // gives no root: it is a world with nothing in it.
+    m_parseOk = (ok && !m_source.hasReadError()) ? 1 : 0;
 }
 
 int VmLoadRequest::Start(int32_t mode)

@@ -64,7 +64,7 @@ public:
     VmMappedFileSource m_source;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     std::atomic<int32_t> m_cancelled{0};
-    int32_t m_parseOk = 0;
+    int32_t m_parseOk = 0;     // the reader succeeded (with no root for a world of only its header)
     QvNode* m_root = nullptr;  // handed to the view, never deleted here
     VmRenderHost* m_view;
     CString m_url;

@@ -152,6 +152,10 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
     return 1;
   }
   request->WaitForParse();
+  // A world of only its header is shown as the empty group it is, so that
+  // its page is drawn in the background colour as any world's is, rather
+  // than left as the window was.
+  if (pending && request->m_parseOk && !request->m_root) request->m_root = new (std::nothrow) QvSeparator;
   if (pending && request->m_parseOk && request->m_root) {
     QvNode* previous = m_pScene;
     m_pScene = request->m_root;

@@ -1,7 +1,9 @@
-// What the palix benchmarks share: a clock, and a world shown headless in
-// the benchmark's own process with the 3D view at 640 x 480, whose
-// navigation frames are timed one key step at a time (the render tick is
-// dispatched at once instead of waiting for it).
+// What the palix benchmarks share: a clock, and a world shown in the
+// benchmark's own process with the 3D view at 640 x 480, whose navigation
+// frames are timed one key step at a time (the render tick is dispatched at
+// once instead of waiting for it). The window system shows it headless, or
+// on an X server when PALIX_DISPLAY does not say headless and DISPLAY names
+// one; there a step lasts until its frame is on the server.
 #pragma once
 
 #include <chrono>
@@ -21,7 +23,8 @@ inline double NowMs() {
 
 class SettledPage {
  public:
-  // `who` names the benchmark in the message of a page that cannot start.
+  // `who` names the benchmark in the message of a page that cannot start
+  // or is not built and drawn within `limitMs`.
   SettledPage(const std::string& world, DWORD limitMs, const char* who) : browser_(Options(world)) {
     std::string error;
     if (!browser_.Start(error)) {
@@ -29,8 +32,13 @@ class SettledPage {
       return;
     }
     started_ = true;
-    browser_.RunUntilSettled(300, limitMs);
+    // Frames timed on a page still being built would time the build.
+    if (!browser_.RunUntilSettled(300, limitMs)) {
+      std::fprintf(stderr, "%s: the page did not settle within %u ms\n", who, unsigned(limitMs));
+      return;
+    }
     view_ = GetWindow(browser_.PluginWindow(), GW_CHILD);
+    if (!view_) std::fprintf(stderr, "%s: the page has no 3D view\n", who);
   }
   ~SettledPage() {
     if (started_) browser_.Shutdown();
@@ -38,13 +46,18 @@ class SettledPage {
   SettledPage(const SettledPage&) = delete;
   SettledPage& operator=(const SettledPage&) = delete;
 
-  bool Started() const { return started_; }
+  // Started, built and drawn: its frames can be timed.
+  bool Ready() const { return view_ != nullptr; }
 
-  // A key press and the render tick it makes draw, in milliseconds.
+  // A key press and the render tick it makes draw, in milliseconds; on an X
+  // display until the frame has reached the server. What waits in the queue
+  // (the display's own messages) is dispatched first, outside the clock.
   double KeyStep(UINT key) {
+    browser_.RunUntilIdle();
     double t0 = NowMs();
     SendMessageA(view_, WM_KEYDOWN, key, 1);
     SendMessageA(view_, WM_TIMER, kRenderTimer, 0);
+    PalixDisplaySync();
     return NowMs() - t0;
   }
 

@@ -15,10 +15,14 @@
 //   arrow key is held down (XTest) for a few seconds while Mesa's own
 //   frame counter (GALLIUM_HUD=fps, dumped every half second to a file) counts
 //   the frames it presents; the median of the periods inside the hold.
-//   palix: the world in the browser's own process at 640 x 480, a key step
-//   and the render tick it makes draw, timed one after the other (this
-//   leaves out the copy to an X window, a few milliseconds); frames a second
-//   = 1000 / the median step. Target: palix at least 2x view3dscene's rate.
+//   palix: the world in the browser's own process at 640 x 480, its window
+//   on the same Xvfb server, a key step and the render tick it makes draw,
+//   timed one after the other, each until its frame has reached the X
+//   server (as view3dscene's presented frames have); frames a second = 1000
+//   / the median step. (Its 33 ms render tick shows at most 30 a second; the
+//   figure is what one frame costs.) Without Xvfb palix is timed headless,
+//   without the copy to X, and the output says so. Target: palix at least
+//   2x view3dscene's rate.
 //
 //   bench_peer [--reps N] [--only first|frames] [--keep] [SMALL LARGE FRAMES]
 //   (shapes of the three cities; default 4000 40000 37000, about 3, 30 and
@@ -30,6 +34,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -138,9 +143,9 @@ Run TimeProcess(const std::vector<std::string>& args, const Env& env, const std:
   return r;
 }
 
-// An X server of this run's own, for view3dscene's window. It must not
-// reset when its last client leaves: it would write its display number to
-// the pipe again, find it closed and end.
+// An X server of this run's own, for view3dscene's window and palix's
+// frames. It does not reset when its last client leaves, so every program
+// run meets the server as the first did.
 struct Xvfb {
   pid_t pid = -1;
   std::string display;
@@ -161,11 +166,20 @@ struct Xvfb {
       _exit(127);
     }
     close(fds[1]);
-    char buf[32] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    // The server writes the number and its newline separately: the pipe
+    // stays open until the newline, or the second write fails and the
+    // server ends ("Cannot write display number to fd").
+    std::string number;
+    char c = 0;
+    while (number.size() < 16) {
+      ssize_t n = read(fds[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n != 1 || c == '\n') break;
+      number += c;
+    }
     close(fds[0]);
-    if (n <= 0) return false;
-    display = ":" + std::string(buf, strcspn(buf, "\n"));
+    if (c != '\n' || number.empty()) return false;
+    display = ":" + number;
     return true;
   }
 
@@ -237,14 +251,47 @@ FirstFrames Measure(const Bench& b, const std::string& world, int reps) {
 
 // ---- frame rates ----
 
-// palix: key steps with the render tick each makes draw, in this process.
-double PalixFrameRate(const std::string& world, int frames) {
-  bench::SettledPage page(world, 600000, "bench_peer");
-  if (!page.Started()) return -1;
-  std::vector<double> steps;
-  for (int i = 0; i < frames; ++i) steps.push_back(page.KeyStep(VK_LEFT));
-  double step = Median(steps);
-  return step > 0 ? 1000.0 / step : -1;
+// palix: key steps with the render tick each makes draw, in the browser's
+// own process, shown on `display` (headless when it is empty). That process
+// is a child of this one: the window system picks its display at its first
+// window and keeps its X connection for the life of the process, which must
+// be over before this run's X server goes. -1 when the page could not be
+// shown.
+double PalixFrameRate(const std::string& world, int frames, const std::string& display) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    if (!display.empty()) {
+      unsetenv("PALIX_DISPLAY");
+      setenv("DISPLAY", display.c_str(), 1);
+    }
+    double rate = -1;
+    {
+      bench::SettledPage page(world, 600000, "bench_peer");
+      if (page.Ready()) {
+        std::vector<double> steps;
+        for (int i = 0; i < frames; ++i) steps.push_back(page.KeyStep(VK_LEFT));
+        double step = Median(steps);
+        if (step > 0) rate = 1000.0 / step;
+      }
+    }
+    ssize_t n = write(fds[1], &rate, sizeof rate);
+    _exit(n == ssize_t(sizeof rate) ? 0 : 1);
+  }
+  close(fds[1]);
+  double rate = -1;
+  if (read(fds[0], &rate, sizeof rate) != ssize_t(sizeof rate)) rate = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? rate : -1;
 }
 
 std::vector<double> ReadNumbers(const std::string& path) {
@@ -363,19 +410,22 @@ int main(int argc, char** argv) {
 
   Xvfb xvfb;
   b.v3d = FindOnPath("view3dscene");
-  if (b.v3d.empty()) {
-    std::printf("view3dscene is not installed (apt-get install view3dscene): palix against its own floor only\n");
-  } else if (!xvfb.Start(b.dir + "/xvfb.log")) {
-    std::printf("no Xvfb server could be started: palix against its own floor only\n");
-    b.v3d.clear();
-  } else {
+  if (xvfb.Start(b.dir + "/xvfb.log")) {
     b.display = xvfb.display;
+  } else {
+    std::printf("no Xvfb server could be started: palix against its own floor only, its frames headless\n");
+    b.v3d.clear();
   }
+  if (b.v3d.empty() && !b.display.empty())
+    std::printf("view3dscene is not installed (apt-get install view3dscene): palix against its own floor only\n");
   const bool peer = !b.v3d.empty();
 
   int missed = 0;
+  bool failed = false;
   if (only.empty() || only == "first") {
-    std::printf("world to first frame at 640x480, whole processes, median of %d alternating runs each\n", b.reps);
+    std::printf("world to first frame at 640x480, whole processes (palix headless writing its snapshot%s), median of "
+                "%d alternating runs each\n",
+                peer ? ", view3dscene its screenshot on Xvfb" : "", b.reps);
     FirstFrames empty = Measure(b, b.Empty(), b.reps);
     std::printf("%-12s palix %8.0f ms %7.1f MB", "empty world", empty.palixMs, empty.palixMb);
     if (peer) std::printf(" | view3dscene %8.0f ms %7.1f MB", empty.peerMs, empty.peerMb);
@@ -388,16 +438,24 @@ int main(int argc, char** argv) {
     PrintFirstFrames(name.c_str(), l, empty, peer, missed);
   }
   if (only.empty() || only == "frames") {
-    double palix = PalixFrameRate(b.World(framed), 20);
-    std::printf("navigation on %d shapes at 640x480: palix %.2f frames a second", framed, palix);
-    if (peer) {
-      double v3d = PeerFrameRate(b, b.World(framed));
-      bool ok = palix > 0 && v3d > 0 && palix / v3d >= kFrameRateTarget;
-      std::printf(", view3dscene %.2f: %.2fx (target at least %.1fx) %s", v3d, palix / v3d, kFrameRateTarget,
-                  ok ? "met" : "MISSED");
-      missed += !ok;
+    double palix = PalixFrameRate(b.World(framed), 20, b.display);
+    if (palix < 0) {
+      std::fprintf(stderr, "bench_peer: palix did not show the %d shapes\n", framed);
+      failed = true;
+    } else {
+      std::printf("navigation on %d shapes at 640x480, %s: palix %.2f frames a second", framed,
+                  b.display.empty() ? "palix headless without the copy to X, NOT like for like"
+                                    : "each frame until it is on the X server",
+                  palix);
+      if (peer) {
+        double v3d = PeerFrameRate(b, b.World(framed));
+        bool ok = v3d > 0 && palix / v3d >= kFrameRateTarget;
+        std::printf(", view3dscene %.2f: %.2fx (target at least %.1fx) %s", v3d, palix / v3d, kFrameRateTarget,
+                    ok ? "met" : "MISSED");
+        missed += !ok;
+      }
+      std::printf("\n");
     }
-    std::printf("\n");
   }
   if (keep) {
     std::printf("worlds and logs kept in %s\n", b.dir.c_str());
@@ -405,5 +463,5 @@ int main(int argc, char** argv) {
     cmd = "rm -rf " + b.dir;
     (void)std::system(cmd.c_str());
   }
-  return missed ? 2 : 0;
+  return failed ? 1 : missed ? 2 : 0;
 }

@@ -6,21 +6,32 @@
 // step: the camera turns, then the render context's RenderFrame (frame move,
 // clear, render, read-back and copy to the window).
 //
-// The floor takes the very triangles the engine holds after the world is
-// built (every mesh under the scene frame, placed by its frame), puts them
-// into one vertex and one index buffer and draws them with one draw call
-// and culling off, a face and its reversed copy (a two-sided face) once; its
-// shader lights them as the engine does (per vertex, lit from the side that
-// faces the viewer, the material's highlight on the front side only), with
-// the lights of the frame fixed in its source. It clears, draws and reads
-// the picture back, in a GL context of its own, with the camera and lights
-// of the engine's frame just drawn. The pictures of the two are compared
-// at the end, to show that the floor draws the same frame.
+// The floor draws what the engine drew in that frame, with nothing around
+// it: the very triangles the engine holds after the world is built (every
+// mesh under the scene frame, placed by its frame) sit in one vertex and one
+// index buffer; of them it draws those of the meshes the engine's last
+// render drew (the draw groups it found in the view), in the order it drew
+// them (nearest group first, so that what lies behind fails the depth test
+// before it is shaded, as there), with one program, in two draws: faces
+// seen from one side with back faces culled, as the engine culls them, and
+// a face followed by its reversed copy (a two-sided face) once, without
+// culling. Its shader lights them as the engine does (per vertex, lit from
+// the side that faces the viewer, the material's highlight on the front side
+// only), with the lights of the frame fixed in its source. It clears, draws
+// and reads the picture back, in a GL context of its own, with the camera
+// and lights of the engine's frame just drawn; which meshes those were, and
+// the ranges of the buffer they fill, are taken before its clock starts.
+// So the ratio is what the engine's frame costs beyond drawing its
+// triangles: walking the scene, culling, state, programs, the copy to the
+// window. The pictures of the two are compared at the end, to show that the
+// floor draws the same frame.
 //
 // Target: the engine's frame within 1.15x of the floor, and under the 33 ms
 // render tick.
 //
-//   bench_navigation [SHAPES] [FRAMES]   (defaults 4000, 40)
+//   bench_navigation [SHAPES] [FRAMES] [solid]   (defaults 4000, 40; solid:
+//   the buildings are solid, seen from outside only, so their back faces
+//   are culled)
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -135,17 +146,32 @@ struct FloorVertex {
   float highlight[2];  // intensity (negative: the front side only) and power
 };
 
+// How the floor draws a triangle: culled when it faces away, as a face seen
+// from one side is, or from both sides, as a face with a reversed copy is.
+enum FloorPass { kFloorCulled = 0, kFloorTwoSided = 1, kFloorPasses = 2 };
+
+// Where a mesh's triangles lie in each pass's index list.
+struct FloorRanges {
+  uint32_t first[kFloorPasses] = {0, 0}, count[kFloorPasses] = {0, 0};
+};
+
 struct FloorScene {
   std::vector<FloorVertex> vertices;
-  std::vector<uint32_t> indices;
+  std::vector<uint32_t> indices[kFloorPasses];
+  // Per mesh and the frame holding it (KeyOf).
+  std::map<uint64_t, FloorRanges> ranges;
   std::vector<RLFrame> lightFrames;
   int meshes = 0, faces = 0, skipped = 0;  // skipped: faces the floor cannot draw (textured, unlit)
 };
 
-void AddMesh(FloorScene& s, RLMesh mesh, const M4& world) {
+uint64_t KeyOf(RLFrame frame, RLMesh mesh) { return uint64_t(uint32_t(frame)) << 32 | uint32_t(mesh); }
+
+void AddMesh(FloorScene& s, RLFrame frame, RLMesh mesh, const M4& world) {
   RLTestMeshInfo info{};
   if (rl_test_mesh_get_info(mesh, &info) != 0) return;
   ++s.meshes;
+  FloorRanges& ranges = s.ranges[KeyOf(frame, mesh)];
+  for (int p = 0; p < kFloorPasses; ++p) ranges.first[p] = uint32_t(s.indices[p].size());
   M4 inverse;
   Invert(world, inverse);
   std::vector<RLTestVertex> vs(size_t(info.vertices));
@@ -212,14 +238,16 @@ void AddMesh(FloorScene& s, RLMesh mesh, const M4& world) {
       if (paired && faces[i + 1].intensity == 0 && intensity > 0) intensity = -intensity;
     }
     ++s.faces;
+    std::vector<uint32_t>& out = s.indices[paired ? kFloorTwoSided : kFloorCulled];
     uint32_t first = corner(f, 0, intensity), prev = corner(f, 1, intensity);
     for (size_t k = 2; k < c; ++k) {
       uint32_t next = corner(f, k, intensity);
-      s.indices.insert(s.indices.end(), {first, prev, next});
+      out.insert(out.end(), {first, prev, next});
       prev = next;
     }
     if (paired) ++i;
   }
+  for (int p = 0; p < kFloorPasses; ++p) ranges.count[p] = uint32_t(s.indices[p].size()) - ranges.first[p];
 }
 
 void CollectFloor(FloorScene& s, RLFrame frame, const M4& world) {
@@ -228,7 +256,7 @@ void CollectFloor(FloorScene& s, RLFrame frame, const M4& world) {
   if (rl_test_frame_get_visuals(frame, &n, &visuals) == 0) {
     for (int i = 0; i < n; ++i) {
       RLTestMeshInfo info{};
-      if (rl_test_mesh_get_info(visuals[i], &info) == 0) AddMesh(s, visuals[i], world);
+      if (rl_test_mesh_get_info(visuals[i], &info) == 0) AddMesh(s, frame, visuals[i], world);
     }
     rl_free(visuals);
   }
@@ -286,6 +314,54 @@ FloorLights LightsNow(const FloorScene& s) {
     rl_free(lights);
   }
   return out;
+}
+
+// The index runs of one frame's draws, per pass: the ranges of the meshes
+// the engine drew, in its order, neighbours joined.
+struct FloorDraws {
+  std::vector<GLsizei> counts[kFloorPasses];
+  std::vector<const void*> offsets[kFloorPasses];
+  size_t triangles = 0;
+};
+
+// What the engine's last render drew, as the floor's runs; `base` is where
+// each pass's list begins in the one index buffer. False when the engine
+// cannot say.
+bool DrawsOfLastRender(const FloorScene& s, RLFrame scene, const uint32_t base[kFloorPasses], FloorDraws& out) {
+  int n = 0;
+  RLObject* drawn = nullptr;
+  if (rl_test_scene_drawn(scene, &n, &drawn) != 0) return false;
+  std::vector<std::pair<uint32_t, uint32_t>> runs[kFloorPasses];
+  for (int i = 0; i < n; ++i) {
+    auto it = s.ranges.find(KeyOf(drawn[i * 2], drawn[i * 2 + 1]));
+    if (it == s.ranges.end()) continue;
+    for (int p = 0; p < kFloorPasses; ++p)
+      if (it->second.count[p]) runs[p].push_back({it->second.first[p], it->second.count[p]});
+  }
+  rl_free(drawn);
+  out.triangles = 0;
+  for (int p = 0; p < kFloorPasses; ++p) {
+    out.counts[p].clear();
+    out.offsets[p].clear();
+    uint32_t first = 0, count = 0;
+    auto flush = [&] {
+      if (!count) return;
+      out.counts[p].push_back(GLsizei(count));
+      out.offsets[p].push_back(reinterpret_cast<const void*>(size_t(base[p] + first) * sizeof(uint32_t)));
+      out.triangles += count / 3;
+    };
+    for (auto [f, c] : runs[p]) {
+      if (count && first + count == f) {
+        count += c;
+        continue;
+      }
+      flush();
+      first = f;
+      count = c;
+    }
+    flush();
+  }
+  return true;
 }
 
 const char* kFloorVertex = R"(
@@ -382,9 +458,14 @@ class Floor {
     glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.vertices.size() * sizeof(FloorVertex)), s.vertices.data(),
                  GL_STATIC_DRAW);
+    // The passes' lists one after the other in one buffer.
+    std::vector<uint32_t> all;
+    for (int p = 0; p < kFloorPasses; ++p) {
+      base[p] = uint32_t(all.size());
+      all.insert(all.end(), s.indices[p].begin(), s.indices[p].end());
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.indices.size() * sizeof(uint32_t)), s.indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(uint32_t)), all.data(), GL_STATIC_DRAW);
     const GLsizei stride = sizeof(FloorVertex);
     for (GLuint a = 0; a < 4; ++a) glEnableVertexAttribArray(a);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(FloorVertex, pos)));
@@ -393,16 +474,22 @@ class Floor {
                           reinterpret_cast<void*>(offsetof(FloorVertex, color)));
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(FloorVertex, highlight)));
-    indexCount_ = GLsizei(s.indices.size());
     glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    // Screen y runs down the rows, as the engine's: faces clockwise on
+    // screen are the front, and GL's counter-clockwise front is that.
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
     Leave();
     return true;
   }
 
-  // One frame: clear, one draw, read back. The camera's world matrix and the
-  // viewport give the view as the engine's.
+  // Where each pass's list begins in the index buffer.
+  uint32_t base[kFloorPasses] = {0, 0};
+
+  // One frame: clear, a draw per pass, read back. The camera's world matrix
+  // and the viewport give the view as the engine's.
   void Draw(const M4& camera, RLViewport viewport, RLColor background, const FloorLights& lights,
-            std::vector<uint32_t>& pixels) {
+            const FloorDraws& draws, std::vector<uint32_t>& pixels) {
     Enter();
     M4 view;
     Invert(camera, view);
@@ -437,7 +524,6 @@ class Floor {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
     glUseProgram(program_);
     glUniformMatrix4fv(u_mvp_, 1, GL_FALSE, f);
     glUniform3f(u_eye_, float(camera.m[3][0]), float(camera.m[3][1]), float(camera.m[3][2]));
@@ -448,7 +534,15 @@ class Floor {
     glUniform3fv(u_color_, lights_, colors.data());
     glUniform3fv(u_dir_, lights_, dirs.data());
     glBindVertexArray(vao_);
-    glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr);
+    for (int p = 0; p < kFloorPasses; ++p) {
+      if (draws.counts[p].empty()) continue;
+      if (p == kFloorCulled)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+      glMultiDrawElements(GL_TRIANGLES, draws.counts[p].data(), GL_UNSIGNED_INT, draws.offsets[p].data(),
+                          GLsizei(draws.counts[p].size()));
+    }
     pixels.resize(size_t(kWidth) * kHeight);
     glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -486,7 +580,6 @@ class Floor {
   EGLContext context_ = EGL_NO_CONTEXT;
   GLuint program_ = 0, fbo_ = 0, vao_ = 0;
   GLint u_mvp_ = -1, u_eye_ = -1, u_ambient_ = -1, u_color_ = -1, u_dir_ = -1;
-  GLsizei indexCount_ = 0;
   int lights_ = 1;
 };
 
@@ -503,11 +596,13 @@ void Turn(RLFrame camera, double angle) {
 
 int main(int argc, char** argv) {
   int shapes = argc > 1 ? std::atoi(argv[1]) : 4000;
-  int frames = argc > 2 ? std::atoi(argv[2]) : 40;
+  int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
+  const bool solid = argc > 3 && std::strcmp(argv[3], "solid") == 0;
   setenv("PALIX_DISPLAY", "headless", 0);
   std::string dir = "/tmp/palix_bench_nav_" + std::to_string(getpid());
   std::string path = dir + "/city.wrl";
-  std::string cmd = "mkdir -p " + dir + " && python3 " PALIX_MAKE_WORLD " " + path + " " + std::to_string(shapes);
+  std::string cmd = "mkdir -p " + dir + " && python3 " PALIX_MAKE_WORLD " " + path + " " + std::to_string(shapes) +
+                    (solid ? " solid" : "");
   if (std::system(cmd.c_str()) != 0) return 1;
 
   SceneHost* host = new SceneHost(kWidth, kHeight);
@@ -532,14 +627,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_navigation: no GL context for the floor\n");
     return 1;
   }
-  std::printf("%d shapes: %d meshes, %d faces drawn by the floor as %zu triangles on %zu vertices", shapes,
-              scene.meshes, scene.faces, scene.indices.size() / 3, scene.vertices.size());
+  std::printf("%d%s shapes: %d meshes, %d faces held by the floor as %zu triangles seen from one side and %zu from "
+              "both, on %zu vertices",
+              shapes, solid ? " solid" : "", scene.meshes, scene.faces, scene.indices[kFloorCulled].size() / 3,
+              scene.indices[kFloorTwoSided].size() / 3, scene.vertices.size());
   if (scene.skipped || lights.others) std::printf(" (left out: %d faces, %d lights)", scene.skipped, lights.others);
   std::printf("\nthe first frame (buffers made and uploaded, shaders compiled): %.1f ms\n", first);
 
   RLColor background = 0xFF000000u | (host->m_backgroundColor & 0xFFFFFFu);
-  std::vector<double> engine, floorMs, engineCpu, floorCpu, engineThread, floorThread;
+  std::vector<double> engine, floorMs, engineCpu, floorCpu, engineThread, floorThread, drawnTriangles;
   std::vector<uint32_t> floorPixels, enginePixels(size_t(kWidth) * kHeight);
+  FloorDraws draws;
   for (int i = 0; i < frames + 4; ++i) {
     Turn(context.m_cameraFrame, i % 20 < 10 ? kTurnRadians : -kTurnRadians);
     double c0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID), h0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), t0 = NowMs();
@@ -548,8 +646,12 @@ int main(int argc, char** argv) {
     double c1 = CpuMs(CLOCK_PROCESS_CPUTIME_ID), h1 = CpuMs(CLOCK_THREAD_CPUTIME_ID), t1 = NowMs();
     FloorLights now = LightsNow(scene);
     M4 camera = WorldOf(context.m_cameraFrame);
+    if (!DrawsOfLastRender(scene, context.m_sceneFrame, floor.base, draws)) {
+      std::fprintf(stderr, "bench_navigation: the engine does not say what it drew\n");
+      return 1;
+    }
     double c2 = CpuMs(CLOCK_PROCESS_CPUTIME_ID), h2 = CpuMs(CLOCK_THREAD_CPUTIME_ID), t2 = NowMs();
-    floor.Draw(camera, context.m_viewport, background, now, floorPixels);
+    floor.Draw(camera, context.m_viewport, background, now, draws, floorPixels);
     double c3 = CpuMs(CLOCK_PROCESS_CPUTIME_ID), h3 = CpuMs(CLOCK_THREAD_CPUTIME_ID), t3 = NowMs();
     if (i >= 4) {  // the first ones warm up
       engine.push_back(t1 - t0);
@@ -558,8 +660,14 @@ int main(int argc, char** argv) {
       floorCpu.push_back(c3 - c2);
       engineThread.push_back(h1 - h0);
       floorThread.push_back(h3 - h2);
+      drawnTriangles.push_back(double(draws.triangles));
     }
   }
+  // The engine's picture of the frame the floor drew last.
+  rl_test_device_read_pixels(context.m_device, enginePixels.data());
+  std::printf("drawn a frame: %.0f triangles of %zu (median), of the meshes in the engine's draw groups in the "
+              "view\n",
+              Median(drawnTriangles), (scene.indices[kFloorCulled].size() + scene.indices[kFloorTwoSided].size()) / 3);
   if (std::getenv("BENCH_PARTS")) {
     // The engine's frame in its steps, as RenderFrame makes them.
     std::vector<double> parts[4];
@@ -588,7 +696,6 @@ int main(int argc, char** argv) {
                 Median(parts[0]), Median(parts[1]), Median(parts[2]), Median(parts[3]));
   }
   double e = Median(engine), f = Median(floorMs);
-  rl_test_device_read_pixels(context.m_device, enginePixels.data());
   uint64_t sum = 0, far = 0;
   for (size_t p = 0; p < enginePixels.size(); ++p) {
     int worst = 0;
@@ -601,8 +708,11 @@ int main(int argc, char** argv) {
   }
   std::printf("the pictures of the last frame: mean difference %.3f (of 255), %.3f%% of pixels far off\n",
               double(sum) / double(enginePixels.size() * 3), 100.0 * double(far) / double(enginePixels.size()));
-  std::printf("navigation frame at %dx%d: engine %.2f ms (%.1f frames a second), floor %.2f ms: %.2fx the floor\n",
-              kWidth, kHeight, e, 1000.0 / e, f, e / f);
+  const double eMin = *std::min_element(engine.begin(), engine.end()),
+               fMin = *std::min_element(floorMs.begin(), floorMs.end());
+  std::printf("navigation frame at %dx%d: engine %.2f ms (%.1f frames a second), floor %.2f ms: %.2fx the floor "
+              "(medians); minimums %.2f ms and %.2f ms: %.2fx\n",
+              kWidth, kHeight, e, 1000.0 / e, f, e / f, eMin, fMin, eMin / fMin);
   std::printf("CPU time a frame, all threads: engine %.2f ms, floor %.2f ms (%.2fx); the calling thread: engine "
               "%.2f ms, floor %.2f ms\n",
               Median(engineCpu), Median(floorCpu), Median(engineCpu) / Median(floorCpu), Median(engineThread),

@@ -3,10 +3,12 @@
 IndexedFaceSet with its own Coordinate3 and Material, roughly one in five of
 them with a concave (L-shaped) footprint, so the triangulator has work.
 
-    make_world.py OUT.wrl [SHAPES]
+    make_world.py OUT.wrl [SHAPES] [solid]
 
 SHAPES defaults to 4000, which gives a file of about 3 MB; 40000 gives about
-30 MB. The output depends only on SHAPES (fixed seed)."""
+30 MB. With "solid" the buildings are solid (ShapeHints), seen from outside
+only, so their back faces are culled; otherwise every face is seen from both
+sides. The output depends only on the arguments (fixed seed)."""
 import math
 import random
 import sys
@@ -53,12 +55,15 @@ def building(rng, x, z, concave, out):
 def main():
     path = sys.argv[1]
     shapes = int(sys.argv[2]) if len(sys.argv) > 2 else 4000
+    solid = len(sys.argv) > 3 and sys.argv[3] == "solid"
     rng = random.Random(1996)
     side = int(math.ceil(math.sqrt(shapes)))
     out = ["#VRML V1.0 ascii\n", "# A generated city of %d buildings.\n" % shapes, "Separator {\n",
            "DEF BackgroundColor Info { string \"0.6 0.7 0.85\" }\n",
            "PerspectiveCamera { position %.1f 60 %.1f orientation 1 0 0 -0.5 }\n" % (side * 2.5, side * 6.5),
            "DirectionalLight { direction -0.4 -1 -0.3 }\n"]
+    if solid:
+        out.append("ShapeHints { vertexOrdering CLOCKWISE shapeType SOLID }\n")
     for k in range(shapes):
         building(rng, (k % side) * 5.0, (k // side) * 5.0, rng.random() < 0.2, out)
     out.append("}\n")

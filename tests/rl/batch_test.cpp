@@ -3,6 +3,7 @@
 // a test hook), and a change remakes only what it touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,6 +30,17 @@ Batches BatchesOf(const RlScene& s) {
   Batches b;
   EXPECT_EQ(rl_test_scene_batches(s.scene, &b.groups, &b.single, &b.rebuilds, &b.in_view), 0);
   return b;
+}
+
+// The meshes the last render drew, as the draw groups in the view hold them.
+std::vector<RLMesh> DrawnMeshes(const RlScene& s) {
+  int count = -1;
+  RLObject* drawn = nullptr;
+  EXPECT_EQ(rl_test_scene_drawn(s.scene, &count, &drawn), 0);
+  std::vector<RLMesh> out;
+  for (int i = 0; i < count; ++i) out.push_back(drawn[i * 2 + 1]);
+  rl_free(drawn);
+  return out;
 }
 
 // Pixels that differ by more than `slack` in a channel.
@@ -321,20 +333,27 @@ TEST(RlBatch, GroupsOutOfViewAreLeftOut) {
   RlScene s;
   const RLVector here[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
   const RLVector aside[4] = {{19, 1, 0}, {21, 1, 0}, {21, -1, 0}, {19, -1, 0}};
-  AddTwoGroups(s, here, kRed, aside, kGreen);
+  TwoGroups g = AddTwoGroups(s, here, kRed, aside, kGreen);
   s.Render();
   Batches b = BatchesOf(s);
   EXPECT_EQ(b.groups, 2);
   EXPECT_EQ(b.in_view, 1);
+  EXPECT_EQ(DrawnMeshes(s), std::vector<RLMesh>{g.unlit});
   EXPECT_EQ(s.Pixel(32, 32), 0xFF0000u);
   rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 20, 0, 0);
   s.Render();
   EXPECT_EQ(BatchesOf(s).in_view, 1);
+  EXPECT_EQ(DrawnMeshes(s), std::vector<RLMesh>{g.lit});
   EXPECT_EQ(s.Pixel(32, 32), 0x00FF00u);
   rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, -10, 0, 0);
   rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 0, 0, 20);  // back, both in view
   s.Render();
   EXPECT_EQ(BatchesOf(s).in_view, 2);
+  std::vector<RLMesh> both = DrawnMeshes(s);
+  std::sort(both.begin(), both.end());
+  std::vector<RLMesh> want = {g.unlit, g.lit};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(both, want);
 }
 
 }  // namespace

@@ -60,6 +60,37 @@ std::string TempWorld(const std::string& name, const std::string& text) {
   return path;
 }
 
+// A world of only its header (on a load thread too, when comments make it
+// large) is a world with nothing in it: its page is drawn as an empty
+// group's is, in the background colour, not left as the window was made.
+TEST(PalixWorldTest, AWorldOfOnlyItsHeaderIsDrawnAsAnEmptyOne) {
+  const struct {
+    const char* name;
+    std::string text;
+  } rows[] = {
+      {"empty_group.wrl", "#VRML V1.0 ascii\nSeparator { }\n"},  // what the others must look like
+      {"header.wrl", "#VRML V1.0 ascii\n"},
+      {"header_large.wrl", "#VRML V1.0 ascii\n#" + std::string(4000, '-') + "\n\n"},
+  };
+  std::vector<png_byte> expected;
+  for (const auto& r : rows) {
+    std::string world = TempWorld(r.name, r.text), png = world + ".png";
+    PalixResult run = Palix("--size 120x120 --embed 100x100 --snapshot " + png + " " + world);
+    ASSERT_EQ(run.status, 0) << r.name << "\n" << run.output;
+    unsigned w = 0, h = 0;
+    std::vector<png_byte> rgb = ReadPngRgb(png, w, h);
+    ASSERT_EQ(rgb.size(), size_t(120) * 120 * 3) << r.name;
+    Rgb c = At(rgb, w, 8 + 50, 8 + 50);
+    EXPECT_EQ(c.r + c.g + c.b, 0u) << r.name << ": the view is not the black background";
+    if (expected.empty())
+      expected = rgb;
+    else
+      EXPECT_TRUE(rgb == expected) << r.name << ": the page differs from an empty group's";
+    std::remove(world.c_str());
+    std::remove(png.c_str());
+  }
+}
+
 // Headless nobody sees a message box: its caption and text are on standard
 // error. A small world is read at once (the system's box, caption "Error"),
 // a large one on a load thread (the viewer's box, caption "VR Palix").

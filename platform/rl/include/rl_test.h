@@ -25,5 +25,10 @@ RL_API RLError rl_test_set_merging(int on);
 // buffers have been made since the scene was first rendered, and how many
 // groups were in the view (and drawn) in the last render.
 RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, int* rebuilds, int* in_view);
+// The meshes the last render of a scene frame drew: those of the draw
+// groups it found in the view, in drawing order, each as two entries (the
+// frame holding it, then the mesh); *count pairs, the array freed with
+// rl_free.
+RL_API RLError rl_test_scene_drawn(RLFrame scene, int* count, RLObject** drawn);
 // A viewport's projection (RL_PROJECT_PERSPECTIVE or RL_PROJECT_ORTHOGRAPHIC).
 RL_API int rl_test_viewport_get_projection(RLViewport viewport);

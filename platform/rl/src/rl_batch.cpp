@@ -7,6 +7,7 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace rl {
@@ -333,6 +334,21 @@ void SceneBatches::MakeRuns(Group& g) {
   g.runs_dirty = false;
 }
 
+std::vector<std::pair<RLFrame, RLMesh>> SceneBatches::DrawnInView() const {
+  std::vector<std::pair<RLFrame, RLMesh>> out;
+  for (const Group* g : in_view) {
+    // Only groups that are still the batches' own (none has gone since).
+    bool ours = false;
+    for (const auto& mine : groups_) ours = ours || mine.get() == g;
+    if (!ours) continue;
+    for (int index : g->items) {
+      const Item& it = items_[size_t(index)];
+      if (it.visible && Valid(it)) out.push_back({it.frame_handle, it.mesh_handle});
+    }
+  }
+  return out;
+}
+
 void SceneBatches::MakeBlended() {
   blended_.clear();
   for (int index : order_) {
@@ -409,6 +425,26 @@ RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, in
   if (groups) *groups = f->batches->GroupCount();
   if (single) *single = f->batches->SingleCount();
   if (rebuilds) *rebuilds = int(f->batches->Rebuilds());
-  if (in_view) *in_view = f->batches->groups_in_view;
+  if (in_view) *in_view = int(f->batches->in_view.size());
+  return RLERR_NONE;
+}
+
+RL_API RLError rl_test_scene_drawn(RLFrame scene, int* count, RLObject** drawn) {
+  RL_LOCK;
+  RLError err;
+  Frame* f = Get<Frame>(scene, Kind::kFrame, &err);
+  if (!f) return err;
+  if (!count || !drawn) return RLERR_BAD_VALUE;
+  if (!f->batches) return RLERR_NOT_FOUND;
+  std::vector<std::pair<RLFrame, RLMesh>> list = f->batches->DrawnInView();
+  // One spare entry: malloc(0) may give null.
+  auto* a = static_cast<RLObject*>(std::malloc((list.size() * 2 + 1) * sizeof(RLObject)));
+  if (!a) return RLERR_NO_MEMORY;
+  for (size_t i = 0; i < list.size(); ++i) {
+    a[i * 2] = list[i].first;
+    a[i * 2 + 1] = list[i].second;
+  }
+  *count = int(list.size());
+  *drawn = a;
   return RLERR_NONE;
 }

@@ -81,7 +81,9 @@ class SceneBatches {
     Vec3 origin;
   };
   uint64_t epoch = 0;
-  int groups_in_view = 0;  // of the last render, for tests
+  // The groups the last render found in the view and drew, in drawing
+  // order; for tests, which read them before the next render.
+  std::vector<const Group*> in_view;
   std::vector<Placement> meshes;
   std::vector<Decal> decals;
   std::vector<std::pair<Frame*, Light*>> lights;
@@ -109,6 +111,9 @@ class SceneBatches {
   // is seen to stand still.
   bool Settling() const { return merging_ && settling_ > 0; }
   uint64_t Rebuilds() const { return rebuilds_; }
+  // For tests: the meshes, with the frames holding them, that the groups in
+  // `in_view` drew, in drawing order.
+  std::vector<std::pair<RLFrame, RLMesh>> DrawnInView() const;
 
  private:
   struct Item {

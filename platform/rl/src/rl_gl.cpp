@@ -836,7 +836,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   };
 
   glBindVertexArray(g.mesh_vao);
-  batches.groups_in_view = 0;
+  batches.in_view.clear();
   // Nearest first: what lies behind fails the depth test before it is
   // shaded.
   static std::vector<std::pair<double, const SceneBatches::Group*>> order;
@@ -851,7 +851,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [depth, group] : order) {
     if (!set_group_state(*group)) continue;
-    ++batches.groups_in_view;
+    batches.in_view.push_back(group);
     draw_runs(*group, kPassCulled, GL_TRIANGLES);
     if (!group->run_counts[kPassTwoSided].empty()) {
       // Each of these faces stands for itself and its reversed copy.
