@@ -113,10 +113,11 @@ TEST_F(XWindows, HoveringAnAnchorShowsItsDescriptionInATooltip) {
   // The mouse comes onto the anchor and stays there, moving a little, as a
   // hand does (the world may still be being built when it first arrives).
   Window tip = 0;
-  for (int i = 0; i < 40 && !tip; ++i) {
-    MoveTo(centre.x - 1 - i % 2, centre.y);
-    tip = WaitForType("TOOLTIP", 100ms);
-  }
+  int moves = 0;
+  WaitUntil([&] {
+    MoveTo(centre.x - 1 - moves++ % 2, centre.y);
+    return (tip = WaitForType("TOOLTIP", 100ms)) != 0;
+  });
   if (!tip) Save(DefaultRootWindow(dpy), "openbox_no_tooltip");
   ASSERT_NE(tip, 0u) << "no tooltip over the anchor";
   EXPECT_EQ(TextProperty(dpy, tip, "WM_NAME"), "Into the castle");
