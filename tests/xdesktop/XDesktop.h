@@ -380,6 +380,19 @@ struct XDesktop : testing::Test {
     return top;
   }
 
+  // Waits until a client holds the pointer grabbed (a menu of palix's
+  // takes every click on the screen so). Found by trying to grab it: a grab
+  // that succeeds is let go at once.
+  bool WaitForPointerGrab() {
+    return WaitUntil([&] {
+      int r = XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                           None, CurrentTime);
+      if (r == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+      XSync(dpy, False);
+      return r == AlreadyGrabbed;
+    });
+  }
+
   void Key(KeySym sym, int times = 1) {
     for (int i = 0; i < times; ++i) {
       KeyCode code = XKeysymToKeycode(dpy, sym);

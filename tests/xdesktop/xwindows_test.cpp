@@ -88,6 +88,7 @@ TEST_F(XWindows, AMenuLetterChoosesItsItemAndAClickElsewhereClosesTheMenu) {
   // in time and place make a double click.)
   RightClick(POINT{at.x + 12, at.y});
   ASSERT_NE(WaitForType("POPUP_MENU"), 0u);
+  ASSERT_TRUE(WaitForPointerGrab()) << "the menu does not hold the pointer";
   POINT off{r.right + 40 < 800 ? r.right + 40 : 5, 595};
   MoveTo(off.x, off.y);
   Button(1, true);

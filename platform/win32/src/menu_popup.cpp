@@ -313,6 +313,10 @@ WIN32_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND ow
     win->menu = menu;
     win->items = items;
     win->layout = layout;
+    // On a display the menu holds the capture from before it shows, so that
+    // the display grabs the pointer for it as it maps it: a click anywhere
+    // from the moment the menu is seen comes to it.
+    if (!Headless()) SetCapture(popup);
     ShowWindow(popup, SW_SHOWNOACTIVATE);
     UpdateWindow(popup);
     if (Headless()) {
