@@ -27,6 +27,30 @@ namespace xdesktop {
 
 using namespace std::chrono_literals;
 
+// How long a wait for palix may last: generous, since on a loaded machine,
+// under the sanitizers, palix may take many seconds to start or to answer.
+// A wait ends as soon as its condition holds.
+constexpr std::chrono::milliseconds kDeadline = 90s;
+
+// Polls `holds` until it does or `limit` has passed; whether it held.
+template <typename Condition>
+bool WaitUntil(Condition holds, std::chrono::milliseconds limit = kDeadline) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (holds()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+// Waits for the process to end; its wait status, or -1 when it still runs
+// after `limit`.
+inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit = kDeadline) {
+  int status = -1;
+  bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit);
+  return ended ? status : -1;
+}
+
 inline pid_t Spawn(const std::vector<std::string>& args) {
   pid_t pid = fork();
   if (pid == 0) {
@@ -42,10 +66,7 @@ inline pid_t Spawn(const std::vector<std::string>& args) {
 inline void Stop(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(50ms);
-  }
+  if (WaitForExit(pid, 30s) != -1) return;
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
@@ -176,6 +197,77 @@ inline std::vector<Window> ClientsOf(Display* dpy, const std::string& resClass, 
   return out;
 }
 
+// The window's atoms in a list property (_NET_WM_ALLOWED_ACTIONS,
+// _NET_WM_STATE), without their common prefix.
+inline std::set<std::string> AtomList(Display* dpy, Window w, const char* property, const std::string& prefix) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::set<std::string> out;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, property, False), 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(dpy, reinterpret_cast<Atom*>(data)[i]);
+      if (!name) continue;
+      std::string n = name;
+      XFree(name);
+      out.insert(n.rfind(prefix, 0) == 0 ? n.substr(prefix.size()) : n);
+    }
+    XFree(data);
+  }
+  return out;
+}
+
+// Asks a window to close as the window manager's close box and Alt+F4 do:
+// WM_DELETE_WINDOW.
+inline void CloseAsTheWindowManagerDoes(Display* dpy, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, w, False, NoEventMask, &e);
+  XFlush(dpy);
+}
+
+// The window a window is transient for, or 0.
+inline Window TransientFor(Display* dpy, Window w) {
+  Window owner = 0;
+  return XGetTransientForHint(dpy, w, &owner) ? owner : 0;
+}
+
+// For a test whose window system runs in a process of its own (it keeps
+// its X connection for the life of the process): `body` runs in a child,
+// given a check that says on standard error what did not hold; the child's
+// exit status tells the test.
+struct ChildCheck {
+  int failures = 0;
+  void operator()(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "does not hold: %s\n", what);
+    ++failures;
+  }
+};
+
+template <typename Body>
+void ExpectPassesInAChild(Body body) {
+  pid_t child = fork();
+  if (child == 0) {
+    ChildCheck check;
+    body(check);
+    _exit(check.failures ? 1 : 0);
+  }
+  ASSERT_GT(child, 0);
+  int status = WaitForExit(child);
+  ASSERT_NE(status, -1) << "the child still runs";
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's messages above";
+}
+
 struct XDesktop : testing::Test {
   pid_t server = 0, viewer = 0, manager = 0;
   Display* dpy = nullptr;
@@ -195,10 +287,7 @@ struct XDesktop : testing::Test {
     close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
     std::string display = ":" + number;
-    for (int i = 0; i < 200 && !dpy; ++i) {
-      dpy = XOpenDisplay(display.c_str());
-      if (!dpy) std::this_thread::sleep_for(50ms);
-    }
+    WaitUntil([&] { return (dpy = XOpenDisplay(display.c_str())) != nullptr; });
     ASSERT_NE(dpy, nullptr) << "Xvfb did not start on " << display;
     XSetErrorHandler(IgnoreXError);
     int ev, er, major, minor;
@@ -226,48 +315,82 @@ struct XDesktop : testing::Test {
     manager = Spawn({"openbox", "--sm-disable"});
     Atom selection = XInternAtom(dpy, "WM_S0", False);
     Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 200; ++i) {
-      if (XGetSelectionOwner(dpy, selection) != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool named = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                        &count, &after, &data) == Success &&
-                     count == 1;
-        if (data) XFree(data);
-        if (named) return true;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return WaitUntil([&] {
+      if (XGetSelectionOwner(dpy, selection) == None) return false;
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      bool named = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                      &count, &after, &data) == Success &&
+                   count == 1;
+      if (data) XFree(data);
+      return named;
+    });
   }
 
   // Waits for a mapped window of palix for which `pick` holds; 0 when none
-  // came within about ten seconds.
+  // came within `limit`.
   template <typename Pick>
-  Window WaitForClient(Pick pick, int tries = 200) {
-    for (int i = 0; i < tries; ++i) {
-      XSync(dpy, False);
-      for (Window w : ClientsOf(dpy, "Palix"))
-        if (pick(w)) return w;
-      std::this_thread::sleep_for(50ms);
-    }
-    return 0;
+  Window WaitForClient(Pick pick, std::chrono::milliseconds limit = kDeadline) {
+    Window found = 0;
+    WaitUntil(
+        [&] {
+          XSync(dpy, False);
+          for (Window w : ClientsOf(dpy, "Palix"))
+            if (pick(w)) return (found = w) != 0;
+          return false;
+        },
+        limit);
+    return found;
   }
-  Window WaitForType(const std::string& type, int tries = 200) {
-    return WaitForClient([&](Window w) { return WindowType(dpy, w) == type; }, tries);
+  Window WaitForType(const std::string& type, std::chrono::milliseconds limit = kDeadline) {
+    return WaitForClient([&](Window w) { return WindowType(dpy, w) == type; }, limit);
   }
   // Waits until no mapped window of palix has the type.
   bool WaitUntilGone(const std::string& type) {
-    for (int i = 0; i < 100; ++i) {
+    return WaitUntil([&] {
       XSync(dpy, False);
-      bool any = false;
-      for (Window w : ClientsOf(dpy, "Palix")) any |= WindowType(dpy, w) == type;
-      if (!any) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+      for (Window w : ClientsOf(dpy, "Palix"))
+        if (WindowType(dpy, w) == type) return false;
+      return true;
+    });
+  }
+  // Waits for palix's first top-level window (without a window manager,
+  // straight under the root); 0 when none came.
+  Window WaitForFrame() {
+    Window frame = 0;
+    WaitUntil([&] {
+      std::vector<Window> tops = TopLevels(dpy);
+      if (!tops.empty()) frame = tops.back();
+      return frame != 0;
+    });
+    return frame;
+  }
+  // Waits for the number of mapped top-level windows to become `n`; the
+  // topmost then, or 0.
+  Window WaitForTopLevels(size_t n) {
+    Window top = 0;
+    WaitUntil([&] {
+      std::vector<Window> tops = TopLevels(dpy);
+      if (tops.size() != n) return false;
+      top = tops.empty() ? 0 : tops.back();
+      return true;
+    });
+    return top;
+  }
+
+  // Waits until a client holds the pointer grabbed (a menu of palix's
+  // takes every click on the screen so). Found by trying to grab it: a grab
+  // that succeeds is let go at once.
+  bool WaitForPointerGrab() {
+    return WaitUntil([&] {
+      int r = XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                           None, CurrentTime);
+      if (r == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+      XSync(dpy, False);
+      return r == AlreadyGrabbed;
+    });
   }
 
   void Key(KeySym sym, int times = 1) {
@@ -294,17 +417,19 @@ struct XDesktop : testing::Test {
   // A page still plain while the world loads (a few flat colours, which may
   // stay so for seconds on a loaded machine) does not count as drawn, and
   // one unchanged interval may fall between two frames, so the picture
-  // must stay the same over three grabs in a row.
-  std::vector<uint32_t> Settled(Window w, int& width, int& height) {
-    auto drawn = [](const std::vector<uint32_t>& px) {
-      std::set<uint32_t> colours;
+  // must stay the same over three grabs in a row. A box, a sheet or a menu,
+  // of few colours, is drawn once it is more than one (`colours` 1).
+  std::vector<uint32_t> Settled(Window w, int& width, int& height, size_t colours = kWorldColours) {
+    auto drawn = [colours](const std::vector<uint32_t>& px) {
+      std::set<uint32_t> seen;
       for (uint32_t p : px)
-        if (colours.insert(p).second && colours.size() > 8) return true;
+        if (seen.insert(p).second && seen.size() > colours) return true;
       return false;
     };
     std::vector<uint32_t> last = Grab(dpy, w, width, height);
     int same = 0;
-    for (int i = 0; i < 200; ++i) {
+    auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(150ms);
       std::vector<uint32_t> now = Grab(dpy, w, width, height);
       same = (!now.empty() && now == last && drawn(now)) ? same + 1 : 0;
@@ -314,20 +439,29 @@ struct XDesktop : testing::Test {
     return last;
   }
 
+  // The window's picture once it differs from `before` in more than `least`
+  // pixels and has stopped changing; the last one seen when it never
+  // changes within the deadline.
+  std::vector<uint32_t> Changed(Window w, const std::vector<uint32_t>& before, size_t least, int& width,
+                                int& height, size_t colours = kWorldColours) {
+    WaitUntil([&] { return Differing(before, Grab(dpy, w, width, height)) > least; });
+    return Settled(w, width, height, colours);
+  }
+  static constexpr size_t kWorldColours = 8;
+
   // Waits until the window shows a drawn world (a picture of many colours,
   // not the blank page palix shows while the module starts and the world
   // loads, which can take seconds under the sanitizers) that has stopped
   // changing.
   std::vector<uint32_t> WorldShown(Window w, int& width, int& height) {
     constexpr size_t kColours = 16;
-    for (int i = 0; i < 200; ++i) {
+    WaitUntil([&] {
       std::vector<uint32_t> px = Grab(dpy, w, width, height);
       std::vector<uint32_t> seen;
       for (size_t k = 0; k < px.size() && seen.size() < kColours; k += 7)
         if (std::find(seen.begin(), seen.end(), px[k]) == seen.end()) seen.push_back(px[k]);
-      if (seen.size() >= kColours) break;
-      std::this_thread::sleep_for(100ms);
-    }
+      return seen.size() >= kColours;
+    });
     return Settled(w, width, height);
   }
 
@@ -361,12 +495,10 @@ inline bool ReadSetting(const char* name, DWORD& value) {
 }
 
 inline bool WaitForSetting(const char* name, DWORD want) {
-  for (int i = 0; i < 100; ++i) {
+  return WaitUntil([&] {
     DWORD v = 0xFFFFFFFF;
-    if (ReadSetting(name, v) && v == want) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
+    return ReadSetting(name, v) && v == want;
+  });
 }
 
 }  // namespace xdesktop

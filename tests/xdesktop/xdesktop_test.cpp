@@ -13,12 +13,7 @@ using namespace std::chrono_literals;
 
 TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   viewer = Spawn({PALIX_PROGRAM, "--module", PALIX_MODULE, "--size", "320x240", PALIX_EXAMPLES "/welcome.wrl"});
-  Window frame = 0;
-  for (int i = 0; i < 200 && !frame; ++i) {
-    std::this_thread::sleep_for(50ms);
-    std::vector<Window> tops = TopLevels(dpy);
-    if (!tops.empty()) frame = tops.back();
-  }
+  Window frame = WaitForFrame();
   ASSERT_NE(frame, 0u) << "palix opened no X window";
   XWindowAttributes fa{};
   XGetWindowAttributes(dpy, frame, &fa);
@@ -32,7 +27,7 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
 
   // Walking forward with the arrow key.
   Key(XK_Up, 6);
-  std::vector<uint32_t> walked = Settled(frame, width, height);
+  std::vector<uint32_t> walked = Changed(frame, first, size_t(width * height / 50), width, height);
   EXPECT_GT(Differing(first, walked), size_t(width * height / 50)) << "the camera did not move on Up";
   Save(frame, "2_walked");
 
@@ -42,13 +37,12 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   // viewer may take the press, the moves and the release all in one go.
   Button(1, true);
   for (int i = 1; i <= 8; ++i) MoveTo(cx - 6 * i, cy);
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(200ms);
+  WaitUntil([&] {
     int w = 0, h = 0;
-    if (Differing(walked, Grab(dpy, frame, w, h)) > size_t(width * height / 50)) break;
-  }
+    return Differing(walked, Grab(dpy, frame, w, h)) > size_t(width * height / 50);
+  });
   Button(1, false);
-  std::vector<uint32_t> turned = Settled(frame, width, height);
+  std::vector<uint32_t> turned = Changed(frame, walked, size_t(width * height / 50), width, height);
   EXPECT_GT(Differing(walked, turned), size_t(width * height / 50)) << "the camera did not turn on a drag";
   Save(frame, "3_turned");
 
@@ -58,47 +52,38 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   MoveTo(cx, cy);
   Button(3, true);
   Button(3, false);
-  bool opened = false;
-  for (int i = 0; i < 400 && !opened; ++i) {
-    std::this_thread::sleep_for(50ms);
-    opened = TopLevels(dpy).size() > before;
-  }
-  ASSERT_TRUE(opened) << "no popup menu window appeared";
+  ASSERT_NE(WaitForTopLevels(before + 1), 0u) << "no popup menu window appeared";
   Save(TopLevels(dpy).back(), "4_popup");
   Key(XK_Down, 2);
   Key(XK_Return);
   EXPECT_TRUE(WaitForSetting("Viewer Mode", 1)) << "choosing Fly did not store Viewer Mode 1";
 
   // The preference sheet: the fourth item from the bottom (counting from
-  // the top would depend on which items are greyed).
-  std::this_thread::sleep_for(500ms);
-  MoveTo(cx + 2, cy + 2);
+  // the top would depend on which items are greyed). The menu has gone
+  // first; the second click is far enough from the first not to make a
+  // double click.
+  ASSERT_NE(WaitForTopLevels(before), 0u) << "the menu stayed after its choice";
+  MoveTo(cx + 12, cy + 12);
   Button(3, true);
   Button(3, false);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_NE(WaitForTopLevels(before + 1), 0u) << "no popup menu window appeared the second time";
   Key(XK_Up, 4);
   Key(XK_Return);
-  bool sheet = false;
-  for (int i = 0; i < 400 && !sheet; ++i) {
-    std::this_thread::sleep_for(50ms);
-    sheet = TopLevels(dpy).size() > before;
-  }
-  ASSERT_TRUE(sheet) << "the preference sheet did not open";
+  ASSERT_TRUE(WaitUntil([&] {
+    std::vector<Window> tops = TopLevels(dpy);
+    return tops.size() == before + 1 && WindowType(dpy, tops.back()) == "DIALOG";
+  })) << "the preference sheet did not open";
   Window sheetWindow = TopLevels(dpy).back();
   XWindowAttributes sa{};
   XGetWindowAttributes(dpy, sheetWindow, &sa);
   MoveTo(sa.x + sa.width / 2, sa.y + 8);
-  std::this_thread::sleep_for(500ms);
+  int sw = 0, sh = 0;
+  Settled(sheetWindow, sw, sh, 1);
   Save(DefaultRootWindow(dpy), "5_preferences");
   // Escape ends the sheet's modal loop (Cancel): its window goes, nothing
   // is written, and the view, clicked on, takes keys again.
   Key(XK_Escape);
-  bool closed = false;
-  for (int i = 0; i < 400 && !closed; ++i) {
-    std::this_thread::sleep_for(50ms);
-    closed = TopLevels(dpy).size() == before;
-  }
-  EXPECT_TRUE(closed) << "the preference sheet did not close on Escape";
+  EXPECT_NE(WaitForTopLevels(before), 0u) << "the preference sheet did not close on Escape";
   DWORD mode = 0;
   EXPECT_TRUE(ReadSetting("Viewer Mode", mode) && mode == 1) << "Cancel changed the settings";
   MoveTo(cx, cy);
@@ -106,7 +91,8 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   Button(1, false);
   std::vector<uint32_t> still = Settled(frame, width, height);
   Key(XK_Up, 6);
-  EXPECT_GT(Differing(still, Settled(frame, width, height)), size_t(width * height / 50))
+  EXPECT_GT(Differing(still, Changed(frame, still, size_t(width * height / 50), width, height)),
+            size_t(width * height / 50))
       << "the view took no keys after the sheet";
 }
 

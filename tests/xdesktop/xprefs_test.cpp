@@ -146,11 +146,7 @@ struct XPrefs : XDesktop {
       _exit(127);
     }
     viewer = pid;
-    for (int i = 0; i < 200 && !frame; ++i) {
-      std::this_thread::sleep_for(50ms);
-      std::vector<Window> tops = TopLevels(dpy);
-      if (!tops.empty()) frame = tops.back();
-    }
+    frame = WaitForFrame();
     ASSERT_NE(frame, 0u) << "palix opened no X window";
     int w = 0, h = 0;
     WorldShown(frame, w, h);
@@ -171,16 +167,6 @@ struct XPrefs : XDesktop {
     Button(1, false);
   }
 
-  // Waits for the number of top-level windows to become `n`; the topmost.
-  Window WaitForTopLevels(size_t n) {
-    for (int i = 0; i < 100; ++i) {
-      std::vector<Window> tops = TopLevels(dpy);
-      if (tops.size() == n) return tops.back();
-      std::this_thread::sleep_for(50ms);
-    }
-    return 0;
-  }
-
   // The right-button menu's item `up` places from the bottom ("Help Index"
   // is 3, "Preferences..." 4), chosen with the keyboard.
   // The menu's window, or 0 when none opened.
@@ -198,34 +184,30 @@ struct XPrefs : XDesktop {
 
   // Waits for a topmost window other than the frame and `gone`.
   Window WaitForNewTop(Window gone) {
-    for (int i = 0; i < 100; ++i) {
+    Window top = 0;
+    WaitUntil([&] {
       std::vector<Window> tops = TopLevels(dpy);
-      if (!tops.empty() && tops.back() != frame && tops.back() != gone) return tops.back();
-      std::this_thread::sleep_for(50ms);
-    }
-    return 0;
+      top = tops.empty() ? 0 : tops.back();
+      return top && top != frame && top != gone;
+    });
+    return top != frame && top != gone ? top : 0;
   }
 
   // Waits until palix's standard error holds `text` `times` times.
   bool WaitForLog(const std::string& text, size_t times = 1) {
-    for (int i = 0; i < 100; ++i) {
-      if (Count(FileText(log), text) >= times) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return WaitUntil([&] { return Count(FileText(log), text) >= times; });
   }
 
   // The window's picture once `area` of it differs from `before` in more
-  // than `least` pixels and has stopped changing (or after five seconds,
+  // than `least` pixels and has stopped changing (or after the deadline,
   // when it never does).
   std::vector<uint32_t> AfterChange(Window w, const std::vector<uint32_t>& before, const RECT& area, size_t least) {
     int width = 0, height = 0;
-    for (int i = 0; i < 100; ++i) {
+    WaitUntil([&] {
       std::vector<uint32_t> now = Grab(dpy, w, width, height);
-      if (now.size() == before.size() && Differing(Area(before, width, area), Area(now, width, area)) > least) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return Settled(w, width, height);
+      return now.size() == before.size() && Differing(Area(before, width, area), Area(now, width, area)) > least;
+    });
+    return Settled(w, width, height, 1);
   }
 
   SheetLayout layout;
@@ -245,7 +227,7 @@ TEST_F(XPrefs, ThePreferencePageTakesTheMouseAndStaysDrawn) {
   Origin(sheet, sx, sy);
   auto at = [&](const RECT& r) { return POINT{sx + Centre(r).x, sy + Centre(r).y}; };
   MoveTo(at(layout.page).x, at(layout.page).y);
-  std::vector<uint32_t> opened = Settled(sheet, sw, sh);
+  std::vector<uint32_t> opened = Settled(sheet, sw, sh, 1);
   ASSERT_FALSE(opened.empty());
   Save(sheet, "prefs_1_opened");
 
@@ -265,7 +247,7 @@ TEST_F(XPrefs, ThePreferencePageTakesTheMouseAndStaysDrawn) {
   ASSERT_NE(list, 0u) << "a click on the combo box opened no list";
   int lx = 0, ly = 0, lw = 0, lh = 0;
   Origin(list, lx, ly);
-  std::vector<uint32_t> listed = Settled(list, lw, lh);
+  std::vector<uint32_t> listed = Settled(list, lw, lh, 1);
   size_t dark = 0;
   for (uint32_t c : listed) dark += c == 0;
   EXPECT_GT(dark, 30u) << "the list shows no text";
@@ -274,7 +256,7 @@ TEST_F(XPrefs, ThePreferencePageTakesTheMouseAndStaysDrawn) {
   EXPECT_NE(WaitForTopLevels(withSheet), 0u) << "the list stayed open after a click on an item";
 
   // The slider follows a drag of its thumb to the bottom ("Off").
-  std::vector<uint32_t> beforeDrag = Settled(sheet, sw, sh);
+  std::vector<uint32_t> beforeDrag = Settled(sheet, sw, sh, 1);
   POINT thumb = at(layout.thumb);
   RECT slider = layout.items[kBrightness];
   MoveTo(thumb.x, thumb.y);
@@ -287,7 +269,7 @@ TEST_F(XPrefs, ThePreferencePageTakesTheMouseAndStaysDrawn) {
 
   // Tab moves the focus on; the page stays drawn (only focus marks change).
   MoveTo(at(layout.page).x, at(layout.page).y);
-  std::vector<uint32_t> beforeTab = Settled(sheet, sw, sh);
+  std::vector<uint32_t> beforeTab = Settled(sheet, sw, sh, 1);
   Key(XK_Tab);
   RECT whole{0, 0, sw, sh};
   std::vector<uint32_t> afterTab = AfterChange(sheet, beforeTab, whole, 0);  // the focus moved
@@ -324,11 +306,14 @@ TEST_F(XPrefs, HelpAndThePanelSayWhatTheyCouldNotDo) {
   EXPECT_TRUE(WaitForLog("palix: help HELP_FINDER", 2)) << FileText(log);
   // Clicks that click: without a sound device nothing of ALSA's is
   // printed, and at most one line says there is no sound.
+  std::string headlight = ReadTextSetting("Headlight On");
   ClickAt(fx + 120, panelY);  // Fly
   ClickAt(fx + 70, panelY);   // Walk
   ClickAt(fx + 300, panelY);  // Headlight
   EXPECT_TRUE(WaitForSetting("Viewer Mode", 0));
-  std::this_thread::sleep_for(500ms);
+  // The last click has been taken, and its sound asked for, once the
+  // headlight has changed; the sound of the first click was played by then.
+  EXPECT_TRUE(WaitUntil([&] { return ReadTextSetting("Headlight On") != headlight; }));
   std::string err = FileText(log);
   EXPECT_EQ(Count(err, "ALSA lib"), 0u) << err;
   EXPECT_LE(Count(err, "no sound device"), 1u) << err;

@@ -5,75 +5,13 @@
 // their item and a click elsewhere closes the menu; every window carries
 // its class, name and kind; message boxes are framed once. And, in a
 // process of its own, one frame of the engine kit reaches X in one image.
-#include <fstream>
-
-#include "XDesktop.h"
+#include "XWindows.h"
 #include "rl/RlScene.h"
 
 namespace {
 
 using namespace xdesktop;
 using namespace std::chrono_literals;
-
-POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-// The host's status line below the page, in pixels.
-constexpr int kStatusHeight = 20;
-
-struct XWindows : XDesktop {
-  std::string dir;
-
-  void SetUp() override {
-    XDesktop::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (!StartWindowManager()) GTEST_SKIP() << "openbox is not installed or did not start";
-    dir = settings + "/worlds";
-    std::filesystem::create_directories(dir);
-  }
-
-  std::string World(const std::string& name, const std::string& text) {
-    std::string path = dir + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-
-  // Starts palix on a world and waits for its window and picture.
-  Window Start(const std::string& world, const char* size = "320x240") {
-    viewer = Spawn({PALIX_PROGRAM, "--module", PALIX_MODULE, "--size", size, world});
-    Window main = WaitForType("NORMAL", 200);
-    if (!main) return 0;
-    int w = 0, h = 0;
-    Settled(main, w, h);
-    std::this_thread::sleep_for(500ms);
-    return main;
-  }
-
-  // Drags the window by its title bar, as a person moves it.
-  void DragTitle(Window client, int dx, int dy) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    Window frame = client;
-    for (;;) {
-      if (!XQueryTree(dpy, frame, &root, &parent, &children, &n)) break;
-      if (children) XFree(children);
-      if (parent == root) break;
-      frame = parent;
-    }
-    RECT f = RootRect(dpy, frame), c = RootRect(dpy, client);
-    int x = (f.left + f.right) / 2, y = f.top + (c.top - f.top) / 2;
-    MoveTo(x, y);
-    Button(1, true);
-    for (int i = 1; i <= 10; ++i) MoveTo(x + dx * i / 10, y + dy * i / 10);
-    Button(1, false);
-    std::this_thread::sleep_for(300ms);
-  }
-
-  void RightClick(POINT at) {
-    MoveTo(at.x, at.y);
-    Button(3, true);
-    Button(3, false);
-  }
-};
 
 const char kAnchorWorld[] =
     "#VRML V1.0 ascii\n"
@@ -109,15 +47,18 @@ TEST_F(XWindows, MenusAndSheetsOpenWhereTheWindowReallyIs) {
   POINT page = Centre(moved);
   for (KeySym letter : {XK_p, XK_v}) {
     if (letter == XK_v) {
-      std::this_thread::sleep_for(700ms);  // not a double click with the last
-      RightClick(at);
+      RightClick(POINT{at.x + 12, at.y});  // far enough from the last not to be a double click
       ASSERT_NE(WaitForType("POPUP_MENU"), 0u);
     }
     Key(letter);
     if (letter == XK_v) Key(XK_Return);
     Window sheet = WaitForType("DIALOG");
     ASSERT_NE(sheet, 0u) << "no sheet for letter " << XKeysymToString(letter);
-    std::this_thread::sleep_for(300ms);
+    // Centred once the window manager has placed it.
+    WaitUntil([&] {
+      POINT c = Centre(RootRect(dpy, sheet));
+      return std::abs(c.x - page.x) <= 3 && std::abs(c.y - page.y) <= 3;
+    });
     POINT c = Centre(RootRect(dpy, sheet));
     EXPECT_LE(std::abs(c.x - page.x), 3) << XKeysymToString(letter) << ": sheet centred at " << c.x << "," << c.y
                                         << ", page at " << page.x << "," << page.y;
@@ -143,11 +84,11 @@ TEST_F(XWindows, AMenuLetterChoosesItsItemAndAClickElsewhereClosesTheMenu) {
   EXPECT_TRUE(WaitUntilGone("POPUP_MENU"));
 
   // A click on the desktop, off every window of palix, closes the menu and
-  // chooses nothing. (A while after the first click: two clicks close
-  // together in time and place make a double click.)
-  std::this_thread::sleep_for(700ms);
-  RightClick(at);
+  // chooses nothing. (Away from the first click: two clicks close together
+  // in time and place make a double click.)
+  RightClick(POINT{at.x + 12, at.y});
   ASSERT_NE(WaitForType("POPUP_MENU"), 0u);
+  ASSERT_TRUE(WaitForPointerGrab()) << "the menu does not hold the pointer";
   POINT off{r.right + 40 < 800 ? r.right + 40 : 5, 595};
   MoveTo(off.x, off.y);
   Button(1, true);
@@ -155,9 +96,13 @@ TEST_F(XWindows, AMenuLetterChoosesItsItemAndAClickElsewhereClosesTheMenu) {
   EXPECT_TRUE(WaitUntilGone("POPUP_MENU")) << "a click elsewhere did not close the menu";
   DWORD mode = 0;
   EXPECT_TRUE(ReadSetting("Viewer Mode", mode) && mode == 1);
-  // The letter of Walk, now that no menu is up, chooses nothing.
+  // The letter of Walk, now that no menu is up, chooses nothing: once the
+  // key after it has turned the view, the mode is still Fly.
+  int w = 0, h = 0;
+  std::vector<uint32_t> before = Settled(main, w, h);
   Key(XK_w);
-  std::this_thread::sleep_for(300ms);
+  Key(XK_Left, 3);
+  EXPECT_GT(Differing(before, Changed(main, before, size_t(w * h / 50), w, h)), size_t(w * h / 50));
   EXPECT_TRUE(ReadSetting("Viewer Mode", mode) && mode == 1);
 }
 
@@ -169,10 +114,11 @@ TEST_F(XWindows, HoveringAnAnchorShowsItsDescriptionInATooltip) {
   // The mouse comes onto the anchor and stays there, moving a little, as a
   // hand does (the world may still be being built when it first arrives).
   Window tip = 0;
-  for (int i = 0; i < 40 && !tip; ++i) {
-    MoveTo(centre.x - 1 - i % 2, centre.y);
-    tip = WaitForType("TOOLTIP", 2);
-  }
+  int moves = 0;
+  WaitUntil([&] {
+    MoveTo(centre.x - 1 - moves++ % 2, centre.y);
+    return (tip = WaitForType("TOOLTIP", 100ms)) != 0;
+  });
   if (!tip) Save(DefaultRootWindow(dpy), "openbox_no_tooltip");
   ASSERT_NE(tip, 0u) << "no tooltip over the anchor";
   EXPECT_EQ(TextProperty(dpy, tip, "WM_NAME"), "Into the castle");
@@ -219,13 +165,7 @@ TEST_F(XWindows, AWindowDestroyedByAnotherClientClosesPalix) {
   ASSERT_NE(main, 0u);
   XDestroyWindow(dpy, main);
   XSync(dpy, False);
-  int status = -1;
-  for (int i = 0; i < 600 && status == -1; ++i) {
-    if (waitpid(viewer, &status, WNOHANG) != viewer) {
-      status = -1;
-      std::this_thread::sleep_for(50ms);
-    }
-  }
+  int status = WaitForExit(viewer);
   ASSERT_NE(status, -1) << "palix still runs after its window was destroyed";
   viewer = 0;
   ASSERT_TRUE(WIFEXITED(status));
@@ -244,14 +184,18 @@ TEST_F(XWindows, ReadErrorBoxesAreFramedOnceByTheWindowManager) {
     Stop(viewer);
     viewer = Spawn({PALIX_PROGRAM, "--module", PALIX_MODULE, "--size", "320x240", World("broken.wrl", text)});
     Window box = WaitForClient(
-        [&](Window w) { return WindowType(dpy, w) == "DIALOG" && TextProperty(dpy, w, "WM_NAME") != ""; }, 200);
+        [&](Window w) { return WindowType(dpy, w) == "DIALOG" && TextProperty(dpy, w, "WM_NAME") != ""; });
     ASSERT_NE(box, 0u) << "no read-error box for a world of " << text.size() << " bytes";
-    std::this_thread::sleep_for(300ms);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    ASSERT_TRUE(XQueryTree(dpy, box, &root, &parent, &children, &n));
-    if (children) XFree(children);
-    EXPECT_NE(parent, root) << "the box is not framed by the window manager";
+    auto framed = [&] {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(dpy, box, &root, &parent, &children, &n)) return false;
+      if (children) XFree(children);
+      return parent != root;
+    };
+    EXPECT_TRUE(WaitUntil(framed)) << "the box is not framed by the window manager";
+    int bw = 0, bh = 0;
+    Settled(box, bw, bh, 1);
     int w = 0, h = 0;
     std::vector<uint32_t> px = Grab(dpy, box, w, h);
     ASSERT_FALSE(px.empty());
@@ -270,15 +214,7 @@ TEST_F(XWindows, ReadErrorBoxesAreFramedOnceByTheWindowManager) {
 // window system keeps its X connection for the life of the process): a frame
 // that changes in several places reaches the X window in one image.
 TEST_F(XDesktop, AFrameOfTheEngineReachesXInOneImage) {
-  pid_t child = fork();
-  if (child == 0) {
-    int failures = 0;
-    auto check = [&](bool ok, const char* what) {
-      if (!ok) {
-        std::fprintf(stderr, "does not hold: %s\n", what);
-        ++failures;
-      }
-    };
+  ExpectPassesInAChild([](ChildCheck& check) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "EngineWindow";
@@ -310,13 +246,7 @@ TEST_F(XDesktop, AFrameOfTheEngineReachesXInOneImage) {
       check(now == before + 1, "one image for the frame");
       before = now;
     }
-    _exit(failures ? 1 : 0);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's messages above";
+  });
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // CMenu and the message-map crackers of menu and owner-draw messages.
+#include <atomic>
 #include <bit>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "afx_handlemap.h"
 #include "afxctrls.h"
 
 IMPLEMENT_DYNCREATE(CMenu, CObject)
@@ -19,8 +21,29 @@ struct MenuMaps {
   std::map<HMENU, std::unique_ptr<CMenu>> temporary;
 };
 
+// Made on first use and freed with the temporary maps when the module
+// unloads (never by a static destructor, so that a menu object destroyed
+// during unloading still finds them); one made after that is made anew.
+std::atomic<MenuMaps*> g_maps{nullptr};
+
+void DeleteMaps() {
+  MenuMaps* maps = g_maps.exchange(nullptr);
+  if (!maps) return;
+  // Temporary objects do not own their menus.
+  for (auto& t : maps->temporary)
+    if (t.second) t.second->m_hMenu = NULL;
+  delete maps;
+}
+
 MenuMaps& Maps() {
-  static auto* maps = new MenuMaps();
+  MenuMaps* maps = g_maps.load();
+  if (maps) return *maps;
+  auto* made = new MenuMaps();
+  if (g_maps.compare_exchange_strong(maps, made)) {
+    AfxRegisterTempMap(&DeleteMaps);
+    return *made;
+  }
+  delete made;  // another thread was first
   return *maps;
 }
 

@@ -342,11 +342,9 @@ void CPropertySheet::OnHelp() {
   if (page && page->m_nIDHelp && AfxGetApp()) AfxGetApp()->WinHelp(0x20000 + page->m_nIDHelp, HELP_CONTEXT);
 }
 
-// The close box is Cancel, when Cancel can still be pressed.
-void CPropertySheet::OnClose() {
-  HWND cancel = ::GetDlgItem(m_hWnd, IDCANCEL);
-  if (!cancel || ::IsWindowEnabled(cancel)) OnCancel();
-}
+// The close box is Cancel, as Escape is, also once Cancel has become Close
+// (CancelToClose) or is hidden.
+void CPropertySheet::OnClose() { OnCancel(); }
 
 BOOL CPropertySheet::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   auto* nm = reinterpret_cast<NMHDR*>(lParam);

@@ -7,6 +7,7 @@
 #include "ctl_control.h"
 #include "ctl_display.h"
 #include "dialog_box.h"
+#include "user_internal.h"
 
 namespace ctl {
 namespace {
@@ -104,6 +105,19 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 HWND g_last_box = nullptr;
 
+// A box asked for without an owner by a thread whose window is active
+// (a program's read error reported while it reads on its window's thread)
+// belongs to that window, as a task-modal box would: centred on it, above
+// it, and modal to it, so that the window cannot be closed or used from
+// under the box. A thread with no window showing gets a box of its own.
+HWND OwnerOfOwnerless() {
+  HWND active = GetActiveWindow();
+  if (!active || active == g_last_box || !IsWindowVisible(active)) return nullptr;
+  palix::Lock lock(palix::GlobalMutex());
+  auto w = palix::FindWindowRecord(active);
+  return w && w->queue == palix::CurrentQueuePtr() ? active : nullptr;
+}
+
 }  // namespace
 
 // The window system's message boxes: MessageBoxA logs the request and
@@ -123,6 +137,7 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
     return true;
   }();
   (void)registered;
+  if (!owner) owner = OwnerOfOwnerless();
   if (g_last_box) {
     // The kept box may still be the active window that the caller took as
     // the owner: its own owner stands in.
@@ -196,6 +211,7 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
   if (def_button) SetFocus(def_button);
 
   if (!Headless()) return int(RunModal(dialog, owner));
+  HWND before = StateOf(dialog) ? StateOf(dialog)->focus_before : nullptr;
   // Headless: the box is shown and painted, the scripted answer pressed.
   ShowWindow(dialog, SW_SHOWNORMAL);
   UpdateWindow(dialog);
@@ -206,6 +222,7 @@ int PresentMessageBox(HWND owner, const char* text, const char* caption, UINT ty
   ShowWindow(dialog, SW_HIDE);
   SetWindowLongPtrA(dialog, DWLP_USER, 0);  // the box record ends with this call
   g_last_box = dialog;
+  if (before && IsWindow(before)) SetFocus(before);
   return answer;
 }
 

@@ -170,6 +170,7 @@ HWND CreateDialogFrom(HINSTANCE instance, const DialogTemplate& t, HWND parent, 
     LiveStates().insert(state);
   }
   state->modal = modal;
+  if (modal) state->focus_before = GetFocus();
   state->proc = proc;
   state->font = TemplateFont(t, &state->owns_font);
   BaseUnits(state->font, &state->base_x, &state->base_y);
@@ -229,11 +230,54 @@ HWND CreateDialogFrom(HINSTANCE instance, const DialogTemplate& t, HWND parent, 
   return dialog;
 }
 
+bool IsOwnerClose(HWND modal, const MSG& m) {
+  if (m.message != WM_CLOSE || !m.hwnd) return false;
+  for (HWND o = GetWindow(modal, GW_OWNER); o; o = GetWindow(o, GW_OWNER))
+    if (o == m.hwnd) return true;
+  return false;
+}
+
+bool OwnerClosePending(HWND modal) {
+  MSG m;
+  for (HWND o = GetWindow(modal, GW_OWNER); o; o = GetWindow(o, GW_OWNER))
+    if (PeekMessageA(&m, o, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) && m.hwnd == o) return true;
+  return false;
+}
+
+namespace {
+
+// Cancel, as Escape would, and the end of it when the dialog ignores that.
+void CancelModal(HWND dialog, DialogState* s, bool pump) {
+  if (!s->ended) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    if (pump) PalixPumpMessages();
+  }
+  if (!s->ended) EndDialog(dialog, IDCANCEL);
+}
+
+// The keyboard goes back to the window that had it before the dialog, as
+// it does when a modal dialog ends; else to the owner.
+void GiveBackFocus(HWND before, HWND owner) {
+  if (before && IsWindow(before) && IsWindowVisible(before) && IsWindowEnabled(before)) {
+    SetFocus(before);
+  } else if (owner && IsWindow(owner)) {
+    SetActiveWindow(owner);
+  }
+}
+
+}  // namespace
+
 INT_PTR RunModal(HWND dialog, HWND owner) {
   DialogState* s = StateOf(dialog);
   if (!s) return -1;
+  // Modal to the top-level window that owns the dialog (the parent given
+  // may be a child of it).
+  if (HWND top = GetWindow(dialog, GW_OWNER)) owner = top;
   bool owner_enabled = owner && IsWindowEnabled(owner);
   if (owner_enabled) EnableWindow(owner, FALSE);
+  MSG closing{};
+  if (!Headless() && OwnerClosePending(dialog)) CancelModal(dialog, s, false);
   if (!s->ended) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     UpdateWindow(dialog);
@@ -242,14 +286,8 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     DialogScript script;
     if (!s->ended && TakeDialogScript(&script) && script.fn) script.fn(dialog, script.context);
     PalixPumpMessages();
-    if (!s->ended) {
-      // Nobody answered: cancel, as Escape would, and end it when the
-      // dialog ignores that too.
-      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-      PalixPumpMessages();
-    }
-    if (!s->ended) EndDialog(dialog, IDCANCEL);
+    // Nobody answered: cancel.
+    CancelModal(dialog, s, true);
   } else {
     MSG m;
     while (!s->ended) {
@@ -259,6 +297,11 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
         EndDialog(dialog, IDCANCEL);
         break;
       }
+      if (IsOwnerClose(dialog, m)) {
+        closing = m;
+        CancelModal(dialog, s, false);
+        break;
+      }
       if (!IsDialogMessageA(dialog, &m)) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
@@ -266,9 +309,11 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     }
   }
   INT_PTR result = s->result;
+  HWND before = s->focus_before;
   if (owner_enabled) EnableWindow(owner, TRUE);
   DestroyWindow(dialog);
-  if (owner && IsWindow(owner)) SetActiveWindow(owner);
+  GiveBackFocus(before, owner);
+  if (closing.hwnd) PostMessageA(closing.hwnd, WM_CLOSE, closing.wParam, closing.lParam);
   return result;
 }
 
@@ -332,12 +377,12 @@ WIN32_API LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return 0;
     }
-    case WM_CLOSE: {
-      HWND cancel = GetDlgItem(hwnd, IDCANCEL);
-      if (!cancel || IsWindowEnabled(cancel))
-        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+    case WM_CLOSE:
+      // The close box (the window manager's, or our own caption's) is
+      // Cancel, as Escape is.
+      PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
       return 0;
-    }
     case WM_GETFONT:
       return s ? reinterpret_cast<LRESULT>(s->font) : 0;
     case WM_SETFONT:
@@ -514,12 +559,12 @@ WIN32_API BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
             PressDefault(dialog);
           }
           return TRUE;
-        case VK_ESCAPE: {
-          HWND cancel = GetDlgItem(dialog, IDCANCEL);
-          if (!cancel || IsWindowEnabled(cancel))
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        case VK_ESCAPE:
+          // Escape is Cancel, whether or not the dialog shows its button
+          // (a sheet whose Cancel became Close still closes).
+          SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
           return TRUE;
-        }
         default:
           break;
       }

@@ -27,6 +27,7 @@ struct DialogState {
   RECT insets{0, 0, 0, 0};     // the frame and caption drawn inside the window
   int default_id = IDOK;
   HWND last_focus = nullptr;
+  HWND focus_before = nullptr;  // a modal dialog's: where the keyboard goes back to
   DLGPROC proc = nullptr;
 };
 
@@ -41,6 +42,14 @@ HWND CreateDialogFrom(HINSTANCE instance, const DialogTemplate& t, HWND parent, 
 // the next queued dialog script acts for the user and whatever stays open
 // after it is cancelled. Destroys the dialog and answers its result.
 INT_PTR RunModal(HWND dialog, HWND owner);
+
+// A modal loop belongs to the window that owns its window: a request to
+// close that window (WM_CLOSE to it, or to a window that owns it in turn)
+// ends the loop, as its Cancel would, and is posted again once the loop has
+// ended, so that the windows close in order from the innermost out.
+bool IsOwnerClose(HWND modal, const MSG& m);
+// Whether such a request already waits: the loop does not start.
+bool OwnerClosePending(HWND modal);
 
 // The frame and caption a window of `style` draws inside itself.
 RECT FrameInsets(DWORD style);

@@ -13,9 +13,16 @@
 // managed, named (WM_CLASS "palix"/"Palix", WM_NAME and _NET_WM_NAME from its
 // text), typed (_NET_WM_WINDOW_TYPE) and transient for its owner, and is
 // framed by the window manager alone (dialogs then draw no frame of their
-// own). Where the window really is on the screen is followed, so that
-// ClientToScreen, menus and centred dialogs are right wherever the window
-// manager or the user put it.
+// own). Dialogs and message boxes ask for a close box alone (the Motif
+// hints every window manager reads), and one shown while its owner is
+// disabled is modal to it (_NET_WM_STATE_MODAL). Where the window really is
+// on the screen is followed, so that ClientToScreen, menus and centred
+// dialogs are right wherever the window manager or the user put it.
+//
+// X errors do not end the program: one about a window of ours that is gone
+// (destroyed by another client, or by us while a request for it was on its
+// way) is expected and ignored, any other is reported once. A lost
+// connection closes every top-level window as the user would.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,8 +37,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +61,7 @@ struct Shown {
   RECT rect{0, 0, 0, 0};  // where the X window is (screen coordinates), as far as this thread knows
   std::string title;
   bool overrideRedirect = false;
+  bool owned = false;
   SIZE hinted{-1, -1};  // the size last given in the size hints
 };
 
@@ -69,6 +80,7 @@ struct Snapshot {
   DWORD style = 0;
   std::string cls;
   HWND owner = nullptr;
+  bool modal = false;  // its owner is disabled while it shows
   RECT damage{0, 0, 0, 0};
   std::vector<uint32_t> pixels;  // the damaged rectangle, row by row
 };
@@ -152,6 +164,10 @@ unsigned FontCursorFor(UINT_PTR id) {
   }
 }
 
+class X11DisplayImpl;
+// The process's display, for Xlib's error handlers (which are the process's).
+std::atomic<X11DisplayImpl*> g_display{nullptr};
+
 class X11DisplayImpl : public X11Display {
  public:
   explicit X11DisplayImpl(Display* dpy) : dpy_(dpy) {
@@ -172,9 +188,13 @@ class X11DisplayImpl : public X11Display {
                            "_NET_WM_WINDOW_TYPE_TOOLTIP",
                            "_NET_WM_WINDOW_TYPE_COMBO",
                            "_NET_SUPPORTING_WM_CHECK",
+                           "_NET_WM_STATE",
+                           "_NET_WM_STATE_MODAL",
+                           "_MOTIF_WM_HINTS",
                            selection.c_str()};
     static_assert(sizeof names / sizeof names[0] == kAtomCount);
     XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
+    InstallErrorHandlers();
     // The root's properties tell when a window manager comes or goes.
     XSelectInput(dpy_, root_, PropertyChangeMask);
     CheckWindowManager();
@@ -182,7 +202,40 @@ class X11DisplayImpl : public X11Display {
       fcntl(wake_[0], F_SETFL, O_NONBLOCK);
       fcntl(wake_[1], F_SETFL, O_NONBLOCK);
     }
-    std::thread([this] { Run(); }).detach();
+    std::thread thread([this] { Run(); });
+    thread_ = thread.get_id();
+    thread.detach();
+  }
+
+  // An X error of a request: ignored when it only says that one of our
+  // windows is gone (DestroyNotify then follows, or followed, for a window
+  // another client destroyed), else reported once for its kind.
+  void OnError(Display* dpy, const XErrorEvent& e) {
+    bool gone = e.error_code == BadWindow || e.error_code == BadDrawable;
+    if (dpy == dpy_ && gone && (byX_.count(e.resourceid) || forgotten_.count(e.resourceid))) return;
+    std::lock_guard<std::mutex> l(errorMutex_);
+    if (!reported_.insert({e.error_code, e.request_code}).second) return;
+    char text[128] = "";
+    XGetErrorText(dpy, e.error_code, text, sizeof text);
+    std::fprintf(stderr, "palix: X error %s (request %d.%d, resource 0x%lx); further errors of this kind are not reported\n",
+                 text, e.request_code, e.minor_code, static_cast<unsigned long>(e.resourceid));
+  }
+
+  // The connection is gone (the server ended, or the network): every
+  // top-level window that is the program's own (no owner) is closed as the
+  // user would close it, and this thread, on which Xlib reports it and
+  // which must not go back into Xlib, rests for good.
+  void OnConnectionLost() {
+    if (std::this_thread::get_id() != thread_.load()) return;  // not ours to hold: Xlib ends the process
+    {
+      std::lock_guard<std::mutex> l(syncMutex_);
+      lost_ = true;
+      syncDone_.notify_all();
+    }
+    std::fprintf(stderr, "palix: the connection to the X display was lost\n");
+    for (auto& [hwnd, sh] : shown_)
+      if (!sh.overrideRedirect && !sh.owned) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    for (;;) pause();
   }
 
   SIZE ScreenSize() const override { return screen_; }
@@ -219,7 +272,8 @@ class X11DisplayImpl : public X11Display {
     for (;;) {
       {
         std::unique_lock<std::mutex> l(syncMutex_);
-        if (syncDone_.wait_for(l, std::chrono::milliseconds(5), [&] { return syncReached_ >= want; })) return;
+        if (syncDone_.wait_for(l, std::chrono::milliseconds(5), [&] { return syncReached_ >= want || lost_; }))
+          return;
       }
       // Meanwhile the display may be waiting for this thread to take a
       // message it sent (a move the window manager made).
@@ -247,9 +301,35 @@ class X11DisplayImpl : public X11Display {
     kTypeTooltip,
     kTypeCombo,
     kSupportingWmCheck,
+    kWmState,
+    kStateModal,
+    kMotifHints,
     kWmSelection,
     kAtomCount
   };
+
+  void InstallErrorHandlers() {
+    g_display = this;
+    XSetErrorHandler([](Display* dpy, XErrorEvent* e) {
+      if (X11DisplayImpl* d = g_display.load()) d->OnError(dpy, *e);
+      return 0;
+    });
+    XSetIOErrorHandler([](Display*) {
+      if (X11DisplayImpl* d = g_display.load()) d->OnConnectionLost();
+      return 0;
+    });
+  }
+
+  // An X window of ours that is gone, kept a while so that errors about
+  // requests still on their way to it are known for what they are.
+  void Remember(XWindow xid) {
+    if (!forgotten_.insert(xid).second) return;
+    forgottenOrder_.push_back(xid);
+    if (forgottenOrder_.size() > kForgottenKept) {
+      forgotten_.erase(forgottenOrder_.front());
+      forgottenOrder_.pop_front();
+    }
+  }
 
   void Wake() {
     char c = 1;
@@ -293,6 +373,8 @@ class X11DisplayImpl : public X11Display {
         s.style = w->style;
         s.cls = w->cls ? w->cls->name : std::string();
         s.owner = w->owner;
+        auto owner = FindWindowRecord(w->owner);
+        s.modal = owner && (owner->style & WS_DISABLED);
         if (w->surface) {
           RECT all{0, 0, w->surface->width, w->surface->height};
           s.damage = RectIntersect(p.sync ? all : p.damage, all);
@@ -344,6 +426,43 @@ class X11DisplayImpl : public X11Display {
     sh.hinted = SIZE{w, h};
   }
 
+  // What a managed window tells the window manager as it is mapped (the
+  // window manager reads these then): whose it is, whether it is modal to
+  // that window, and, for dialogs and message boxes, which of the frame's
+  // buttons it has: a close box when it has a system menu, minimise and
+  // maximise boxes and a sizing border only when its style asks for them.
+  void SetManagerHints(Shown& sh, const Snapshot& s) {
+    auto owner = s.owner ? shown_.find(s.owner) : shown_.end();
+    if (owner != shown_.end()) XSetTransientForHint(dpy_, sh.xid, owner->second.xid);
+    Atom states[1];
+    int count = 0;
+    if (s.modal && owner != shown_.end()) states[count++] = atoms_[kStateModal];
+    XChangeProperty(dpy_, sh.xid, atoms_[kWmState], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states), count);
+    if (TypeOf(s) != atoms_[kTypeDialog]) return;
+    enum : long { kFunctions = 1, kDecorations = 2 };
+    enum : long { kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32 };
+    enum : long { kDecorBorder = 2, kDecorResize = 4, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32,
+                  kDecorMaximize = 64 };
+    struct Part {
+      DWORD style;
+      long function, decoration;
+    };
+    static constexpr Part kParts[] = {{WS_SYSMENU, kFuncClose, kDecorMenu},
+                                      {WS_THICKFRAME, kFuncResize, kDecorResize},
+                                      {WS_MINIMIZEBOX, kFuncMinimize, kDecorMinimize},
+                                      {WS_MAXIMIZEBOX, kFuncMaximize, kDecorMaximize}};
+    long functions = kFuncMove, decorations = kDecorBorder | kDecorTitle;
+    for (const Part& p : kParts)
+      if (s.style & p.style) {
+        functions |= p.function;
+        decorations |= p.decoration;
+      }
+    long hints[5] = {kFunctions | kDecorations, functions, decorations, 0, 0};
+    XChangeProperty(dpy_, sh.xid, atoms_[kMotifHints], atoms_[kMotifHints], 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
+  }
+
   void Destroyed(std::map<HWND, Shown>::iterator it) {
     XDestroyWindow(dpy_, it->second.xid);
     Forget(it);
@@ -353,6 +472,7 @@ class X11DisplayImpl : public X11Display {
   void Forget(std::map<HWND, Shown>::iterator it) {
     if (it->second.xid == grabbed_) grabbed_ = 0;  // the server let the grab go with the window
     byX_.erase(it->second.xid);
+    Remember(it->second.xid);
     {
       std::lock_guard<std::mutex> l(syncMutex_);
       puts_.erase(it->first);
@@ -387,14 +507,11 @@ class X11DisplayImpl : public X11Display {
       Atom type = TypeOf(s);
       XChangeProperty(dpy_, xid, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&type), 1);
-      if (s.owner) {
-        auto owner = shown_.find(s.owner);
-        if (owner != shown_.end()) XSetTransientForHint(dpy_, xid, owner->second.xid);
-      }
       Shown sh;
       sh.xid = xid;
       sh.rect = s.rect;
       sh.overrideRedirect = override;
+      sh.owned = s.owner != nullptr;
       sh.title = "\x01";  // differs from any title, so the first is stored
       it = shown_.emplace(s.hwnd, sh).first;
       byX_[xid] = s.hwnd;
@@ -413,6 +530,7 @@ class X11DisplayImpl : public X11Display {
       sh.rect = s.rect;
     }
     if (s.visible && !sh.mapped) {
+      if (!sh.overrideRedirect) SetManagerHints(sh, s);
       XMapRaised(dpy_, sh.xid);
       sh.mapped = true;
     } else if (!s.visible && sh.mapped) {
@@ -638,6 +756,7 @@ class X11DisplayImpl : public X11Display {
   }
 
   static constexpr int kGrabRetryMs = 20;
+  static constexpr size_t kForgottenKept = 4096;
 
   Display* dpy_;
   SIZE screen_{0, 0};
@@ -656,9 +775,15 @@ class X11DisplayImpl : public X11Display {
   std::map<HWND, Shown> shown_;         // display thread only
   std::map<XWindow, HWND> byX_;         // display thread only
   std::map<unsigned, Cursor> cursors_;  // display thread only
+  std::set<XWindow> forgotten_;         // display thread only
+  std::deque<XWindow> forgottenOrder_;  // display thread only, oldest first
+  std::atomic<std::thread::id> thread_{};
+  std::mutex errorMutex_;
+  std::set<std::pair<int, int>> reported_;  // error and request codes, under errorMutex_
   std::mutex syncMutex_;                // guards what follows
   std::condition_variable syncDone_;
   unsigned syncAsked_ = 0, syncReached_ = 0;
+  bool lost_ = false;
   std::map<HWND, unsigned> puts_;
 };
 

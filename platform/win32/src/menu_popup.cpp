@@ -3,6 +3,7 @@
 // the chosen command to the owner.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -161,15 +162,45 @@ class MenuWindow : public Control {
 
 HWND g_last_popup = nullptr;
 
+// The press that opened the menu: its release is the end of the same click
+// and chooses nothing, unless the pointer went on to an item meanwhile (a
+// press, a drag to the item and a release there choose it).
+struct OpeningPress {
+  bool left = false, right = false;  // the buttons still held since the menu opened
+  POINT at{0, 0};
+  bool moved = false;
+
+  void Follow(POINT screen) {
+    moved = moved || std::abs(screen.x - at.x) > GetSystemMetrics(SM_CXDOUBLECLK) ||
+            std::abs(screen.y - at.y) > GetSystemMetrics(SM_CYDOUBLECLK);
+  }
+  // Whether the release of `msg`'s button ends the opening click.
+  bool EndsClick(UINT msg) {
+    bool& held = msg == WM_LBUTTONUP ? left : right;
+    bool ends = held && !moved;
+    held = false;
+    return ends;
+  }
+};
+
 // The user's turn on a display: the mouse and keys until a choice or a
-// dismissal.
-void Track(HWND popup, MenuWindow* w) {
+// dismissal. A request to close the window the menu belongs to ends it
+// too; the request is handed back in `closing`, for after the menu.
+void Track(HWND popup, MenuWindow* w, MSG* closing) {
   SetCapture(popup);
+  OpeningPress press;
+  press.left = GetKeyState(VK_LBUTTON) < 0;
+  press.right = GetKeyState(VK_RBUTTON) < 0;
+  GetCursorPos(&press.at);
   MSG m;
   while (!w->done) {
     BOOL got = GetMessageA(&m, nullptr, 0, 0);
     if (got <= 0) {
       if (got == 0) PostQuitMessage(int(m.wParam));
+      break;
+    }
+    if (IsOwnerClose(popup, m)) {
+      *closing = m;
       break;
     }
     if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
@@ -182,11 +213,17 @@ void Track(HWND popup, MenuWindow* w) {
       GetClientRect(popup, &r);
       bool inside = PtInRect(&r, p) != FALSE;
       int i = inside ? w->ItemAt(p) : -1;
+      POINT screen = p;
+      ClientToScreen(popup, &screen);
       switch (m.message) {
-        case WM_MOUSEMOVE: w->SetHot(i); break;
+        case WM_MOUSEMOVE:
+          press.Follow(screen);
+          w->SetHot(i);
+          break;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
-          if (inside) w->Choose(i);
+          press.Follow(screen);
+          if (!press.EndsClick(m.message) && inside) w->Choose(i);
           break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
@@ -253,23 +290,33 @@ WIN32_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND ow
   bool valid;
   std::vector<MenuItem> items = MenuSnapshot(menu, &valid);
   Layout layout = LayOut(items);
-  // Place the menu by the alignment flags, kept on the screen.
+  // Place the menu by the alignment flags, kept on the screen: one that
+  // would run off the right or the bottom opens on the other side of the
+  // point (left of it, above it), as the system's menus do, and is moved
+  // only when it fits on neither side.
   int w = layout.size.cx, h = layout.size.cy;
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   if (flags & TPM_CENTERALIGN) x -= w / 2;
   else if (flags & TPM_RIGHTALIGN) x -= w;
+  else if (x + w > sw && x - w >= 0) x -= w;
   if (flags & TPM_VCENTERALIGN) y -= h / 2;
   else if (flags & TPM_BOTTOMALIGN) y -= h;
-  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  else if (y + h > sh && y - h >= 0) y -= h;
   x = std::max(0, std::min(x, sw - w));
   y = std::max(0, std::min(y, sh - h));
   HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "#32768", "", WS_POPUP, x, y, w, h, owner,
                                nullptr, nullptr, nullptr);
   UINT chosen = 0;
+  MSG closing{};
   if (popup) {
     auto* win = reinterpret_cast<MenuWindow*>(GetWindowLongPtrA(popup, kStateSlot));
     win->menu = menu;
     win->items = items;
     win->layout = layout;
+    // On a display the menu holds the capture from before it shows, so that
+    // the display grabs the pointer for it as it maps it: a click anywhere
+    // from the moment the menu is seen comes to it.
+    if (!Headless()) SetCapture(popup);
     ShowWindow(popup, SW_SHOWNOACTIVATE);
     UpdateWindow(popup);
     if (Headless()) {
@@ -285,12 +332,16 @@ WIN32_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND ow
       ShowWindow(popup, SW_HIDE);
       g_last_popup = popup;
     } else {
-      Track(popup, win);
+      if (!OwnerClosePending(popup)) Track(popup, win, &closing);
       chosen = win->chosen;
       DestroyWindow(popup);
     }
   }
   SendMessageA(owner, WM_EXITMENULOOP, TRUE, 0);
+  if (closing.hwnd) {
+    PostMessageA(closing.hwnd, WM_CLOSE, closing.wParam, closing.lParam);
+    chosen = 0;
+  }
   if (flags & TPM_RETURNCMD) return BOOL(chosen);
   if (chosen && !(flags & TPM_NONOTIFY)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
   return TRUE;
