@@ -150,9 +150,11 @@ void VmPlugInWnd::DispatchFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     // What the world's inlines unpack to is bounded all together, and each
     // unpacked file goes as soon as it has been read.
     VmWorldBudget& budget = m_pView->m_worldBudget;
-    CString world = fileName;
+    CString world = fileName, why;
     uint64_t unpacked = 0;
-    const VmUnpackResult unpack = VmUnpackWorld(fileName, world, budget.UnpackAllowance(), &unpacked);
+    const VmUnpackResult unpack = VmUnpackWorld(fileName, world, budget.UnpackAllowance(), &unpacked, &why);
+    if ((unpack == kVmUnpackFailed || unpack == kVmUnpacked) && !why.IsEmpty())
+      m_pView->NoteInlineUnpack(url, unpack == kVmUnpacked, why);
     // One that did not fit has used up what was left.
     budget.AddUnpacked(unpack == kVmUnpackTooLarge ? budget.UnpackAllowance() : unpacked);
     if (unpack == kVmPlainFile || unpack == kVmUnpacked) {
