@@ -3,8 +3,8 @@
 # tests/data/stress/make_hostile.py and the broken worlds of
 # tests/data/stress/make_worlds.py, one process each, with the address space
 # capped, every world with a temporary folder of its own. Each must end by
-# itself within the time limit, write its picture and leave its temporary
-# folder empty. Prints one line per world and a summary; exits non-zero when
+# itself within the time limit (exit 0, or 1 for a world refused with a box
+# saying why), write its picture and leave its temporary folder empty. Prints one line per world and a summary; exits non-zero when
 # any world failed.
 #
 #   scripts/stress_hostile.sh [BUILD_DIR [OUT_DIR]]
@@ -47,7 +47,10 @@ run_one() {
   left=$(find "$tmp" -mindepth 1 | wc -l)
   [ -s "$out/results/$name.png" ] && picture=yes
   local verdict=ok
-  if [ "$status" -ne 0 ] || [ "$picture" != yes ] || [ "$left" -ne 0 ]; then verdict=FAIL; fi
+  # A world refused with a box saying why exits 1, as palix --help says.
+  local expected=0
+  if grep -Eq 'VR Palix"?: This world (cannot be shown|is too large: unpacked)' "$out/results/$name.log"; then expected=1; fi
+  if [ "$status" -ne "$expected" ] || [ "$picture" != yes ] || [ "$left" -ne 0 ]; then verdict=FAIL; fi
   printf '%s %6.2fs exit=%d picture=%s left=%d %s\n' "$verdict" "$(echo "$end - $start" | bc)" "$status" \
     "$picture" "$left" "$name"
 }
