@@ -400,7 +400,7 @@ int VmUnzip::RunGzipMembers() {
     ReturnBufferedBytes();
     uint8_t t[8];
     if (ReadArchive(t, 8) != 8) {
-      if (m_note.empty()) m_note = "its gzip trailer is missing, so its data could not be checked";
+      if (m_note.empty()) m_note = "its gzip trailer is missing or cut short, so its data could not be checked";
       return kWarning;
     }
     uint32_t crc = t[0] | (t[1] << 8) | (t[2] << 16) | (uint32_t(t[3]) << 24);

@@ -244,7 +244,7 @@ TEST_F(ArchiveNoteTest, AWorldWhoseGzipTrailerAloneIsWrongIsShownAndTheStatusLin
     const char* world;
     const char* why;
   } rows[] = {
-      {"gz_no_trailer.wrl.gz", "its gzip trailer is missing, so its data could not be checked"},
+      {"gz_no_trailer.wrl.gz", "its gzip trailer is missing or cut short, so its data could not be checked"},
       {"gz_bad_crc.wrl.gz", "its gzip trailer's CRC-32 does not match its data"},
       {"gz_bad_isize.wrl.gz", "its gzip trailer's length does not match its data"},
   };
