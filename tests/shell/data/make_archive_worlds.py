@@ -22,6 +22,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "data", "media"))
+sys.dont_write_bytecode = True  # the tests run this: nothing lands in the sources
 from make_archives import BitWriter, Member, deflate_raw, fixed_lit, gzip_member, zip_archive  # noqa: E402
 
 RED, GREEN, BLUE = (1, 0, 0), (0, 1, 0), (0, 0, 1)
