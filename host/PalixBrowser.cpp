@@ -508,6 +508,10 @@ bool PalixBrowser::IsPageReady() const {
   return m_module.InstanceBusy && !m_module.InstanceBusy(&m_instance->npp);
 }
 
+bool PalixBrowser::IsWorldRefused() const {
+  return m_instance && m_module.WorldRefused && m_module.WorldRefused(&m_instance->npp);
+}
+
 bool PalixBrowser::RunUntilSettled(DWORD quietMs, DWORD limitMs) {
   DWORD start = GetTickCount(), lastActivity = start;
   MSG msg;

@@ -57,6 +57,8 @@ class PalixBrowser {
   bool HasPendingStreams() const { return !m_jobs.empty(); }
   // No stream pending and the module reports its instance idle.
   bool IsPageReady() const;
+  // The module says the current instance refused its world.
+  bool IsWorldRefused() const;
   // One line per thing the browser did or was asked: "geturl URL TARGET",
   // "status TEXT", "stream URL TYPE", "missing URL", "replace URL",
   // "cannot show URL", "refused URL".

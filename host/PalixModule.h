@@ -10,6 +10,9 @@
 // The optional export "Palix_IsInstanceBusy" of a module: palix asks it
 // before a snapshot whether the instance is still at work.
 typedef int (*PalixInstanceBusyFunc)(NPP instance);
+// The optional export "Palix_IsWorldRefused": nonzero when the instance
+// refused the world it was given (and said why).
+typedef int (*PalixWorldRefusedFunc)(NPP instance);
 
 class PalixModule {
  public:
@@ -35,6 +38,8 @@ class PalixModule {
   // what it was given. A module without it is taken to be done once its
   // page has been quiet for a while.
   PalixInstanceBusyFunc InstanceBusy = nullptr;
+  // Optional: whether an instance refused its world.
+  PalixWorldRefusedFunc WorldRefused = nullptr;
 
  private:
   void* m_handle = nullptr;

@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "palix: the page did not settle within %u ms\n", options.timeoutMs);
       status = kPalixExitUnsettled;
     }
+    // The module refused the world and said why: it was not shown.
+    if (!g_signal && browser.IsWorldRefused()) status = kPalixExitFailed;
     if (!g_signal && !options.snapshot.empty() && !browser.WriteSnapshot(options.snapshot, error)) {
       std::fprintf(stderr, "palix: %s\n", error.c_str());
       status = kPalixExitFailed;

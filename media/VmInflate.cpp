@@ -34,14 +34,31 @@ constexpr int kLitRoot = 9, kDistRoot = 6, kFixedLitRoot = 7, kFixedDistRoot = 5
 constexpr int kLenLenRoot = 7;
 constexpr unsigned kWindowMask = VmUnzip::kWindowSize - 1;
 
+// What the user is told about deflate data that cannot be decoded; each
+// completes "its compressed data ...".
+const char kFaultCutShort[] = "ends before its last block (the file is cut short)";
+const char kFaultBlockType[] = "is corrupt (a block of the reserved type 3)";
+const char kFaultStoredLength[] = "is corrupt (a stored block's length does not match its check)";
+const char kFaultCodeCount[] = "is corrupt (a block declares more codes than deflate has)";
+const char kFaultCodeTable[] = "is corrupt (a block's code table is invalid)";
+const char kFaultCode[] = "is corrupt (an invalid code)";
+const char kFaultDistance[] = "is corrupt (a copy reaches back before the start of the data)";
+
 }  // namespace
+
+// Records why the data could not be inflated and gives the result.
+int VmUnzip::InflateFault(int result, const char* why) {
+  if (!m_inflateFault) m_inflateFault = why;
+  return result;
+}
 
 int VmUnzip::Inflate() {
   m_wp = 0;
   m_flushed = 0;
+  m_inflateFault = nullptr;
   int last;
   do {
-    if (!NeedBits(3)) return kInfBadData;
+    if (!NeedBits(3)) return InflateFault(kInfBadData, kFaultCutShort);
     last = PeekBits(1);
     int type = (m_bitBuf >> 1) & 3;
     DumpBits(3);
@@ -50,7 +67,7 @@ int VmUnzip::Inflate() {
       case 0: r = InflateStored(); break;
       case 1: r = InflateFixed(); break;
       case 2: r = InflateDynamic(); break;
-      default: r = kInfBadBlock; break;
+      default: r = InflateFault(kInfBadBlock, kFaultBlockType); break;
     }
     if (r != kInfOk) return r;
   } while (!last);
@@ -64,14 +81,14 @@ int VmUnzip::InflateStored() {
   // Format note: a stored block starts at the next byte boundary with LEN
   // and its one's complement NLEN, both 16-bit little-endian.
   DumpBits(m_bitCount & 7);
-  if (!NeedBits(32)) return kInfBadData;
+  if (!NeedBits(32)) return InflateFault(kInfBadData, kFaultCutShort);
   unsigned len = PeekBits(16);
   unsigned nlen = (m_bitBuf >> 16) & 0xFFFF;
   DumpBits(32);
-  if (len != (~nlen & 0xFFFF)) return kInfBadData;
+  if (len != (~nlen & 0xFFFF)) return InflateFault(kInfBadData, kFaultStoredLength);
   while (len) {
     int c = NextAlignedByte();
-    if (c < 0) return kInfBadData;
+    if (c < 0) return InflateFault(kInfBadData, kFaultCutShort);
     m_window[m_wp++] = static_cast<uint8_t>(c);
     len--;
     // Whole runs straight from the input buffer.
@@ -115,23 +132,24 @@ int VmUnzip::InflateFixed() {
 }
 
 int VmUnzip::InflateDynamic() {
-  if (!NeedBits(14)) return kInfBadData;
+  if (!NeedBits(14)) return InflateFault(kInfBadData, kFaultCutShort);
   int nlit = PeekBits(5) + 257;
   int ndist = ((m_bitBuf >> 5) & 0x1F) + 1;
   int nlen = ((m_bitBuf >> 10) & 0xF) + 4;
   DumpBits(14);
-  if (nlit > kMaxLitCodes || ndist > kMaxDistCodes) return kInfBadData;
+  if (nlit > kMaxLitCodes || ndist > kMaxDistCodes) return InflateFault(kInfBadData, kFaultCodeCount);
 
   uint8_t lengths[kMaxLitCodes + kMaxDistCodes] = {};
   for (int i = 0; i < nlen; i++) {
-    if (!NeedBits(3)) return kInfBadData;
+    if (!NeedBits(3)) return InflateFault(kInfBadData, kFaultCutShort);
     lengths[kLengthOrder[i]] = static_cast<uint8_t>(PeekBits(3));
     DumpBits(3);
   }
   VmHuffTable lenTable;
   int r = lenTable.Build(lengths, 19, 19, -1, nullptr, nullptr, kLenLenRoot);
   if (r == kHuffNoMemory) return kInfNoMemory;
-  if (r != kHuffOk || lenTable.Empty()) return r == kHuffOversubscribed ? kInfBadBlock : kInfBadData;
+  if (r != kHuffOk || lenTable.Empty())
+    return InflateFault(r == kHuffOversubscribed ? kInfBadBlock : kInfBadData, kFaultCodeTable);
 
   // Format note: the literal/length and distance lengths form one sequence,
   // so a repeat may run from one into the other.
@@ -141,9 +159,10 @@ int VmUnzip::InflateDynamic() {
   std::fill(lengths, lengths + kMaxLitCodes + kMaxDistCodes, 0);
   int i = 0, prev = 0;
   while (i < total) {
-    NeedBits(7);
+    const bool ended = !NeedBits(7);
     const VmHuffCode& c = codes[m_bitBuf & mask];
-    if (c.op == kHuffInvalid || c.bits > m_bitCount) return kInfBadData;
+    if (c.op == kHuffInvalid || c.bits > m_bitCount)
+      return InflateFault(kInfBadData, ended ? kFaultCutShort : kFaultCode);
     DumpBits(c.bits);
     int sym = c.val, repeat, value;
     if (sym < 16) {
@@ -152,22 +171,23 @@ int VmUnzip::InflateDynamic() {
       continue;
     }
     if (sym == 16) {
-      if (i == 0 || !NeedBits(2)) return kInfBadData;
+      if (i == 0) return InflateFault(kInfBadData, kFaultCodeTable);
+      if (!NeedBits(2)) return InflateFault(kInfBadData, kFaultCutShort);
       repeat = 3 + PeekBits(2);
       DumpBits(2);
       value = prev;
     } else if (sym == 17) {
-      if (!NeedBits(3)) return kInfBadData;
+      if (!NeedBits(3)) return InflateFault(kInfBadData, kFaultCutShort);
       repeat = 3 + PeekBits(3);
       DumpBits(3);
       value = 0;
     } else {
-      if (!NeedBits(7)) return kInfBadData;
+      if (!NeedBits(7)) return InflateFault(kInfBadData, kFaultCutShort);
       repeat = 11 + PeekBits(7);
       DumpBits(7);
       value = 0;
     }
-    if (i + repeat > total) return kInfBadData;
+    if (i + repeat > total) return InflateFault(kInfBadData, kFaultCodeTable);
     while (repeat--) lengths[i++] = static_cast<uint8_t>(value);
     prev = value;
   }
@@ -175,12 +195,12 @@ int VmUnzip::InflateDynamic() {
   VmHuffTable lit, dist;
   r = lit.Build(lengths, nlit, 257, 256, kLengthBase, kLengthExtra, kLitRoot);
   if (r == kHuffNoMemory) return kInfNoMemory;
-  if (r != kHuffOk) return r == kHuffOversubscribed ? kInfBadBlock : kInfBadData;
+  if (r != kHuffOk) return InflateFault(r == kHuffOversubscribed ? kInfBadBlock : kInfBadData, kFaultCodeTable);
   // A block without any literal/length code cannot even end.
-  if (lit.Empty() || lengths[256] == 0) return kInfBadData;
+  if (lit.Empty() || lengths[256] == 0) return InflateFault(kInfBadData, kFaultCodeTable);
   r = dist.Build(lengths + nlit, ndist, 0, -1, kDistBase, kDistExtra, kDistRoot);
   if (r == kHuffNoMemory) return kInfNoMemory;
-  if (r == kHuffOversubscribed) return kInfBadBlock;
+  if (r == kHuffOversubscribed) return InflateFault(kInfBadBlock, kFaultCodeTable);
   return InflateCodes(lit, dist);
 }
 
@@ -198,6 +218,10 @@ int VmUnzip::InflateCodes(const VmHuffTable& lt, const VmHuffTable& dt) {
   const uint8_t* in = m_inPtr;
   int64_t avail = std::min<int64_t>(m_inCount, m_csize);
   int result = kInfOk;
+  // Set once the input has run out: a code that cannot be completed then
+  // means the data was cut short, not that it is corrupt.
+  bool ended = false;
+  auto bad = [&](bool truncated) { return InflateFault(kInfBadData, truncated ? kFaultCutShort : kFaultCode); };
 
   // Hands the local input position back to the object (before any call that
   // reads input or writes output) and takes it up again afterwards.
@@ -241,7 +265,10 @@ int VmUnzip::InflateCodes(const VmHuffTable& lt, const VmHuffTable& dt) {
       sync();
       while (m_bitCount < 56) {
         int c = ReadByte();
-        if (c < 0) break;
+        if (c < 0) {
+          ended = true;
+          break;
+        }
         m_bitBuf |= uint64_t(c) << m_bitCount;
         m_bitCount += 8;
       }
@@ -251,7 +278,7 @@ int VmUnzip::InflateCodes(const VmHuffTable& lt, const VmHuffTable& dt) {
     VmHuffCode c = lcodes[bb & lmask];
     if (c.op & kHuffLink) c = lcodes[c.val + ((bb >> lroot) & ((1u << (c.op & 0xF)) - 1))];
     if (c.bits > bc || c.op == kHuffInvalid) {
-      result = kInfBadData;
+      result = bad(ended);
       break;
     }
     bb >>= c.bits;
@@ -268,7 +295,7 @@ int VmUnzip::InflateCodes(const VmHuffTable& lt, const VmHuffTable& dt) {
 
     int extra = c.op & 0xF;
     if (extra == kInvalidExtra || extra > bc) {
-      result = kInfBadData;
+      result = bad(ended && extra != kInvalidExtra);
       break;
     }
     unsigned len = c.val + unsigned(bb & ((1u << extra) - 1));
@@ -276,20 +303,20 @@ int VmUnzip::InflateCodes(const VmHuffTable& lt, const VmHuffTable& dt) {
     bc -= extra;
 
     if (!dcodes) {  // lengths without any distance code
-      result = kInfBadData;
+      result = InflateFault(kInfBadData, kFaultCodeTable);
       break;
     }
     c = dcodes[bb & dmask];
     if (c.op & kHuffLink) c = dcodes[c.val + ((bb >> droot) & ((1u << (c.op & 0xF)) - 1))];
     if (c.bits > bc || c.op == kHuffInvalid) {
-      result = kInfBadData;
+      result = bad(ended);
       break;
     }
     bb >>= c.bits;
     bc -= c.bits;
     extra = c.op & 0xF;
     if (extra == kInvalidExtra || extra > bc) {
-      result = kInfBadData;
+      result = bad(ended && extra != kInvalidExtra);
       break;
     }
     unsigned dist = c.val + unsigned(bb & ((1u << extra) - 1));
@@ -297,7 +324,7 @@ int VmUnzip::InflateCodes(const VmHuffTable& lt, const VmHuffTable& dt) {
     bc -= extra;
     // A distance may not reach before the first byte of the output.
     if (dist > m_flushed + wp) {
-      result = kInfBadData;
+      result = InflateFault(kInfBadData, kFaultDistance);
       break;
     }
 

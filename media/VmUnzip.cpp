@@ -41,6 +41,19 @@ int64_t VmUnzip::FindEndSignature(std::istream& in, uint64_t size) {
   return -1;
 }
 
+// What a result code means to the user when no step said more.
+const char* VmUnzip::GenericFault(int code) {
+  switch (code) {
+    case kErrMemory: case kErrMemory2: return "there is not enough memory to unpack it";
+    case kErrNoArchive: return "the file cannot be read";
+    case kErrNothing: return "it holds nothing that can be shown";
+    case kErrDiskFull: return "its unpacked copy cannot be written (the disk may be full)";
+    case kErrEndOfArchive: return "the file is cut short";
+    case kErrCreateOutput: return "its unpacked copy cannot be created";
+    default: return "the archive is damaged";
+  }
+}
+
 VmUnzip::VmUnzip() = default;
 VmUnzip::~VmUnzip() = default;
 
@@ -66,20 +79,27 @@ BOOL VmUnzip::Extract(const char* path, DWORD options, const char* targetDir, co
     fs::file_status st = fs::status(p, ec);
     return !ec && fs::exists(st) && !fs::is_directory(st);
   };
+  m_fault.clear();
+  m_note.clear();
   if (!isFile(name)) {
     name += (options & kOptGzip) ? ".gz" : ".zip";
-    if (!isFile(name)) return FALSE;
+    if (!isFile(name)) return Fail(FALSE, "the file cannot be found");
   }
   uint64_t size = fs::file_size(name, ec);
-  if (ec) return FALSE;
+  if (ec) return Fail(FALSE, "the file cannot be read");
   auto in = std::make_unique<std::ifstream>(name, std::ios::binary);
-  if (!*in) return FALSE;
-  return ExtractStream(std::move(in), size, options, targetDir, outputName) == kOk;
+  if (!*in) return Fail(FALSE, "the file cannot be read");
+  const int result = ExtractStream(std::move(in), size, options, targetDir, outputName);
+  if (result > kWarning && m_fault.empty()) Fail(result, GenericFault(result));
+  return result <= kWarning && m_fault.empty();
 }
 
 int VmUnzip::ExtractStream(std::unique_ptr<std::istream> archive, uint64_t size, DWORD options,
                            const char* targetDir, const char* outputName) {
   m_options = options | kOptAllMembers | kOptKeepSpaces;
+  m_fault.clear();
+  m_note.clear();
+  m_textMode = false;
   m_archive = std::move(archive);
   m_archiveSize = size;
   m_targetDir.clear();
@@ -97,7 +117,7 @@ int VmUnzip::ExtractStream(std::unique_ptr<std::istream> archive, uint64_t size,
     m_inBuf.assign(kInBufSize + 4, 0);
     m_textBuf.reserve(kInBufSize + 1);
   } catch (const std::bad_alloc&) {
-    return kErrMemory;
+    return Fail(kErrMemory, "there is not enough memory to unpack it");
   }
   m_inPtr = m_inBuf.data();
   m_inCount = 0;
@@ -270,55 +290,63 @@ void VmUnzip::CloseOutput() {
 
 // ---- gzip -----------------------------------------------------------------
 
-int VmUnzip::RunGzip() {
-  if (!m_archive || !*m_archive) return kErrNoArchive;
+// Reads one member header up to its compressed data; `first` takes the
+// stored name for the output.
+int VmUnzip::ReadGzipHeader(bool first, bool& storedPresent, bool& storedTooLong, std::string& stored) {
+  const std::string header = first ? "its gzip header" : "the header of a later gzip member";
   uint8_t h[10];
-  if (ReadArchive(h, 10) != 10 || h[0] != kGzipMagic0 || h[1] != kGzipMagic1 ||
-      h[2] != kGzipDeflate || (h[3] & kGzReserved))
-    return kErrEndOfArchive;
+  if (ReadArchive(h, 10) != 10) return Fail(kErrEndOfArchive, header + " is cut short");
+  if (h[0] != kGzipMagic0 || h[1] != kGzipMagic1) return Fail(kErrEndOfArchive, header + " is not a gzip header");
+  if (h[2] != kGzipDeflate)
+    return Fail(kErrEndOfArchive, "its data is compressed with method " + std::to_string(h[2]) +
+                                      ", which gzip does not define (only 8, deflate)");
+  if (h[3] & kGzReserved) return Fail(kErrEndOfArchive, header + " sets flags that gzip reserves");
   const uint8_t flags = h[3];
-  m_textMode = (flags & kGzText) != 0;
+  // FTEXT only says the data is probably text: the bytes are written as
+  // they are (the reader takes LF, CR and CR LF line ends alike).
   if (flags & kGzExtra) {
     uint8_t x[2];
-    if (ReadArchive(x, 2) != 2) return kErrEndOfArchive;
-    if (int r = SkipArchive(x[0] | (x[1] << 8)); r > kWarning) return r;
+    if (ReadArchive(x, 2) != 2) return Fail(kErrEndOfArchive, header + " is cut short");
+    if (int r = SkipArchive(x[0] | (x[1] << 8)); r > kWarning) return Fail(r, header + " is cut short");
   }
   // The stored name is read in full but kept only up to the longest path;
   // a longer one cannot name the output.
-  std::string stored;
-  bool storedTooLong = false, storedPresent = false;
-  if (flags & kGzName) {
-    storedPresent = true;
+  for (uint8_t field : {kGzName, kGzComment}) {
+    if (!(flags & field)) continue;
+    const bool keep = first && field == kGzName;
+    if (keep) storedPresent = true;
     for (;;) {
       uint8_t c;
-      if (ReadArchive(&c, 1) != 1) return kErrEndOfArchive;
+      if (ReadArchive(&c, 1) != 1) return Fail(kErrEndOfArchive, header + " is cut short");
       if (c == 0) break;
+      if (!keep) continue;
       if (stored.size() < kMaxPath) stored.push_back(static_cast<char>(c));
       else storedTooLong = true;
     }
   }
-  if (flags & kGzComment) {
-    for (;;) {
-      uint8_t c;
-      if (ReadArchive(&c, 1) != 1) return kErrEndOfArchive;
-      if (c == 0) break;
-    }
-  }
   if (flags & kGzHeaderCrc) {
     uint8_t x[2];
-    if (ReadArchive(x, 2) != 2) return kErrEndOfArchive;
+    if (ReadArchive(x, 2) != 2) return Fail(kErrEndOfArchive, header + " is cut short");
   }
+  return kOk;
+}
+
+int VmUnzip::RunGzip() {
+  if (!m_archive || !*m_archive) return Fail(kErrNoArchive, "the file cannot be read");
+  bool storedPresent = false, storedTooLong = false;
+  std::string stored;
+  if (int r = ReadGzipHeader(true, storedPresent, storedTooLong, stored)) return r;
 
   std::string name;
   if (m_options & kOptOutputName) {
     name = m_outputName;
   } else {
-    if (!storedPresent || storedTooLong) return kErrSevere;
+    if (!storedPresent || storedTooLong) return Fail(kErrSevere, "its gzip header names no usable file");
     size_t cut = stored.find_last_of("/\\");
     name = cut == std::string::npos ? stored : stored.substr(cut + 1);
     // The stored name is only a file name: it may not lead out of the
     // target directory.
-    if (name.empty() || name == "." || name == "..") return kErrSevere;
+    if (name.empty() || name == "." || name == "..") return Fail(kErrSevere, "its gzip header names no usable file");
   }
   std::string path;
   if (m_options & kOptTargetDir) {
@@ -328,35 +356,80 @@ int VmUnzip::RunGzip() {
   } else {
     path = name;
   }
-  if (path.size() > kMaxPath) return kErrSevere;
+  if (path.size() > kMaxPath) return Fail(kErrSevere, "the path of its unpacked copy is too long");
   std::replace(path.begin(), path.end(), '\\', '/');
   m_outputPath = path;
 
-  if (!OpenOutput()) return kErrCreateOutput;
-  m_crc = 0xFFFFFFFFu;
+  if (!OpenOutput()) return Fail(kErrCreateOutput, "its unpacked copy cannot be created");
   m_outTotal = 0;
+  int result = RunGzipMembers();
+  CloseOutput();
+  if (m_writeError) return Fail(kErrDiskFull, "its unpacked copy cannot be written (the disk may be full)");
+  return result;
+}
+
+// Format note: a gzip file may hold several members one after another,
+// which gzip reads as one stream; each member's deflate data ends on a bit
+// boundary and is followed by the CRC-32 and the length (mod 2^32) of that
+// member's data.
+int VmUnzip::RunGzipMembers() {
+  int result = kOk;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      bool unused = false, unusedLong = false;
+      std::string unusedName;
+      if (int r = ReadGzipHeader(false, unused, unusedLong, unusedName)) return r;
+    }
+    m_crc = 0xFFFFFFFFu;
+    const uint64_t memberStart = m_outTotal;
+    m_bitBuf = 0;
+    m_bitCount = 0;
+    m_csize = static_cast<int64_t>(m_archiveSize) - ArchivePosition();
+    int r = Inflate();
+    m_lastMethodResult = r;
+    if (r != 0) {
+      if (m_outputOver) return Fail(kErrArchive, "unpacked, it is larger than the limit");
+      if (m_writeError) return Fail(kErrDiskFull, "its unpacked copy cannot be written (the disk may be full)");
+      if (r == 3) return Fail(kErrMemory, "there is not enough memory to unpack it");
+      return Fail(kErrArchive, std::string("its compressed data ") +
+                                   (m_inflateFault ? m_inflateFault : "is corrupt"));
+    }
+    // The data decoded whole: a trailer that is missing or does not match
+    // is told, and what was decoded is kept.
+    DumpBits(m_bitCount & 7);
+    ReturnBufferedBytes();
+    uint8_t t[8];
+    if (ReadArchive(t, 8) != 8) {
+      if (m_note.empty()) m_note = "its gzip trailer is missing or cut short, so its data could not be checked";
+      return kWarning;
+    }
+    uint32_t crc = t[0] | (t[1] << 8) | (t[2] << 16) | (uint32_t(t[3]) << 24);
+    uint32_t isize = t[4] | (t[5] << 8) | (t[6] << 16) | (uint32_t(t[7]) << 24);
+    if (crc != ~m_crc || isize != static_cast<uint32_t>(m_outTotal - memberStart)) {
+      if (m_note.empty())
+        m_note = crc != ~m_crc ? "its gzip trailer's CRC-32 does not match its data"
+                               : "its gzip trailer's length does not match its data";
+      result = kWarning;
+    }
+    // Another member follows only where its magic does; anything else
+    // after the last member (padding, most often) is ignored, as gzip does.
+    uint8_t next[2];
+    const int64_t at = ArchivePosition();
+    if (ReadArchive(next, 2) != 2 || next[0] != kGzipMagic0 || next[1] != kGzipMagic1) return result;
+    SeekArchive(at);
+  }
+}
+
+void VmUnzip::ReturnBufferedBytes() {
+  const int64_t at = ArchivePosition() - m_bitCount / 8;
   m_bitBuf = 0;
   m_bitCount = 0;
-  m_csize = static_cast<int64_t>(m_archiveSize) - ArchivePosition();
-  int r = Inflate();
-  m_lastMethodResult = r;
-  if (r != 0) return kErrArchive;
+  SeekArchive(at);
+}
 
-  // Format note: the member ends with the CRC-32 and the length (mod 2^32)
-  // of the uncompressed data; the deflate data ends on a bit boundary and
-  // the bit buffer may already hold the trailer's first bytes.
-  DumpBits(m_bitCount & 7);
-  uint8_t t[8];
-  for (int i = 0; i < 8; i++) {
-    int c = NextAlignedByte();
-    if (c < 0) return kErrEndOfArchive;
-    t[i] = static_cast<uint8_t>(c);
-  }
-  uint32_t crc = t[0] | (t[1] << 8) | (t[2] << 16) | (uint32_t(t[3]) << 24);
-  uint32_t isize = t[4] | (t[5] << 8) | (t[6] << 16) | (uint32_t(t[7]) << 24);
-  if (crc != ~m_crc || isize != static_cast<uint32_t>(m_outTotal)) return kErrArchive;
-  CloseOutput();
-  return m_writeError ? kErrDiskFull : kOk;
+int VmUnzip::Fail(int code, const std::string& why) {
+  if (m_fault.empty()) m_fault = why;
+  return code;
 }
 
 // ---- One method over a buffer ---------------------------------------------

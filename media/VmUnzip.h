@@ -3,7 +3,8 @@
 // The viewer shell asks SniffArchiveType what a delivered file is and, for a
 // gzip file or a zip archive, has Extract decompress it into a temporary
 // world file. One object serves one extraction and lives on the caller's
-// stack; every failure is a result code, never a message.
+// stack; every failure is a result code, never a message box: what went
+// wrong is kept as a phrase (FaultText) for the caller to tell the user.
 #pragma once
 
 #include <cstdint>
@@ -72,8 +73,20 @@ public:
 
   static int SniffArchiveType(const char* path);
 
-  // 1 when the archive was extracted without error or warning, else 0.
+  // 1 when the archive was extracted whole: no error, and no warning that
+  // costs data (extra bytes before a zip archive, or members skipped that
+  // this extractor cannot read, still count as extracted). 0 otherwise,
+  // with FaultText saying why.
   BOOL Extract(const char* path, DWORD options, const char* targetDir, const char* outputName);
+
+  // Why the last extraction failed, as a phrase that completes "This world
+  // cannot be shown: " ("its gzip header is cut short"); empty when it did
+  // not fail.
+  const std::string& FaultText() const { return m_fault; }
+  // What was wrong with an archive that was extracted all the same: a gzip
+  // trailer (CRC-32 or length) that does not match the data, which decoded
+  // whole; a phrase like FaultText's, or empty.
+  const std::string& NoteText() const { return m_note; }
 
   // The worker of Extract on an archive already open (a file or memory);
   // returns the worker's result code.
@@ -135,6 +148,12 @@ private:
 
   // Archive input through the 8 KB buffer.
   static int64_t FindEndSignature(std::istream& in, uint64_t size);
+  // Records the first fault of the extraction (later ones follow from it)
+  // and gives the result code.
+  int Fail(int code, const std::string& why);
+  // Whole bytes the bit buffer holds beyond what a method used go back to
+  // the input (a gzip trailer, or the next member, starts there).
+  void ReturnBufferedBytes();
   bool SeekArchive(int64_t position);
   int FillBuffer();
   int ReadArchive(uint8_t* out, unsigned count);  // bytes read (short at the end)
@@ -159,12 +178,23 @@ private:
 
   // gzip (RFC 1952) and zip archives.
   int RunGzip();
+  int ReadGzipHeader(bool first, bool& storedPresent, bool& storedTooLong, std::string& stored);
+  int RunGzipMembers();
   int RunZip();
   int FindEndRecord();
   int WalkDirectory();
+  // Steps 3a to 3f of the walk for one recorded member: its local header,
+  // output name, age test and extraction.
+  int ProcessMember(const MemberInfo& m, const std::string& name, bool first, int& processed);
+  // Why a member cannot be read by this extractor, or empty when it can.
+  static std::string UnsupportedReason(const CentralHeader& c, const std::vector<uint8_t>& extra,
+                                       const std::string& name);
+  static std::string DisplayName(const std::string& name);
+  static const char* GenericFault(int code);
   int ReadCentralHeader(CentralHeader& h);
   int ReadName(uint16_t length, bool lowerCase, bool& cut);
-  int ExtractMember(const MemberInfo& m, const LocalHeader& lh);
+  int ExtractMember(const MemberInfo& m, const LocalHeader& lh, const std::string& name);
+  bool IsZip64(int64_t endPos);
   int MapName(const std::string& given, const std::string& member, bool keepDirs,
               bool volumeLabel, bool nameCut);
   bool SkipByAge(const MemberInfo& m);
@@ -177,6 +207,9 @@ private:
   int InflateFixed();
   int InflateDynamic();
   int InflateCodes(const VmHuffTable& lit, const VmHuffTable& dist);
+  int InflateFault(int result, const char* why);
+  // The fault of a member's method, as a phrase completing "its ... ".
+  std::string MethodFault(int method, int raw) const;
   int Unshrink();
   int Unreduce(int factor, uint64_t usize);
   int Explode(WORD flags, uint64_t csize, uint64_t usize);
@@ -219,6 +252,8 @@ private:
 
   EndRecord m_end;
   std::vector<uint8_t> m_extraField;
+  std::string m_fault, m_note;
+  const char* m_inflateFault = nullptr;  // why Inflate stopped, when it failed
   int m_lastMethodResult = 0;
   uint64_t m_usedCompressed = 0;
 };

@@ -168,10 +168,7 @@ void VmWorldBudget::ReportReached(VmRenderHost* view)
 
 std::string VmWorldBudget::InlineKey(const char* base, const char* name, int depth)
 {
-    // Names are matched as the loader matches URLs: without regard to case.
-    std::string key = std::to_string(depth) + "\n" + (base ? base : "") + "\n" + (name ? name : "");
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return key;
+    // Names are matched as they are spelled: "a.wrl" and "A.wrl" are two
+    // files on this file system.
+    return std::to_string(depth) + "\n" + (base ? base : "") + "\n" + (name ? name : "");
 }

@@ -5,9 +5,10 @@
 # temporary folder of its own, twice: with the address space capped, and
 # without any cap (where Linux refuses no allocation, so only the world's
 # bounds keep its memory in check). Each run must end by itself within the
-# time limit, write its picture, leave its temporary folder empty, and keep
-# its peak resident memory within the bound the README states: 2 GB plus the
-# files it reads (the world, unpacked, and at most 256 MB of inline worlds).
+# time limit (exit 0, or 1 for a world refused with a box saying why), write
+# its picture, leave its temporary folder empty, and keep its peak resident
+# memory within the bound the README states: 2 GB plus the files it reads
+# (the world, unpacked, and at most 256 MB of inline worlds).
 # Prints one line per run and a summary; exits non-zero when any run failed.
 #
 #   scripts/stress_hostile.sh [BUILD_DIR [OUT_DIR]]
@@ -64,7 +65,10 @@ run_one() {
     peak=${peak:-0}
     [ -s "$out/results/$name.png" ] && picture=yes
     local verdict=ok
-    if [ "$status" -ne 0 ] || [ "$picture" != yes ] || [ "$left" -ne 0 ] || [ "$peak" -gt "$bound" ]; then
+    # A world refused with a box saying why exits 1, as palix --help says.
+    local expected=0
+    if grep -Eq 'VR Palix"?: This world (cannot be shown|is too large: unpacked)' "$out/results/$name.log"; then expected=1; fi
+    if [ "$status" -ne "$expected" ] || [ "$picture" != yes ] || [ "$left" -ne 0 ] || [ "$peak" -gt "$bound" ]; then
       verdict=FAIL
     fi
     printf '%s %6.2fs exit=%d picture=%s left=%d peak=%dMB bound=%dMB %s\n' "$verdict" "$(echo "$end - $start" | bc)" \

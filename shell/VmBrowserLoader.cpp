@@ -5,6 +5,7 @@
 #include "shell/VmPlugIn.h"
 #include "shell/VmURL.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -15,10 +16,25 @@ bool IsFileScheme(int scheme) {
   return scheme == kVmSchemeHttp || scheme == kVmSchemeFile || scheme == kVmSchemeFtp || scheme == kVmSchemeGopher;
 }
 
-// URLs match without regard to case, as CString::CompareNoCase compares them.
+void Lower(std::string& s, size_t from, size_t to) {
+  for (size_t i = from; i < to && i < s.size(); ++i) s[i] = (char)std::tolower((unsigned char)s[i]);
+}
+
+// URLs match as they are spelled, except for the scheme and the host, which
+// name the same thing in any case ("FILE://LocalHost/w.wrl" is
+// "file://localhost/w.wrl"). The path is the file system's to tell, and
+// this one tells "a.wrl" from "A.wrl".
 std::string FoldedUrl(LPCSTR url) {
   std::string key = url ? url : "";
-  for (char& c : key) c = (char)std::tolower((unsigned char)c);
+  const size_t colon = key.find(':');
+  if (colon == std::string::npos || colon == 0 || key.find_first_of("/?#") < colon) return key;
+  Lower(key, 0, colon);
+  if (key.compare(colon + 1, 2, "//") != 0) return key;
+  const size_t host = colon + 3;
+  const size_t end = std::min(key.find_first_of("/?#", host), key.size());
+  // A user name before the host keeps its case.
+  const size_t at = key.rfind('@', end - 1);
+  Lower(key, at != std::string::npos && at >= host ? at + 1 : host, end);
   return key;
 }
 
@@ -84,7 +100,8 @@ void VmBrowserLoader::SetStreamMimeType(LPCSTR url, LPCSTR mimeType) {
     Link(e);
   }
   e->mimeType = mimeType ? mimeType : "";
-  // The stream's spelling, which differs from the request's at most in case.
+  // The stream's spelling, which differs from the request's at most in the
+  // case of its scheme and host.
   e->url = url ? url : "";
 }
 

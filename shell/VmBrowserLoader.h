@@ -2,8 +2,8 @@
 // page's own world (textures, inline worlds) and every page it wants shown
 // (an anchor's target, the maker's page) is asked of the browser. One loader
 // per plug-in instance keeps the list of what was asked for, matches the
-// streams the browser opens to it by URL (without regard to case), and hands
-// out the request when its file arrives.
+// streams the browser opens to it by URL (the scheme and host in any case,
+// the rest as spelled), and hands out the request when its file arrives.
 #pragma once
 
 #include <afx.h>

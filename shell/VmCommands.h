@@ -65,5 +65,13 @@ extern const char kVmTextLimitUnpacked[];
 extern const char kVmTextLimitMemory[];
 extern const char kVmTextOutOfMemory[];
 extern const char kVmTextUnpackedTooLarge[];
+// A compressed world or inline world that cannot be unpacked whole, and one
+// that unpacked whole but whose check did not match: each followed by the
+// extractor's reason.
+extern const char kVmTextCannotUnpack[];     // "This world cannot be shown: "
+extern const char kVmTextUnpackedDamaged[];  // "This world is shown as unpacked, but "
+extern const char kVmTextInline[];           // "Inline world "
+extern const char kVmTextInlineCannotUnpack[];  // " is not shown: "
+extern const char kVmTextInlineDamaged[];       // " is shown as unpacked, but "
 extern const char kVmTextHeadlightPercent[];  // "Headlight ( %d%% )"
 extern const char kVmHelpFileName[];        // "NPPalix.hlp"

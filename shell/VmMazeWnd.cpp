@@ -125,8 +125,10 @@ void VmMazeWnd::CancelPendingLoads() {
   }
 }
 
-int VmMazeWnd::LoadScene(const CString& url, const char* file, bool temporary) {
+int VmMazeWnd::LoadScene(const CString& url, const char* file, bool temporary, const CString& note) {
   CancelPendingLoads();
+  // Only the newest load can be attached: the others were just cancelled.
+  m_loadNote = note;
   if (m_renderContext.m_threads && !m_loadDoneEvent) m_loadDoneEvent = ::CreateEventA(NULL, FALSE, FALSE, NULL);
   VmLoadRequest* request = new VmLoadRequest(this, url, file);
   if (temporary) request->m_temporary.path = file;
@@ -192,7 +194,8 @@ VmMazeWnd* VmMazeWnd::SetScene(QvNode* root) {
   // old one draws on it any more).
   m_renderContext.StopJobs();
   m_worldBudget.Reset();
-  m_limitNote.Empty();
+  m_limitNote = m_loadNote;
+  m_loadNote.Empty();
   // Anchor records of the old scene go with its instances.
   ClearAnchorState();
   ScanScene();

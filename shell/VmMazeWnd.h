@@ -56,7 +56,9 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
 
   // World and scene.
   // `temporary`: the file is the load's own (unpacked), deleted once read.
-  int LoadScene(const CString& url, const char* file, bool temporary = false);
+  // `note`: what the status line says about the world once it is shown
+  // (empty for nothing).
+  int LoadScene(const CString& url, const char* file, bool temporary = false, const CString& note = CString());
   VmMazeWnd* SetScene(QvNode* root);
   void ScanScene();
   void StartFetches(const CString& baseURL);
@@ -178,6 +180,8 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   // What the status line says about the attached world's bounds (empty
   // while none stopped its work).
   CString m_limitNote;
+  // The note of the world being loaded, for the status line once it is set.
+  CString m_loadNote;
   VmTypedPtrList<VmLoadRequest> m_pendingLoads;  // owned
   // Loads whose WM_USER+0x195 was already posted when a newer load
   // overtook them: freed when their message comes, or with the view.

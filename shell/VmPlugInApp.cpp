@@ -16,6 +16,11 @@ const char kVmTextLimitUnpacked[] = "Some inline worlds are not shown: together 
 const char kVmTextLimitMemory[] = "Not all of this world is shown: there is not enough memory for some of its files";
 const char kVmTextOutOfMemory[] = "This world is too large: there is not enough memory to show it.";
 const char kVmTextUnpackedTooLarge[] = "This world is too large: unpacked, it takes more than 256 MB.";
+const char kVmTextCannotUnpack[] = "This world cannot be shown: ";
+const char kVmTextUnpackedDamaged[] = "This world is shown as unpacked, but ";
+const char kVmTextInline[] = "Inline world ";
+const char kVmTextInlineCannotUnpack[] = " is not shown: ";
+const char kVmTextInlineDamaged[] = " is shown as unpacked, but ";
 const char kVmTextHeadlightPercent[] = "Headlight ( %d%% )";
 const char kVmHelpFileName[] = "NPPalix.hlp";
 

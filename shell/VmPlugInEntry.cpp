@@ -61,6 +61,14 @@ NP_EXPORT(int) Palix_IsInstanceBusy(NPP instance) {
   return self && self->IsBusy() ? 1 : 0;
 }
 
+// palix asks this once the page has settled: nonzero when the instance
+// refused the world it was given (its box said why), so that palix does not
+// report the world as shown.
+NP_EXPORT(int) Palix_IsWorldRefused(NPP instance) {
+  VmPlugInInstance* self = InstanceOf(instance);
+  return self && self->IsWorldRefused() ? 1 : 0;
+}
+
 NPError NPP_Initialize(void) { return NPERR_NO_ERROR; }
 
 void NPP_Shutdown(void) {}

@@ -3,6 +3,7 @@
 #include <afxwin.h>
 
 #include "shell/VmBrowserLoader.h"
+#include "shell/VmPlugInMazeWnd.h"
 #include "shell/VmPlugInWnd.h"
 #include "shell/VmCommands.h"
 
@@ -85,3 +86,7 @@ void VmPlugInInstance::OnDestroyStream(LPCSTR url, NPReason reason) {
 }
 
 BOOL VmPlugInInstance::IsBusy() const { return m_pWnd && m_pWnd->IsBusy(); }
+
+BOOL VmPlugInInstance::IsWorldRefused() const {
+  return m_pWnd && m_pWnd->GetView() && m_pWnd->GetView()->IsWorldRefused();
+}

@@ -98,12 +98,30 @@ void VmPlugInMazeWnd::OnProgress(int kind) {
 }
 
 int VmPlugInMazeWnd::LoadWorldFile(LPCSTR fileName, LPCSTR url) {
-  CString world = fileName;
-  const VmUnpackResult unpack = VmUnpackWorld(fileName, world, VmWorldBudget::kMaxUnpackedBytes);
-  if (unpack == kVmUnpackTooLarge) AfxMessageBox(kVmTextUnpackedTooLarge, MB_ICONEXCLAMATION | MB_OK);
-  if (unpack == kVmUnpackFailed || unpack == kVmUnpackTooLarge) return 0;
+  CString world = fileName, why;
+  const VmUnpackResult unpack = VmUnpackWorld(fileName, world, VmWorldBudget::kMaxUnpackedBytes, NULL, &why);
+  m_bWorldRefused = unpack == kVmUnpackFailed || unpack == kVmUnpackTooLarge;
+  if (m_bWorldRefused) {
+    const CString text =
+        unpack == kVmUnpackTooLarge ? CString(kVmTextUnpackedTooLarge) : CString(kVmTextCannotUnpack) + why + ".";
+    AfxMessageBox(text, MB_ICONEXCLAMATION | MB_OK);
+    return 0;
+  }
+  // Unpacked whole but not as its trailer says: shown, and the status line
+  // keeps saying what was wrong.
+  const CString note = why.IsEmpty() ? CString() : CString(kVmTextUnpackedDamaged) + why;
   // An unpacked world is the load's own: it goes once it has been read.
-  return LoadScene(url, world, unpack == kVmUnpacked);
+  return LoadScene(url, world, unpack == kVmUnpacked, note);
+}
+
+void VmPlugInMazeWnd::NoteInlineUnpack(LPCSTR url, bool shown, const CString& why) {
+  // The inline's file name is enough to tell which; the URL is the
+  // browser's text, shown as it is.
+  CString name = url ? url : "";
+  const int slash = name.ReverseFind('/');
+  if (slash >= 0) name = name.Mid(slash + 1);
+  m_limitNote = CString(kVmTextInline) + name + (shown ? kVmTextInlineDamaged : kVmTextInlineCannotUnpack) + why;
+  NPN_Status(GetBrowserInstance(), m_limitNote);
 }
 
 void VmPlugInMazeWnd::OnWorldLimit(int limit) {

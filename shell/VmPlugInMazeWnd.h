@@ -25,7 +25,16 @@ class VmPlugInMazeWnd : public VmMazeWnd {
   void OnProgress(int kind) override;
   // The world's URL (the browser's) is the base of every reference in it,
   // also when the file read is an unpacked temporary copy.
+  // A compressed world that cannot be unpacked whole is refused with a box
+  // that says why, and the page stays without a world, as after a read
+  // error.
   int LoadWorldFile(LPCSTR fileName, LPCSTR url);
+  // An inline world that could not be unpacked whole (or that unpacked
+  // whole though its check did not match): the status line says so.
+  void NoteInlineUnpack(LPCSTR url, bool shown, const CString& why);
+  // The last world delivered was refused (a box said why); cleared by the
+  // next one that is read.
+  BOOL IsWorldRefused() const { return m_bWorldRefused; }
   // A bound of the world's budget stopped some of its work: the status line
   // says which.
   void OnWorldLimit(int limit) override;
@@ -39,6 +48,7 @@ class VmPlugInMazeWnd : public VmMazeWnd {
   VmMazeSettings m_settings;
   CToolTipCtrl* m_pToolTip = nullptr;  // owned
   CString m_lastStatus;
+  BOOL m_bWorldRefused = FALSE;
 
  protected:
   afx_msg void OnSetFocus(CWnd* oldWnd);

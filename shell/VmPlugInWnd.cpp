@@ -158,9 +158,11 @@ void VmPlugInWnd::DispatchFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     // bounded all together, and each unpacked file goes as soon as it has
     // been read.
     VmWorldBudget& budget = m_pView->m_worldBudget;
-    CString world = fileName;
+    CString world = fileName, why;
     uint64_t unpacked = 0;
-    VmUnpackResult unpack = VmUnpackWorld(fileName, world, budget.UnpackAllowance(), &unpacked);
+    VmUnpackResult unpack = VmUnpackWorld(fileName, world, budget.UnpackAllowance(), &unpacked, &why);
+    if ((unpack == kVmUnpackFailed || unpack == kVmUnpacked) && !why.IsEmpty())
+      m_pView->NoteInlineUnpack(url, unpack == kVmUnpacked, why);
     if (unpack == kVmPlainFile && requester->m_mimeType == kVmMimeVrml) {
       unpacked = VmFileBytes(fileName);
       if (unpacked > budget.UnpackAllowance()) unpack = kVmUnpackTooLarge;

@@ -14,12 +14,17 @@ constexpr DWORD kZipOptions = 0xE260;
 
 }  // namespace
 
-VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile, uint64_t limit, uint64_t* unpacked) {
+VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile, uint64_t limit, uint64_t* unpacked,
+                             CString* why) {
   if (unpacked) *unpacked = 0;
+  if (why) why->Empty();
   const int kind = VmUnzip::SniffArchiveType(fileName);
   if (kind != VmUnzip::kGzipFile && kind != VmUnzip::kZipArchive) return kVmPlainFile;
   char temp[MAX_PATH];
-  if (!VmMakeTempFileName(temp, NULL, NULL, ".wrl")) return kVmUnpackFailed;
+  if (!VmMakeTempFileName(temp, NULL, NULL, ".wrl")) {
+    if (why) *why = "its unpacked copy cannot be created in the temporary folder";
+    return kVmUnpackFailed;
+  }
   // The file exists from here on: it goes at unload at the latest.
   VmDeleteFileAtExit(temp);
   VmUnzip unzip;
@@ -27,6 +32,7 @@ VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile, uint64_t limit
   if (limit < VmUnzip::kDefaultOutputLimit) unzip.SetOutputLimit(limit);
   const BOOL extracted = unzip.Extract(fileName, kind == VmUnzip::kGzipFile ? kGzipOptions : kZipOptions, NULL, temp);
   if (unpacked) *unpacked = unzip.TotalOutput();
+  if (why) *why = (extracted ? unzip.NoteText() : unzip.FaultText()).c_str();
   if (!extracted) {
     VmDeleteFileNow(temp);
     return unzip.TotalLimitReached() ? kVmUnpackTooLarge : kVmUnpackFailed;

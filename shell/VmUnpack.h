@@ -17,8 +17,13 @@ enum VmUnpackResult { kVmPlainFile, kVmUnpacked, kVmUnpackFailed, kVmUnpackTooLa
 // would unpack to more than `limit` bytes (all members together),
 // kVmUnpackTooLarge; either way the temporary file is gone again and
 // `worldFile` is left alone. `unpacked`, when given, receives the bytes
-// written. The temporary file is listed for deletion at unload as well.
-VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile, uint64_t limit, uint64_t* unpacked = NULL);
+// written. `why`, when given, receives why the file could not be unpacked
+// (kVmUnpackFailed), or what was wrong with one unpacked all the same
+// (kVmUnpacked: a gzip trailer that does not match; empty when nothing
+// was), as a phrase ("its gzip header is cut short"). The temporary file
+// is listed for deletion at unload as well.
+VmUnpackResult VmUnpackWorld(LPCSTR fileName, CString& worldFile, uint64_t limit, uint64_t* unpacked = NULL,
+                             CString* why = NULL);
 
 // The size of a delivered file in bytes (0 when it cannot be opened): a
 // plain inline world counts toward the world's bound as an unpacked one.

@@ -1,5 +1,7 @@
-// Fuzz target for the archive readers: gzip files, zip archives and the raw
-// decompression methods, all in test mode (nothing is written).
+// Fuzz target for the archive readers: gzip files and zip archives (in test
+// mode, and as the viewer unpacks a world, into /dev/null) and the raw
+// decompression methods. Seeds: tests/data/fuzz/media_archive, among them
+// the worlds of tests/shell/data/make_archive_worlds.py (--seeds).
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -16,12 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size--;
   constexpr uint64_t kLimit = 1 << 20;
   if (selector < 2) {
-    VmUnzip z;
-    z.SetOutputLimit(kLimit);
-    auto in = std::make_unique<std::istringstream>(std::string(reinterpret_cast<const char*>(data), size),
-                                                   std::ios::binary);
-    z.ExtractStream(std::move(in), size, VmUnzip::kOptTestOnly | (selector ? VmUnzip::kOptGzip : 0xE260),
-                    nullptr, "unused.wrl");
+    // Once checking every member, once as the viewer unpacks a world (only
+    // the member that becomes the world decoded), written to nowhere.
+    for (DWORD mode : {DWORD(VmUnzip::kOptTestOnly), DWORD(0)}) {
+      VmUnzip z;
+      z.SetOutputLimit(kLimit);
+      z.SetTotalLimit(kLimit);
+      auto in = std::make_unique<std::istringstream>(std::string(reinterpret_cast<const char*>(data), size),
+                                                     std::ios::binary);
+      z.ExtractStream(std::move(in), size, mode | (selector ? VmUnzip::kOptGzip : 0xE260), nullptr,
+                      mode ? "unused.wrl" : "/dev/null");
+      if (z.FaultText().size() > 400 || z.NoteText().size() > 400) __builtin_trap();
+    }
     return 0;
   }
   static const int kMethods[] = {0, 1, 2, 3, 4, 5, 6, 8};

@@ -142,24 +142,30 @@ struct GzipRow {
   BOOL ok;
   const char* expectedFile;
   const char* expectedText;
+  const char* said;  // what FaultText (refused) or NoteText (extracted) says, in part; "" for nothing
 };
 
 TEST(VmUnzipGzip, ExtractsEachHeaderForm) {
   static const GzipRow rows[] = {
-      {"plain.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr},
-      {"name.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr},
-      {"name.wrl.gz", false, "inner.wrl", TRUE, "content.wrl", nullptr},
-      {"extra.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr},
-      {"comment.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr},
-      {"hcrc.wrl.gz", false, "x.wrl", TRUE, "content.wrl", nullptr},
-      {"text.wrl.gz", true, "out.wrl", TRUE, nullptr, "line one\r\nline two\r\nthree\r\nfour\r\n"},
-      {"reserved.wrl.gz", true, "out.wrl", FALSE, nullptr, nullptr},
-      {"badcrc.wrl.gz", true, "out.wrl", FALSE, nullptr, nullptr},
-      {"badsize.wrl.gz", true, "out.wrl", FALSE, nullptr, nullptr},
-      {"truncated.wrl.gz", true, "out.wrl", FALSE, nullptr, nullptr},
-      {"longname.wrl.gz", false, "", FALSE, nullptr, nullptr},
-      {"longname.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr},
-      {"dotdot.wrl.gz", false, "", FALSE, nullptr, nullptr},
+      {"plain.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr, ""},
+      {"name.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr, ""},
+      {"name.wrl.gz", false, "inner.wrl", TRUE, "content.wrl", nullptr, ""},
+      {"extra.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr, ""},
+      {"comment.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr, ""},
+      {"hcrc.wrl.gz", false, "x.wrl", TRUE, "content.wrl", nullptr, ""},
+      // FTEXT changes nothing: the bytes are written as they are.
+      {"text.wrl.gz", true, "out.wrl", TRUE, nullptr, "line one\nline two\r\nthree\rfour\n", ""},
+      // Members one after another read as one stream.
+      {"multi.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr, ""},
+      {"multi.wrl.gz", false, "out.wrl", FALSE, nullptr, nullptr, "names no usable file"},
+      {"reserved.wrl.gz", true, "out.wrl", FALSE, nullptr, nullptr, "its gzip header sets flags that gzip reserves"},
+      // The data decoded whole; only the trailer does not match it.
+      {"badcrc.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr, "trailer's CRC-32 does not match its data"},
+      {"badsize.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr, "trailer's length does not match its data"},
+      {"truncated.wrl.gz", true, "out.wrl", FALSE, nullptr, nullptr, "its compressed data ends before its last block"},
+      {"longname.wrl.gz", false, "", FALSE, nullptr, nullptr, "names no usable file"},
+      {"longname.wrl.gz", true, "out.wrl", TRUE, "content.wrl", nullptr, ""},
+      {"dotdot.wrl.gz", false, "", FALSE, nullptr, nullptr, "names no usable file"},
   };
   for (const GzipRow& row : rows) {
     SCOPED_TRACE(row.fixture);
@@ -171,6 +177,12 @@ TEST(VmUnzipGzip, ExtractsEachHeaderForm) {
                         row.giveOutputName ? nullptr : target.c_str(),
                         row.giveOutputName ? out.c_str() : nullptr);
     EXPECT_EQ(ok, row.ok);
+    const std::string said = ok ? z.NoteText() : z.FaultText();
+    if (*row.said) {
+      EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
     if (row.ok) {
       std::string expected = row.expectedFile ? ReadText(MediaData(row.expectedFile)) : row.expectedText;
       EXPECT_EQ(ReadText(dir.Path(row.writtenName)), expected);
@@ -232,12 +244,61 @@ TEST(VmUnzipZip, ExtractsWithTheShellOptions) {
   }
 }
 
-TEST(VmUnzipZip, ExtractReportsSuccessOnlyForACleanArchive) {
+// Success means the world is whole: bytes in front of the archive and
+// members that cannot be read beside the world cost nothing of it.
+TEST(VmUnzipZip, ExtractReportsSuccessForAWholeWorldAndSaysWhyOtherwise) {
+  struct Row {
+    const char* fixture;
+    BOOL ok;
+    const char* fault;
+  } rows[] = {
+      {"two.zip", TRUE, ""},
+      {"prepended.zip", TRUE, ""},
+      {"mixed.zip", TRUE, ""},
+      {"longname.zip", TRUE, ""},
+      {"badcrc.zip", FALSE, "its member \"c.wrl\" is damaged (its CRC-32 does not match its data)"},
+      {"encrypted.zip", FALSE, "its member \"e.wrl\" is encrypted"},
+      {"method9.zip", FALSE, "its member \"m.wrl\" is compressed with method 9 (Deflate64)"},
+      {"multidisk.zip", FALSE, "spread over several disks"},
+      {"empty.zip", FALSE, "it is an empty zip archive"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    std::string out = dir.Path("world.wrl");
+    VmUnzip z;
+    EXPECT_EQ(z.Extract(MediaData(row.fixture).c_str(), kShellZip, nullptr, out.c_str()), row.ok) << row.fixture;
+    if (*row.fault) {
+      EXPECT_NE(z.FaultText().find(row.fault), std::string::npos) << row.fixture << ": " << z.FaultText();
+    } else {
+      EXPECT_EQ(z.FaultText(), "") << row.fixture;
+      const bool small = row.fixture == std::string("longname.zip");
+      EXPECT_EQ(ReadText(out), small ? "#VRML V1.0 ascii\nCube {}\n" : ReadText(MediaData("content.wrl"))) << row.fixture;
+    }
+  }
+}
+
+// Every member written over the one output file leaves the last in it: only
+// that one is decoded, however many come before it. Test mode still checks
+// them all.
+TEST(VmUnzipZip, OnlyTheMemberThatBecomesTheWorldIsDecoded) {
   ScratchDir dir;
   std::string out = dir.Path("world.wrl");
-  VmUnzip a, b;
-  EXPECT_TRUE(a.Extract(MediaData("two.zip").c_str(), kShellZip, nullptr, out.c_str()));
-  EXPECT_FALSE(b.Extract(MediaData("prepended.zip").c_str(), kShellZip, nullptr, out.c_str()));
+  const std::string path = MediaData("many.zip");
+  for (DWORD options : {kShellZip, kShellZip | VmUnzip::kOptTestOnly}) {
+    size_t decoded = 0;
+    VmUnzip z;
+    z.SetOutputObserver([&](const uint8_t*, size_t n) { decoded += n; });
+    EXPECT_EQ(z.ExtractStream(std::make_unique<std::ifstream>(path, std::ios::binary), fs::file_size(path), options,
+                              nullptr, out.c_str()),
+              0);
+    size_t world = ReadText(MediaData("content.wrl")).size();
+    if (options & VmUnzip::kOptTestOnly) {
+      EXPECT_GT(decoded, world + 300 * 9);
+    } else {
+      EXPECT_EQ(decoded, world);
+      EXPECT_EQ(ReadText(out), ReadText(MediaData("content.wrl")));
+    }
+  }
 }
 
 TEST(VmUnzipZip, EachMethodIntoATargetDirectory) {

@@ -1,5 +1,5 @@
-// The browser loader: requests, stream matching by URL without regard to
-// case, entries of unrequested streams, and what happens to requests whose
+// The browser loader: requests, stream matching by URL (the scheme and host
+// in any case, the path as spelled), entries of unrequested streams, and what happens to requests whose
 // files never come.
 #include <gtest/gtest.h>
 
@@ -83,30 +83,40 @@ TEST_F(LoaderTest, RequestsGoToTheBrowserByKind) {
   EXPECT_EQ(loader.GetEntryCount(), requested);
 }
 
-TEST_F(LoaderTest, StreamsMatchTheirEntriesWithoutRegardToCase) {
+TEST_F(LoaderTest, StreamsMatchTheirEntriesWithTheSchemeAndHostInAnyCase) {
   VmBrowserLoader loader;
   auto* first = new CountedRequest(kVmKindTexture, "A.GIF");
   auto* second = new CountedRequest(kVmKindTexture, "A.GIF");
+  auto* lower = new CountedRequest(kVmKindTexture, "a.gif");
   loader.RequestURL("HTTP://H/A.GIF", first, nullptr, 4);
   loader.RequestURL("HTTP://H/A.GIF", second, nullptr, 4);
-  EXPECT_EQ(loader.GetEntryCount(), 2);
+  loader.RequestURL("http://h/a.gif", lower, nullptr, 4);
+  EXPECT_EQ(loader.GetEntryCount(), 3);
 
-  loader.SetStreamMimeType("http://h/a.gif", "image/gif");
+  // The path tells the files apart: a.gif is not A.GIF.
+  loader.SetStreamMimeType("http://h/a.gif", "image/jpeg");
   CString type;
   VmUrlRequest* taken = nullptr;
-  ASSERT_TRUE(loader.TakeStreamRequest("http://H/a.GIF", type, taken));
-  EXPECT_EQ(taken, first);
-  EXPECT_STREQ((LPCSTR)type, "image/gif");
-  EXPECT_TRUE(loader.RemoveURL("http://h/a.gif")) << "the delivered entry goes first";
-  delete taken;
-
-  loader.SetStreamMimeType("http://h/a.gif", "image/gif");
   ASSERT_TRUE(loader.TakeStreamRequest("http://h/a.gif", type, taken));
-  EXPECT_EQ(taken, second);
+  EXPECT_EQ(taken, lower);
+  EXPECT_STREQ((LPCSTR)type, "image/jpeg");
   delete taken;
   EXPECT_TRUE(loader.RemoveURL("http://h/a.gif"));
+
+  loader.SetStreamMimeType("http://h/A.GIF", "image/gif");
+  ASSERT_TRUE(loader.TakeStreamRequest("http://H/A.GIF", type, taken));
+  EXPECT_EQ(taken, first);
+  EXPECT_STREQ((LPCSTR)type, "image/gif");
+  EXPECT_TRUE(loader.RemoveURL("Http://h/A.GIF")) << "the delivered entry goes first";
+  delete taken;
+
+  loader.SetStreamMimeType("http://h/A.GIF", "image/gif");
+  ASSERT_TRUE(loader.TakeStreamRequest("http://h/A.GIF", type, taken));
+  EXPECT_EQ(taken, second);
+  delete taken;
+  EXPECT_TRUE(loader.RemoveURL("http://h/A.GIF"));
   EXPECT_EQ(loader.GetEntryCount(), 0);
-  EXPECT_FALSE(loader.TakeStreamRequest("http://h/a.gif", type, taken));
+  EXPECT_FALSE(loader.TakeStreamRequest("http://h/A.GIF", type, taken));
   EXPECT_EQ(taken, nullptr);
   EXPECT_TRUE(type.IsEmpty());
 }
@@ -158,8 +168,9 @@ TEST_F(LoaderTest, RequestsWhoseFilesNeverComeAreFreed) {
 
 // A world of thousands of textures: each of many URLs asked for once, and
 // one URL asked for as many times. Streams come in the order asked, each
-// over before the next, in the browser's spelling (another case): each one
-// is matched to its own entry, oldest first, and the list empties.
+// over before the next, in the browser's spelling (the scheme and host in
+// another case): each one is matched to its own entry, oldest first, and
+// the list empties.
 TEST_F(LoaderTest, ThousandsOfEntriesAreEachMatchedToTheirOwnStream) {
   VmBrowserLoader loader;
   constexpr int kEach = 2000;
@@ -173,7 +184,7 @@ TEST_F(LoaderTest, ThousandsOfEntriesAreEachMatchedToTheirOwnStream) {
   }
   EXPECT_EQ(loader.GetEntryCount(), 2 * kEach);
   for (int i = 0; i < kEach; ++i) {
-    const std::string urls[2] = {"http://h/tex" + std::to_string(i) + ".gif", "HTTP://H/SAME.GIF"};
+    const std::string urls[2] = {"http://h/tex" + std::to_string(i) + ".GIF", "HTTP://H/Same.gif"};
     for (int k = 0; k < 2; ++k) {
       loader.SetStreamMimeType(urls[k].c_str(), "image/gif");
       CString type;

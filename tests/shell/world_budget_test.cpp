@@ -135,10 +135,14 @@ TEST_F(WorldBudgetTest, AnInlineNamedOftenIsFetchedAndReadOnceAndSharedByEveryUs
   SettleWithFiles();
   EXPECT_EQ(GetsOf("/inner.wrl"), 1);
   EXPECT_EQ(GetsOf("/leaf.wrl"), 1);
+  // INNER.wrl is another file on this file system (and there is none).
+  EXPECT_EQ(GetsOf("/INNER.wrl"), 1);
   std::vector<QvGroup*> outer;
   QvNodeChildren* top = View()->GetScene()->getChildList();
   for (int i = 0; i < top->getLength(); ++i) outer.push_back(static_cast<QvGroup*>((*top)[i]));
   ASSERT_EQ(outer.size(), 5u);
+  EXPECT_EQ(outer[4]->childCount(), 0);
+  outer.pop_back();
   // Every node naming inner.wrl shows the one tree, which shows one leaf.
   for (QvGroup* node : outer) {
     ASSERT_EQ(node->childCount(), 1);
@@ -151,9 +155,9 @@ TEST_F(WorldBudgetTest, AnInlineNamedOftenIsFetchedAndReadOnceAndSharedByEveryUs
     ASSERT_EQ(leaf->childCount(), 1);
     EXPECT_EQ(leaf->childAt(0), leaves[0]->childAt(0));
   }
-  // Five uses of inner.wrl (the USEd node three times), ten leaves each.
+  // Four uses of inner.wrl (the USEd node three times), ten leaves each.
   QvNode* cube = leaves[0]->childAt(0);
-  EXPECT_EQ(cube->getNodeData()->instances.GetCount(), 50);
+  EXPECT_EQ(cube->getNodeData()->instances.GetCount(), 40);
   EXPECT_EQ(StatusCount(kVmTextLimitInstances), 0);
 }
 

@@ -3,7 +3,8 @@
 // other viewers' nodes, huge and non-finite numbers, bad indices, missing
 // textures and inline worlds, inline cycles, deep nesting, garbage, and the
 // fuzz corpora) and must end normally with its picture written; a world the
-// reader refuses gets its read-error box, which palix echoes.
+// reader refuses gets its read-error box, which palix echoes, and one that
+// cannot be unpacked its box and exit status 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,7 +75,10 @@ TEST(Stress, EveryBrokenWorldGivesAPictureOrAnErrorBox) {
   for (std::thread& t : pool) t.join();
   int boxes = 0;
   for (const Outcome& o : outcomes) {
-    EXPECT_EQ(o.status, 0) << o.world << "\n" << o.output;
+    // A compressed world that cannot be unpacked is refused with a box
+    // saying why, and palix exits 1: it showed no world.
+    const bool refused = o.output.find("This world cannot be shown: ") != std::string::npos;
+    EXPECT_EQ(o.status, refused ? 1 : 0) << o.world << "\n" << o.output;
     EXPECT_TRUE(o.picture) << o.world << ": no picture\n" << o.output;
     boxes += o.errorBox;
   }

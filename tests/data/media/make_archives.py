@@ -84,6 +84,10 @@ def make_gzip():
     write("dotdot.wrl.gz", gzip_member(CONTENT, flags=0x08, name=b"../.."))
     # The same data twice over, so the member names the second copy too.
     write("sniff_both.gz", gzip_member(CONTENT) + zip_archive([Member(b"a.wrl", CONTENT)]))
+    # Two members one after the other (as `cat a.gz b.gz` makes), each with
+    # its own header, and the second with a stored name and FTEXT.
+    half = len(CONTENT) // 2
+    write("multi.wrl.gz", gzip_member(CONTENT[:half]) + gzip_member(CONTENT[half:], flags=0x09, name=b"b.wrl"))
 
 
 # ---- raw deflate streams ------------------------------------------------------
@@ -468,6 +472,10 @@ def make_zip():
         Member(b"sp ace:colon;12", first),
     ]))
     write("longname.zip", zip_archive([Member(b"n" * 300, first)]))
+    # Many members, each of which the next replaces in the one output file,
+    # the world last.
+    write("many.zip", zip_archive([Member(b"m%d.wrl" % i, b"member %d\n" % i) for i in range(300)] +
+                                  [Member(b"world.wrl", second)]))
     write("dirs.zip", zip_archive([Member(b"d1/", b"", method=0), Member(b"d1/d2/f.wrl", first)]))
     # End record across an 8 KB boundary counted from the end of the file.
     body = zip_archive([Member(b"a.wrl", first)])
