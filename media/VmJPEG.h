@@ -41,6 +41,11 @@ public:
   void Decode(LPCSTR path, int flags);
   int GetRowsStored() const { return m_rowsStored; }
 
+  // Real progressive files have about ten scans; each scan of a large image
+  // walks all of its blocks, so a small file of thousands of tiny scans
+  // would cost minutes. Past this many the decode fails.
+  static constexpr int kMaxScans = 1000;
+
 protected:
   void SetDefaultParams();
   void ReadHeader();
@@ -50,8 +55,13 @@ protected:
 private:
   void Run(int flags, std::FILE* file, const BYTE* data, size_t size);
 
+  // Called by the library as it reads the scans of a multi-scan file:
+  // refuses a file past kMaxScans scans.
+  static void LimitScans(j_common_ptr cinfo);
+
   jpeg_decompress_struct m_cinfo;
   VmJPEGErrorMgr m_error;
+  jpeg_progress_mgr m_progress;
   std::FILE* m_file = nullptr;
   int m_firstRow = 1;
   int m_rowsStored = 0;
