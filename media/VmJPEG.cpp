@@ -97,7 +97,16 @@ VmJPEG::VmJPEG() {
 void VmJPEG::LimitScans(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (decompress->input_scan_number > kMaxScans) ERREXIT(cinfo, kTooManyScans);
+  ScanCount* count = static_cast<ScanCount*>(cinfo->progress);
+  // Called many times per scan; a scan is counted when it is first seen,
+  // before its data is decoded.
+  if (decompress->input_scan_number == count->scan) return;
+  count->scan = decompress->input_scan_number;
+  for (int i = 0; i < decompress->comps_in_scan; i++) {
+    const jpeg_component_info* component = decompress->cur_comp_info[i];
+    count->blocks += int64_t(component->width_in_blocks) * component->height_in_blocks;
+  }
+  if (count->scan > kMaxScans || count->blocks > kMaxScanBlocks) ERREXIT(cinfo, kTooManyScans);
 }
 
 VmJPEG::~VmJPEG() {
@@ -148,6 +157,8 @@ void VmJPEG::Run(int flags, std::FILE* file, const BYTE* data, size_t size) {
   m_error.Init();
   m_cinfo.err = &m_error;
   jpeg_create_decompress(&m_cinfo);
+  m_progress.scan = 0;
+  m_progress.blocks = 0;
   m_cinfo.progress = &m_progress;
   if (file) jpeg_stdio_src(&m_cinfo, file);
   else jpeg_mem_src(&m_cinfo, data, static_cast<unsigned long>(size));

@@ -385,18 +385,20 @@ TEST(VmJPEG, AnOversizedProgressiveImageIsRefusedAfterItsHeader) {
                                                            << " KB";
 }
 
-// Each scan of a progressive file walks every block of the image, so a
-// small file of thousands of (repeated) scans would take minutes: past
-// VmJPEG::kMaxScans the decode fails, before any row is stored, from a file
-// and from memory alike.
+// Each scan of a progressive file walks every block of its components, so
+// a small file of thousands of (repeated) scans would take minutes: past
+// VmJPEG::kMaxScans scans, or VmJPEG::kMaxScanBlocks blocks walked, the
+// decode fails, before any row is stored, from a file and from memory alike.
 TEST(VmJPEG, AFileOfMoreScansThanTheBoundIsRefused) {
   static_assert(VmJPEG::kMaxScans == 1000, "the fixtures have 1000 and 1001 scans");
+  static_assert(VmJPEG::kMaxScanBlocks < 520 * 65536, "scan_blocks.jpg walks 520 x 65536 blocks");
   VmJPEG atBound;
   EXPECT_TRUE(atBound.Load(MediaData("scans_1000.jpg").c_str(), 4));
   EXPECT_EQ(atBound.GetWidth(), 24);
   EXPECT_EQ(atBound.GetRowsStored(), 16);
 
   ExpectJpegRefused("scans_1001.jpg", JERR_BAD_PROGRESSION);
+  ExpectJpegRefused("scan_blocks.jpg", JERR_BAD_PROGRESSION);
 }
 
 TEST(VmJPEG, DecodeOfAFileThatCannotBeOpenedThrows59) {

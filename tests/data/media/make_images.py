@@ -310,6 +310,13 @@ def make_jpegs():
     # a repeated scan, and would decode any number of them.
     for name, scans in (("scans_1000.jpg", 1000), ("scans_1001.jpg", 1001)):
         write(name, with_scans(open("progressive.jpg", "rb").read(), scans))
+    # Fewer scans, but of a larger picture: 520 scans of 2048 x 2048 pixels
+    # (65536 blocks each) would walk more than 2^25 blocks.
+    write("flat.pgm", b"P5\n2048 2048\n255\n" + bytes([100]) * (2048 * 2048))
+    subprocess.run(["cjpeg", "-progressive", "-grayscale", "-outfile", "flat.jpg", "flat.pgm"], check=True)
+    write("scan_blocks.jpg", with_scans(open("flat.jpg", "rb").read(), 520))
+    os.remove("flat.pgm")
+    os.remove("flat.jpg")
     full = open("color.jpg", "rb").read()
     # Cut halfway through the scan data.
     sos = full.index(b"\xff\xda")
