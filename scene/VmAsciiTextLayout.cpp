@@ -18,9 +18,9 @@ constexpr float kMaxScaleSteps = 100000.0f;
 constexpr float kMaxPixelHeight = float(VmTextureImage::kMaxSide);
 // Strings may still stretch far (a given width of 1e30, a string of a
 // million characters at the largest pixel height): wider than this many
-// pixels they are not drawn. Twice the bound, and a stretch of up to 2,
-// still fit an int32_t.
-constexpr float kMaxExtent = float(1 << 29);
+// pixels they are not drawn. A centred string twice as wide, stretched by
+// up to 2 into the bitmap, still lies well within an int32_t.
+constexpr float kMaxExtent = float(1 << 28);
 constexpr float kWidthFactorFloor = 0.01f;
 
 }  // namespace

@@ -194,8 +194,8 @@ TEST(AsciiTextLayout, BitmapSizes)
         {{100, 60, 30}, 3, 0, 20, 128, 64, 0, 100},
         {{10000}, 1, 0, 20, 4096, 32, 0, 10000},  // wider than the engine takes: squeezed
         {{0}, 1, 0, 20, 0, 0, 0, 0},              // nothing to draw
-        {{5e8f}, 1, 0, 20, 4096, 32, 0, 500000000},  // still within an integer
-        {{6e8f}, 1, 0, 20, 0, 0, 0, 0},           // wider than that: not drawn
+        {{2.5e8f}, 1, 0, 20, 4096, 32, 0, 250000000},  // far, but drawn
+        {{3e8f}, 1, 0, 20, 0, 0, 0, 0},                // wider than 2^28 pixels: not drawn
         {{1e30f}, 1, 1, 20, 0, 0, 0, 0},
         {{std::numeric_limits<float>::infinity()}, 1, 2, 20, 0, 0, 0, 0},
     };
