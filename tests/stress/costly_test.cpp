@@ -1,9 +1,10 @@
 // palix as a process over worlds whose work once grew far faster than the
-// world or never ended (tests/data/stress/make_costly.py): AsciiText of
-// huge and non-finite sizes, a flat fan of 200,000 triangles at one corner,
-// 40,000 DEF names alike under a weak hash, an unknown node of 300,000
-// fields, a LOD of 100,000 children, a JPEG of 20,000 scans. Each ends by
-// itself with its picture; how fast is bench_growth's to say.
+// world or never ended (tests/data/stress/make_costly.py --small): AsciiText
+// of huge and non-finite sizes, a flat fan of 50,000 triangles at one
+// corner, 10,000 DEF names alike under a weak hash, an unknown node of
+// 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000 scans. Each ends
+// by itself with its picture; how fast is bench_growth's to say (the
+// script's full sizes are for a Release build of palix).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,7 +42,7 @@ TEST(Costly, EveryWorldEndsWithItsPicture) {
   const std::string out = std::string(PALIX_STRESS_OUT) + "_costly";
   fs::remove_all(out);
   fs::create_directories(out + "/settings");
-  const std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_costly.py " + out + "/worlds";
+  const std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_costly.py --small " + out + "/worlds";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   struct World {
     const char* name;

@@ -2,7 +2,7 @@
 """Makes small worlds whose work once grew much faster than the world, or
 never ended:
 
-    make_costly.py OUTDIR
+    make_costly.py OUTDIR [--small]
 
   text_3e9, text_1e30   AsciiText of FontStyle size 3e9 and 1e30 (drawn,
                         squeezed into the largest bitmap)
@@ -19,8 +19,10 @@ never ended:
   scans                 a cube with a 4096 x 4096 progressive JPEG texture of
                         20,000 scans (its last scan repeated; refused)
 
-Every world shows a red cube beside its own content (3 units along x), so its
-picture is never empty. Needs cjpeg (libjpeg-turbo-progs) for the JPEG.
+--small makes the fan, the names, the fields and the LOD a quarter as large
+or less (for the test suite's sanitizer build; the JPEG stays). Every world
+shows a red cube beside its own content (3 units along x), so its picture is
+never empty. Needs cjpeg (libjpeg-turbo-progs) for the JPEG.
 Deterministic output."""
 import math
 import os
@@ -94,17 +96,19 @@ def write(path, data):
 
 
 def main():
-    outdir = sys.argv[1]
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    small = "--small" in sys.argv
+    outdir = args[0]
     os.makedirs(outdir, exist_ok=True)
     worlds = {
         "text_3e9.wrl": text("3e9"),
         "text_1e30.wrl": text("1e30"),
         "text_minus_1e30.wrl": text("-1e30"),
         "text_1e39.wrl": text("1e39"),
-        "fan.wrl": fan(200000),
-        "names_alike.wrl": names_alike(40000),
-        "unknown_fields.wrl": unknown_fields(300000),
-        "lod_children.wrl": lod_children(100000),
+        "fan.wrl": fan(50000 if small else 200000),
+        "names_alike.wrl": names_alike(10000 if small else 40000),
+        "unknown_fields.wrl": unknown_fields(60000 if small else 300000),
+        "lod_children.wrl": lod_children(10000 if small else 100000),
         "scans.wrl": world("Separator { Texture2 { filename \"scans.jpg\" } Cube { } }\n"),
     }
     for name, data in sorted(worlds.items()):
