@@ -18,6 +18,9 @@ namespace {
 constexpr int kTraceShowsAllWarnings = 3;
 constexpr uint16_t kCannotOpenFile = 59;  // the code of a file that cannot be opened
 constexpr int kColorsForIndexed = 8;  // colour count of reference for flags 2
+// The library has no code of its own for a file of too many scans; it is
+// refused as a progression the decoder will not follow.
+constexpr int kTooManyScans = JERR_BAD_PROGRESSION;
 
 // The library calls plain functions; these pass each call to the manager's
 // virtual operation.
@@ -85,7 +88,26 @@ void VmJPEGErrorMgr::EmitMessage(j_common_ptr cinfo, int level) {
 
 // ---- Decoder ------------------------------------------------------------------
 
-VmJPEG::VmJPEG() { std::memset(&m_cinfo, 0, sizeof m_cinfo); }
+VmJPEG::VmJPEG() {
+  std::memset(&m_cinfo, 0, sizeof m_cinfo);
+  std::memset(&m_progress, 0, sizeof m_progress);
+  m_progress.progress_monitor = LimitScans;
+}
+
+void VmJPEG::LimitScans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  ScanCount* count = static_cast<ScanCount*>(cinfo->progress);
+  // Called many times per scan; a scan is counted when it is first seen,
+  // before its data is decoded.
+  if (decompress->input_scan_number == count->scan) return;
+  count->scan = decompress->input_scan_number;
+  for (int i = 0; i < decompress->comps_in_scan; i++) {
+    const jpeg_component_info* component = decompress->cur_comp_info[i];
+    count->blocks += int64_t(component->width_in_blocks) * component->height_in_blocks;
+  }
+  if (count->scan > kMaxScans || count->blocks > kMaxScanBlocks) ERREXIT(cinfo, kTooManyScans);
+}
 
 VmJPEG::~VmJPEG() {
   if (m_file) std::fclose(m_file);
@@ -135,6 +157,9 @@ void VmJPEG::Run(int flags, std::FILE* file, const BYTE* data, size_t size) {
   m_error.Init();
   m_cinfo.err = &m_error;
   jpeg_create_decompress(&m_cinfo);
+  m_progress.scan = 0;
+  m_progress.blocks = 0;
+  m_cinfo.progress = &m_progress;
   if (file) jpeg_stdio_src(&m_cinfo, file);
   else jpeg_mem_src(&m_cinfo, data, static_cast<unsigned long>(size));
   ReadHeader();

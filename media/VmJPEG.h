@@ -41,6 +41,15 @@ public:
   void Decode(LPCSTR path, int flags);
   int GetRowsStored() const { return m_rowsStored; }
 
+  // Real progressive files have about ten scans; each scan walks all the
+  // blocks of the components it carries, so a small file of thousands of
+  // tiny scans would cost minutes. The decode fails past this many scans,
+  // or once the scans begun would walk more blocks than this: some forty
+  // times every block of the largest image a bitmap takes (4096 x 4096,
+  // three full-size components), where real files walk each a few times.
+  static constexpr int kMaxScans = 1000;
+  static constexpr int64_t kMaxScanBlocks = int64_t(1) << 25;
+
 protected:
   void SetDefaultParams();
   void ReadHeader();
@@ -50,8 +59,18 @@ protected:
 private:
   void Run(int flags, std::FILE* file, const BYTE* data, size_t size);
 
+  // Called by the library as it reads the scans of a multi-scan file:
+  // refuses a file past kMaxScans scans or kMaxScanBlocks blocks.
+  static void LimitScans(j_common_ptr cinfo);
+
   jpeg_decompress_struct m_cinfo;
   VmJPEGErrorMgr m_error;
+  // The library's progress record, with what the bound counts.
+  struct ScanCount : jpeg_progress_mgr {
+    int scan;        // the last scan seen
+    int64_t blocks;  // blocks of the scans begun so far
+  };
+  ScanCount m_progress;
   std::FILE* m_file = nullptr;
   int m_firstRow = 1;
   int m_rowsStored = 0;

@@ -13,6 +13,15 @@ constexpr int kBold = 700;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0;
 constexpr float kDefaultSize = 10.0f;
+// Where a string starts, in the bitmap's pixels, as an integer: the layout
+// keeps it far inside one, and a start beyond this (or not a number) is
+// pinned to it; such glyphs fall outside the bitmap either way.
+constexpr float kMaxOffset = float(1 << 30);
+
+int ToOffset(float v)
+{
+    return int(v > kMaxOffset ? kMaxOffset : (v > -kMaxOffset ? v : -kMaxOffset));
+}
 
 const char* FaceFor(int32_t family)
 {
@@ -179,7 +188,7 @@ HBITMAP VmAsciiTextGlyphs::Draw(const VmAsciiTextLayout& l) const
                 placed = total;
             }
         }
-        ExtTextOutA(dc, int(x), int(y), 0, nullptr, str, UINT(length), dx.data());
+        ExtTextOutA(dc, ToOffset(x), ToOffset(y), 0, nullptr, str, UINT(length), dx.data());
     }
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBitmap);

@@ -11,6 +11,16 @@ constexpr int32_t kMinPixelHeight = 20;  // times 2^quality
 // Sizes needing more steps than this to reach the minimum height are not
 // drawn: a size of 1e-9 would otherwise loop for ever in effect.
 constexpr float kMaxScaleSteps = 100000.0f;
+// The text is never laid out at more pixels per line than the bitmap can be
+// high: a larger text is squeezed into it anyway (the glyphs are drawn at
+// the bitmap's height), so a huge size gives the same picture as this one
+// and every pixel value stays far inside an integer.
+constexpr float kMaxPixelHeight = float(VmTextureImage::kMaxSide);
+// Strings may still stretch far (a given width of 1e30, a string of a
+// million characters at the largest pixel height): wider than this many
+// pixels they are not drawn. A centred string twice as wide, stretched by
+// up to 2 into the bitmap, still lies well within an int32_t.
+constexpr float kMaxExtent = float(1 << 28);
 constexpr float kWidthFactorFloor = 0.01f;
 
 }  // namespace
@@ -31,7 +41,14 @@ bool VmAsciiTextLayout::ComputeScale()
     pixelHeight = size * scale;
     if (!(size > 0.0f) || !std::isfinite(size) || minimum / size > kMaxScaleSteps)
         return false;
-    while (int32_t(pixelHeight) < int32_t(minimum)) {
+    if (pixelHeight > kMaxPixelHeight) {
+        scale = kMaxPixelHeight / size;
+        pixelHeight = kMaxPixelHeight;
+        return true;
+    }
+    // The minimum is a whole number, so comparing the height itself is
+    // comparing its truncation.
+    while (pixelHeight < minimum) {
         scale += 1.0f;
         pixelHeight += size;
     }
@@ -42,20 +59,20 @@ bool VmAsciiTextLayout::ComputeBitmap(const std::vector<float>& widths)
 {
     minX = maxX = 0;
     for (float width : widths) {
-        float w = width * scale;
+        const float w = width * scale;
         float x0 = 0.0f;
         if (justification == 1)
             x0 = -(w + 1.0f) / 2.0f;
         else if (justification == 2)
             x0 = -w;
-        if (!std::isfinite(x0) || !std::isfinite(w))
+        if (!(std::fabs(x0) <= kMaxExtent) || !(std::fabs(x0 + w) <= kMaxExtent))
             return false;
         minX = int32_t(std::min(float(minX), x0));
         maxX = int32_t(std::max(float(maxX), x0 + w));
     }
     textWidth = maxX - minX;
     float height = size * float(strings) * spacing * scale;
-    if (!(height > 0.0f) || !std::isfinite(height) || height > float(1 << 30))
+    if (!(height > 0.0f) || !(height <= kMaxExtent))
         return false;
     textHeight = int32_t(height);
     if (textWidth <= 0 || textHeight <= 0)

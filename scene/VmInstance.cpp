@@ -401,10 +401,12 @@ void VmLODInstance::PrepareFrames(VmRenderContext* context)
     m_childFrames = new RLFrame[count > 0 ? count : 1]();
     m_childFrameCount = count;
     int last = m_childFrameCount - 1;
-    int i = 0;
-    POSITION pos = m_children.GetHeadPosition();
+    // Last to first: each frame detached is then the last but one under the
+    // LOD's frame, where the engine finds it at once.
+    int i = last;
+    POSITION pos = m_children.GetTailPosition();
     while (pos) {
-        VmInstance* child = m_children.GetNext(pos);
+        VmInstance* child = m_children.GetPrev(pos);
         // A child without a frame of its own (its GetFrame would be this
         // LOD's frame) is skipped.
         RLFrame frame = child->m_frame;
@@ -414,7 +416,7 @@ void VmLODInstance::PrepareFrames(VmRenderContext* context)
             if (i != last)
                 rl_frame_delete_child(m_frame, frame);
         }
-        ++i;
+        --i;
     }
     m_currentChild = last;
     if (m_frame) {

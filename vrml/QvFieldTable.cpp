@@ -25,6 +25,10 @@ std::string trimmed(const char* text)
     return std::string(text, end);
 }
 
+// More fields than any built-in class has: past this a table looks names up
+// in its map rather than in order.
+constexpr size_t kSearchedFields = 16;
+
 // Guards the one-time filling of class tables and the list of built tables.
 std::mutex gClassTableLock;
 std::vector<std::atomic<QvFieldTable*>*> gBuiltTables;
@@ -43,6 +47,13 @@ void QvFieldTable::appendField(const QvNode* node, const char* name, const QvFie
 {
     ptrdiff_t offset = ptrdiff_t(reinterpret_cast<uintptr_t>(field) - reinterpret_cast<uintptr_t>(node));
     fields.push_back(Entry{QvNameRef(name), offset});
+    if (fields.size() == kSearchedFields + 1) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            byName.emplace(fields[i].name.getEntry(), int32_t(i));
+    } else if (fields.size() > kSearchedFields) {
+        // A name declared twice keeps its first field.
+        byName.emplace(fields.back().name.getEntry(), int32_t(fields.size() - 1));
+    }
 }
 
 QvField* QvFieldTable::getField(const QvNode* node, int32_t i) const
@@ -52,6 +63,10 @@ QvField* QvFieldTable::getField(const QvNode* node, int32_t i) const
 
 QvField* QvFieldTable::findField(const QvNode* node, const QvNameRef& name) const
 {
+    if (fields.size() > kSearchedFields) {
+        auto found = byName.find(name.getEntry());
+        return found != byName.end() ? getField(node, found->second) : nullptr;
+    }
     for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i].name == name)
             return getField(node, int32_t(i));

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "vrml/QvNameRef.h"
@@ -63,6 +64,11 @@ private:
         ptrdiff_t offset;
     };
     std::vector<Entry> fields;
+    // The first field of each name, by its interned entry, once a table has
+    // more fields than a built-in class (an unknown node may declare
+    // hundreds of thousands): a lookup then costs the same however many
+    // there are. Small tables are searched in order.
+    std::unordered_map<const QvNameEntry*, int32_t> byName;
     std::vector<Enum> enums;
 };
 

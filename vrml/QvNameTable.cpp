@@ -71,16 +71,17 @@ NameTable* gTable = nullptr;
 
 uint32_t QvNameTable::hash(const char* text)
 {
-    // Each character, taken as a signed byte, is XORed in at a shift that
-    // advances by 5 and wraps past 24.
-    uint32_t h = 0;
-    int shift = 0;
-    for (const char* p = text; *p; ++p) {
-        int32_t c = static_cast<signed char>(*p);
-        h ^= static_cast<uint32_t>(c) << shift;
-        shift += 5;
-        if (shift > 24)
-            shift -= 24;
+    // FNV-1a: every byte is mixed into all 32 bits, so names that differ
+    // anywhere land in different chains. (A plain XOR of each byte at a
+    // shift that wraps every few characters made whole families of names
+    // alike, such as "n" followed by a 24-character text written twice, and
+    // one chain then held them all.)
+    constexpr uint32_t kOffsetBasis = 2166136261u;
+    constexpr uint32_t kPrime = 16777619u;
+    uint32_t h = kOffsetBasis;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        h ^= *p;
+        h *= kPrime;
     }
     return h;
 }

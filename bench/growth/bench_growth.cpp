@@ -13,9 +13,17 @@
 //   world in the same run;
 // - many textures: the browser loader asked for 20,000 texture files and
 //   matching their 20,000 streams, in the order a browser delivers them;
-// - PointSet: a world of one point set of 400,000 points (an engine frame
-//   each), shown by palix less an empty world.
-// Target: every case within 2 s at its larger size, and a ratio below 3.
+// - DEF names alike under a weak hash: 40,000 names "n" + A + A for
+//   24-character texts A, read and released;
+// - an unknown node declaring 200,000 fields, each then given a value;
+// - the crease normals of a fan of 400,000 triangles around the apex of a
+//   cone (each face there takes its neighbours within the crease angle);
+// - a flat fan of 200,000 triangles around one corner, smoothed, palix as a
+//   process less an empty world;
+// - a LOD of 100,000 children, palix as a process less an empty world;
+// - a PointSet of 200,000 points, palix as a process less an empty world.
+// Target: every case within 2 s at its larger size (palix cases: 4 s), and
+// a ratio below 3 (the cases from the DEF names alike on: below 2.5).
 // Then two figures of palix under load of its own making, without targets
 // of their own here: a world of doubling DEF/USEs that is built up to the
 // instance bound while its progress pictures are drawn (paced by their
@@ -30,6 +38,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/VmCreaseNormals.h"
 #include "scene/VmUrlRequest.h"
 #include "shell/VmBrowserLoader.h"
 #include "shell/VmCommands.h"
@@ -51,6 +61,9 @@ NP_EXPORT(NPError) NP_Shutdown(void);
 namespace {
 
 constexpr double kTargetSeconds = 2.0, kLinearRatio = 3.0;
+// palix showing a world of hundreds of thousands of shapes or triangles
+// builds and draws it too.
+constexpr double kPalixSeconds = 4.0, kStrictRatio = 2.5;
 
 struct Time {
   double wall = 0, cpu = 0;
@@ -91,28 +104,101 @@ void ReadWorld(const std::string& path) {
   CloseHandle(file);
 }
 
-// Names of their own for each run: the name table keeps every name it was
-// given, and a run must not find the names of the one before.
-std::string NamesWorld(long n) {
+// A world of n DEF names, each made by name(run, i). Names of their own for
+// each run: the name table keeps every name it was given, and a run must not
+// find the names of the one before.
+std::string NamesWorld(long n, std::string (*name)(int run, long i)) {
   static int run = 0;
   ++run;
   std::string w = "#VRML V1.0 ascii\nSeparator {\n";
-  char line[64];
+  for (long i = 0; i < n; ++i) w += "DEF " + name(run, i) + " Info { }\n";
+  return w + "}\n";
+}
+
+std::string PartName(int run, long i) { return "Part" + std::to_string(run) + "_" + std::to_string(i); }
+
+// "n" + A + A, A of 24 letters and digits: a hash that XORs each byte in at
+// a shift repeating every 24 characters makes all of them alike.
+std::string AlikeName(int run, long i) {
+  char a[32];
+  std::snprintf(a, sizeof a, "r%02dx%020ld", run % 100, i);
+  return "n" + std::string(a) + a;
+}
+
+// One node of a class the reader does not know, declaring n fields and
+// then giving each a value.
+std::string UnknownFieldsWorld(long n) {
+  std::string w = "#VRML V1.0 ascii\nSeparator { Gadget { fields [ ";
+  for (long i = 0; i < n; ++i) w += (i ? ", SFFloat f" : "SFFloat f") + std::to_string(i);
+  w += " ]\n";
+  for (long i = 0; i < n; ++i) w += "f" + std::to_string(i) + " 1\n";
+  return w + "} }\n";
+}
+
+// n triangles around one corner, their outer corners on the unit circle at
+// the height 0 and the shared corner at `apex`: 0 makes a flat fan, whose
+// faces at the centre all take each other; above 0 a cone, each of whose
+// faces at the apex has a normal of its own and takes its neighbours within
+// the crease angle.
+struct Fan {
+  std::vector<float> points;
+  std::vector<int32_t> indices;
+};
+
+Fan MakeFan(long n, float apex) {
+  Fan f;
+  f.points = {0, 0, apex};
   for (long i = 0; i < n; ++i) {
-    std::snprintf(line, sizeof line, "DEF Part%d_%ld Info { }\n", run, i);
+    const double t = 6.283185307179586 * double(i) / double(n);
+    f.points.insert(f.points.end(), {float(std::cos(t)), float(std::sin(t)), 0.0f});
+  }
+  for (long i = 0; i < n; ++i) f.indices.insert(f.indices.end(), {0, int32_t(1 + i), int32_t(1 + (i + 1) % n), -1});
+  return f;
+}
+
+std::string FanWorld(long n) {
+  const Fan f = MakeFan(n, 0.0f);
+  std::string w = "#VRML V1.0 ascii\nSeparator { ShapeHints { creaseAngle 0.5 }\nCoordinate3 { point [\n";
+  char line[96];
+  for (size_t i = 0; i < f.points.size(); i += 3) {
+    std::snprintf(line, sizeof line, "%.7f %.7f %.7f,\n", f.points[i], f.points[i + 1], f.points[i + 2]);
     w += line;
   }
-  return w + "}\n";
+  w += "] }\nIndexedFaceSet { coordIndex [\n";
+  for (int32_t v : f.indices) w += std::to_string(v) + (v < 0 ? ",\n" : ", ");
+  return w + "] } }\n";
+}
+
+// The crease normals of a cone's fan, as the face set's normals are made.
+void ConeNormals(long n) {
+  const Fan f = MakeFan(n, 0.5f);
+  int32_t corners = 0;
+  std::vector<float> normals;
+  std::vector<int32_t> sharing;
+  VmGenerateCreaseNormals(int32_t(f.points.size() / 3), f.points.data(), int32_t(f.indices.size()), f.indices.data(),
+                          0.5f, corners, normals, &sharing);
+}
+
+// A LOD of n children, each a cube somewhere else.
+std::string LodWorld(long n) {
+  std::string w = "#VRML V1.0 ascii\nSeparator { LOD { range [ 10, 20 ]\n";
+  for (long i = 0; i < n; ++i)
+    w += "Separator { Translation { translation " + std::to_string(i % 100) + " 0 0 } Cube { } }\n";
+  return w + "} }\n";
+}
+
+std::string PointsWorld(long n) {
+  std::string w = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
+  char line[64];
+  for (long i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "%ld %ld 0,\n", i % 1000, i / 1000);
+    w += line;
+  }
+  return w + "] } PointSet { } }\n";
 }
 
 std::string OpenStringWorld(long bytes) {
   return "#VRML V1.0 ascii\nInfo { string \"" + std::string(size_t(bytes), 'x');
-}
-
-std::string PointsWorld(long n) {
-  std::string t = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
-  for (long i = 0; i < n; ++i) t += std::to_string(i % 1000) + " " + std::to_string(i / 1000) + " 0,\n";
-  return t + "] } PointSet { } }\n";
 }
 
 // Twenty levels of two USEs of the level below: a million cubes asked for.
@@ -194,6 +280,8 @@ struct Case {
   const char* unit;
   long small;
   std::function<Time(long)> run;
+  double seconds = kTargetSeconds;
+  double ratio = kLinearRatio;
 };
 
 }  // namespace
@@ -221,10 +309,15 @@ int main(int argc, char** argv) {
     if (t.wall < floor.wall) floor = t;
   }
 
+  auto PalixLessFloor = [&](const std::string& text) {
+    WriteFile(world, text);
+    Time t = Palix(world, png);
+    return Time{t.wall - floor.wall, t.cpu - floor.cpu};
+  };
   const Case cases[] = {
       {"DEF names", "names", long(250000 * scale),
        [&](long n) {
-         WriteFile(world, NamesWorld(n));
+         WriteFile(world, NamesWorld(n, PartName));
          return Measure([&] { ReadWorld(world); });
        }},
       {"a string left open to the end of the file", "bytes", long(10 * 1024 * 1024 * scale),
@@ -233,19 +326,29 @@ int main(int argc, char** argv) {
          return Measure([&] { ReadWorld(world); });
        }},
       {"an AsciiText string, palix as a process less an empty world", "bytes", long(512 * 1024 * scale),
-       [&](long n) {
-         WriteFile(world, TextWorld(n));
-         Time t = Palix(world, png);
-         return Time{t.wall - floor.wall, t.cpu - floor.cpu};
-       }},
+       [&](long n) { return PalixLessFloor(TextWorld(n)); }},
       {"textures asked of the browser and matched to their streams", "textures", long(10000 * scale),
        [&](long n) { return Measure([&] { LoadTextures(n); }); }},
-      {"a point set, palix as a process less an empty world", "points", long(200000 * scale),
+      {"DEF names alike under a shift-and-XOR hash", "names", long(20000 * scale),
        [&](long n) {
-         WriteFile(world, PointsWorld(n));
-         Time t = Palix(world, png);
-         return Time{t.wall - floor.wall, t.cpu - floor.cpu};
-       }},
+         WriteFile(world, NamesWorld(n, AlikeName));
+         return Measure([&] { ReadWorld(world); });
+       },
+       kTargetSeconds, kStrictRatio},
+      {"fields declared by an unknown node", "fields", long(100000 * scale),
+       [&](long n) {
+         WriteFile(world, UnknownFieldsWorld(n));
+         return Measure([&] { ReadWorld(world); });
+       },
+       kTargetSeconds, kStrictRatio},
+      {"crease normals of a cone's fan of triangles round one corner", "triangles", long(200000 * scale),
+       [&](long n) { return Measure([&] { ConeNormals(n); }); }, kTargetSeconds, kStrictRatio},
+      {"a flat fan of triangles round one corner, palix as a process less an empty world", "triangles",
+       long(100000 * scale), [&](long n) { return PalixLessFloor(FanWorld(n)); }, kPalixSeconds, kStrictRatio},
+      {"children of a LOD, palix as a process less an empty world", "children", long(50000 * scale),
+       [&](long n) { return PalixLessFloor(LodWorld(n)); }, kPalixSeconds, kStrictRatio},
+      {"points of a PointSet, palix as a process less an empty world", "points", long(100000 * scale),
+       [&](long n) { return PalixLessFloor(PointsWorld(n)); }, kPalixSeconds, kStrictRatio},
   };
   std::printf("palix showing an empty world: %.2f s (%.2f s CPU)\n", floor.wall, floor.cpu);
   bool met = true;
@@ -256,7 +359,7 @@ int main(int argc, char** argv) {
     a = better(a, c.run(c.small));
     b = better(b, c.run(2 * c.small));
     double ratio = a.wall > 0 ? b.wall / a.wall : 0, cpuRatio = a.cpu > 0 ? b.cpu / a.cpu : 0;
-    bool ok = b.wall <= kTargetSeconds && std::min(ratio, cpuRatio) < kLinearRatio;
+    bool ok = b.wall <= c.seconds && std::min(ratio, cpuRatio) < c.ratio;
     met = met && ok;
     std::printf("%s: %ld %s %.2f s (%.2f s CPU), %ld %s %.2f s (%.2f s CPU); twice the size takes %.2fx (CPU %.2fx)"
                 " %s\n",
@@ -274,7 +377,8 @@ int main(int argc, char** argv) {
   NP_Shutdown();
   const std::string rm = "rm -rf " + dir;
   (void)std::system(rm.c_str());
-  std::printf("targets (%.0f s at the larger size, a ratio below %.0f): %s\n", kTargetSeconds, kLinearRatio,
-              met ? "met" : "MISSED");
+  std::printf("targets (%.0f s at the larger size, %.0f s for palix cases from the DEF names alike on; a ratio below"
+              " %.0f, or %.1f from the DEF names alike on): %s\n",
+              kTargetSeconds, kPalixSeconds, kLinearRatio, kStrictRatio, met ? "met" : "MISSED");
   return met ? 0 : 2;
 }

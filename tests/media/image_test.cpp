@@ -348,6 +348,28 @@ TEST(VmJPEG, FailuresReturn0) {
   EXPECT_EQ(cut.GetWidth(), 24);
 }
 
+// A file refused before any row is stored: Decode throws the library's
+// code, Load and LoadMemory return 0, and each leaves the default image.
+void ExpectJpegRefused(const char* file, int code) {
+  SCOPED_TRACE(file);
+  VmJPEG jpeg;
+  try {
+    jpeg.Decode(MediaData(file).c_str(), 4);
+    ADD_FAILURE() << "decoded";
+  } catch (const VmJPEGEx& e) {
+    EXPECT_EQ(e.GetCode(), code);
+  }
+  EXPECT_EQ(jpeg.GetRowsStored(), 0);
+  ExpectDefaultImage(jpeg);
+  VmJPEG loaded;
+  EXPECT_FALSE(loaded.Load(MediaData(file).c_str(), 4));
+  ExpectDefaultImage(loaded);
+  const std::vector<uint8_t> bytes = ReadBytes(MediaData(file));
+  VmJPEG inMemory;
+  EXPECT_FALSE(inMemory.LoadMemory(bytes.data(), bytes.size(), 4));
+  ExpectDefaultImage(inMemory);
+}
+
 // A progressive file whose frame header claims 65500 x 65500 pixels: the
 // library would keep the coefficients of the whole image (8 GB) from the
 // start of decompression. The size is refused as soon as the header is read,
@@ -356,24 +378,27 @@ TEST(VmJPEG, FailuresReturn0) {
 TEST(VmJPEG, AnOversizedProgressiveImageIsRefusedAfterItsHeader) {
   struct rusage before {};
   getrusage(RUSAGE_SELF, &before);
-  VmJPEG jpeg;
-  try {
-    jpeg.Decode(MediaData("progressive_huge.jpg").c_str(), 4);
-    ADD_FAILURE() << "decoded";
-  } catch (const VmJPEGEx& e) {
-    EXPECT_EQ(e.GetCode(), JERR_IMAGE_TOO_BIG);
-  }
-  ExpectDefaultImage(jpeg);
-  VmJPEG again;
-  EXPECT_FALSE(again.Load(MediaData("progressive_huge.jpg").c_str(), 4));
-  ExpectDefaultImage(again);
-  const std::vector<uint8_t> bytes = ReadBytes(MediaData("progressive_huge.jpg"));
-  VmJPEG inMemory;
-  EXPECT_FALSE(inMemory.LoadMemory(bytes.data(), bytes.size(), 4));
+  ExpectJpegRefused("progressive_huge.jpg", JERR_IMAGE_TOO_BIG);
   struct rusage after {};
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by " << after.ru_maxrss - before.ru_maxrss
                                                            << " KB";
+}
+
+// Each scan of a progressive file walks every block of its components, so
+// a small file of thousands of (repeated) scans would take minutes: past
+// VmJPEG::kMaxScans scans, or VmJPEG::kMaxScanBlocks blocks walked, the
+// decode fails, before any row is stored, from a file and from memory alike.
+TEST(VmJPEG, AFileOfMoreScansThanTheBoundIsRefused) {
+  static_assert(VmJPEG::kMaxScans == 1000, "the fixtures have 1000 and 1001 scans");
+  static_assert(VmJPEG::kMaxScanBlocks < 520 * 65536, "scan_blocks.jpg walks 520 x 65536 blocks");
+  VmJPEG atBound;
+  EXPECT_TRUE(atBound.Load(MediaData("scans_1000.jpg").c_str(), 4));
+  EXPECT_EQ(atBound.GetWidth(), 24);
+  EXPECT_EQ(atBound.GetRowsStored(), 16);
+
+  ExpectJpegRefused("scans_1001.jpg", JERR_BAD_PROGRESSION);
+  ExpectJpegRefused("scan_blocks.jpg", JERR_BAD_PROGRESSION);
 }
 
 TEST(VmJPEG, DecodeOfAFileThatCannotBeOpenedThrows59) {

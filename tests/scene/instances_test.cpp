@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "SceneHost.h"
 
@@ -90,6 +92,30 @@ TEST(Instances, LodShowsOneChildFrameAtATime)
     PlaceCamera(host, 0, 0, 50);
     host.Render();
     EXPECT_EQ(ChildFrames(lod->m_frame), std::vector<RLFrame>{c});
+}
+
+// Many children: the build detaches all but the last (last to first), and
+// each child shows in its turn with the frame of its own instance.
+TEST(Instances, LodOfManyChildrenShowsEachInItsTurn)
+{
+    constexpr int kChildren = 3000;
+    std::string ranges, children;
+    for (int i = 0; i < kChildren; ++i) {
+        ranges += std::to_string(i + 1) + (i + 1 < kChildren ? ", " : "");
+        children += "DEF Child" + std::to_string(i) + " Separator { Cube { } }\n";
+    }
+    SceneHost host(16, 16);
+    ASSERT_TRUE(host.LoadText("Separator { DEF Lod LOD { range [ " + ranges + " ] " + children + "} }"));
+    VmLODInstance* lod = InstanceOf<VmLODInstance>("Lod");
+    ASSERT_NE(lod, nullptr);
+    ASSERT_EQ(lod->GetChildCount(), kChildren);
+    auto frameOf = [](int i) { return InstanceOf(("Child" + std::to_string(i)).c_str())->m_frame; };
+    EXPECT_EQ(ChildFrames(lod->m_frame), std::vector<RLFrame>{frameOf(kChildren - 1)});
+    for (int i : {0, 5, 1234, 2998, 17}) {
+        PlaceCamera(host, 0, 0, float(i) + 0.5f);
+        host.Render();
+        EXPECT_EQ(ChildFrames(lod->m_frame), std::vector<RLFrame>{frameOf(i)}) << "child " << i;
+    }
 }
 
 struct SwitchRow {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,11 @@ TEST(AsciiTextLayout, ScaleByQuality)
         {10, 0, true, 2, 20}, {10, 2, true, 8, 80}, {10, 1, true, 4, 40}, {30, 0, true, 1, 30},
         {10, 7, true, 8, 80},  // quality clamped to 2
         {0, 0, false, 1, 0},   {-3, 1, false, 2, -6}, {1e-9f, 0, false, 1, 1e-9f},
+        // Never more pixels per line than the largest bitmap is high.
+        {2048, 1, true, 2, 4096}, {3000, 1, true, 4096.0f / 3000, 4096}, {3e9f, 2, true, 4096.0f / 3e9f, 4096},
+        {1e30f, 0, true, 4096.0f / 1e30f, 4096}, {-1e30f, 1, false, 0, 0},
+        {std::numeric_limits<float>::infinity(), 1, false, 0, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 1, false, 0, 0},
     };
     for (const Row& r : rows) {
         VmAsciiTextLayout l;
@@ -188,6 +194,10 @@ TEST(AsciiTextLayout, BitmapSizes)
         {{100, 60, 30}, 3, 0, 20, 128, 64, 0, 100},
         {{10000}, 1, 0, 20, 4096, 32, 0, 10000},  // wider than the engine takes: squeezed
         {{0}, 1, 0, 20, 0, 0, 0, 0},              // nothing to draw
+        {{2.5e8f}, 1, 0, 20, 4096, 32, 0, 250000000},  // far, but drawn
+        {{3e8f}, 1, 0, 20, 0, 0, 0, 0},                // wider than 2^28 pixels: not drawn
+        {{1e30f}, 1, 1, 20, 0, 0, 0, 0},
+        {{std::numeric_limits<float>::infinity()}, 1, 2, 20, 0, 0, 0, 0},
     };
     for (const Row& r : rows) {
         VmAsciiTextLayout l;

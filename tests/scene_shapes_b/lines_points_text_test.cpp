@@ -1,6 +1,9 @@
 // Line sets, point sets and AsciiText in real worlds, read back as pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -132,9 +135,36 @@ TEST(AsciiTextPicture, KeepsItsGlyphTextureWhenATexture2Arrives)
     EXPECT_EQ(host.Pixels(), before);
 }
 
+// Huge sizes are laid out at the largest bitmap's height and drawn: the
+// quad is as large as the text, and it shows its glyph (scaled down to the
+// camera's view).
+TEST(AsciiTextPicture, HugeSizesAreDrawnAtTheLargestBitmap)
+{
+    for (float size : {5e3f, 3e9f, 1e30f}) {
+        SceneHost host(128, 128);
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Scale { scaleFactor %.9g %.9g %.9g } FontStyle { size %.9g } AsciiText { string \"W\" }",
+                      1.0 / size, 1.0 / size, 1.0 / size, double(size));
+        ASSERT_TRUE(host.LoadText(World(text)));
+        host.Render();
+        host.Save("asciitext_size_" + std::to_string(int(std::log10(size))));
+        std::vector<VmAsciiTextShape*> shapes;
+        shapesb::FindShapes(host.m_rootInstance, shapes);
+        ASSERT_EQ(shapes.size(), 1u);
+        EXPECT_NE(shapes[0]->m_mesh, 0) << size;
+        VmBBox box;
+        ASSERT_EQ(shapes[0]->GetBoundingBox(&box), 1) << size;
+        EXPECT_FLOAT_EQ(box.m_max[1], size);
+        EXPECT_GT(box.m_max[0], 0.3f * size);
+        EXPECT_LT(box.m_max[0], 3.0f * size);
+        EXPECT_GT(LitPixels(host), 20) << size;
+    }
+}
+
 TEST(AsciiTextPicture, SizesThatDrawNothing)
 {
-    for (const char* size : {"0", "-2", "1e-12"}) {
+    for (const char* size : {"0", "-2", "1e-12", "-1e30", "1e39"}) {
         SceneHost host(32, 32);
         ASSERT_TRUE(host.LoadText(World(std::string("FontStyle { size ") + size + " } AsciiText { string \"A\" }")));
         host.Render();

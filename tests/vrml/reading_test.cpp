@@ -2,6 +2,9 @@
 // nodes, field syntax.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "vrml_test_util.h"
 
 using namespace vrmltest;
@@ -195,6 +198,69 @@ TEST(UnknownNodes, FieldsOfEveryTypeAndUndeclaredEnumerations)
         "e ANYTHING m ( ONE | TWO ) i 1 1 1 0x7f ms [ \"a\", b ] }");
     ASSERT_TRUE(r.ok) << (r.reports.empty() ? "" : r.reports[0]);
     EXPECT_EQ(static_cast<QvUnknownNode*>(r.root)->getFieldTable()->getNumFields(), 14);
+}
+
+// Past a handful of fields a table finds names through a map; the fields
+// read the same on either side of that, a name declared twice keeps its
+// first field, and a word that names no declared field still ends the
+// fields and begins the children.
+TEST(UnknownNodes, ManyDeclaredFieldsEachTakeTheirValue)
+{
+    for (int count : {3, 14, 15, 40, 5000}) {  // 14 + 2 fields searched in order, 15 + 2 by the map
+        std::string body = "Gadget { fields [ SFLong twice";
+        for (int i = 0; i < count; ++i)
+            body += ", SFLong f" + std::to_string(i);
+        body += ", SFFloat twice ]";
+        for (int i = count - 1; i >= 0; i -= 2)
+            body += " f" + std::to_string(i) + " " + std::to_string(3 * i);
+        body += " twice 7 Cube { } }";
+        ReadResult r = readBody(body);
+        ASSERT_TRUE(r.ok) << count << ": " << (r.reports.empty() ? "" : r.reports[0]);
+        auto* u = static_cast<QvUnknownNode*>(r.root);
+        QvFieldTable* t = u->getFieldTable();
+        ASSERT_EQ(t->getNumFields(), count + 2) << count;
+        for (int i = 0; i < count; ++i) {
+            auto* f = static_cast<QvSFLong*>(t->findField(u, QvNameRef(("f" + std::to_string(i)).c_str())));
+            ASSERT_EQ(f, t->getField(u, i + 1)) << count << ", field " << i;
+            const bool given = (count - 1 - i) % 2 == 0;
+            EXPECT_EQ(f->isDefault(), !given) << count << ", field " << i;
+            if (given) {
+                EXPECT_EQ(f->value, 3 * i) << count << ", field " << i;
+            }
+        }
+        EXPECT_EQ(t->findField(u, QvNameRef("twice")), t->getField(u, 0)) << count;
+        EXPECT_EQ(static_cast<QvSFLong*>(t->getField(u, 0))->value, 7) << count;
+        EXPECT_EQ(t->findField(u, QvNameRef("Cube")), nullptr) << count;
+        ASSERT_EQ(u->childCount(), 1) << count;
+        EXPECT_EQ(typeOf(u->childAt(0)), QV_CUBE) << count;
+    }
+}
+
+// "n" + A + A for any 24-character A: names a shift-and-XOR hash made alike.
+// Each is its own name, and each USE finds its own node.
+TEST(DefUse, NamesOnceAlikeUnderTheHashStayApart)
+{
+    constexpr int kNames = 3000;
+    std::string body = "Separator {\n";
+    auto name = [](int i) {
+        char a[32];
+        std::snprintf(a, sizeof a, "A%023d", i);
+        return "n" + std::string(a) + a;
+    };
+    for (int i = 0; i < kNames; ++i)
+        body += "DEF " + name(i) + " Info { string \"" + std::to_string(i) + "\" }\n";
+    for (int i = kNames - 1; i >= 0; --i)
+        body += "USE " + name(i) + "\n";
+    ReadResult r = readBody(body + "}\n");
+    ASSERT_TRUE(r.ok) << (r.reports.empty() ? "" : r.reports[0]);
+    QvGroup* root = group(r.root);
+    ASSERT_EQ(root->childCount(), 2 * kNames);
+    for (int i = 0; i < kNames; ++i) {
+        QvNode* used = root->childAt(2 * kNames - 1 - i);
+        ASSERT_EQ(used, root->childAt(i)) << name(i);
+        EXPECT_STREQ(used->nodeName().getString(), name(i).c_str());
+        EXPECT_STREQ(static_cast<QvInfo*>(used)->string.value.getString(), std::to_string(i).c_str());
+    }
 }
 
 TEST(Fields, BuiltInNodeIgnoresAFieldsDescription)

@@ -128,14 +128,14 @@ TEST(QvNameRef, InterningGivesOneEntryPerText)
 
 TEST(QvNameRef, SameHashDifferentTexts)
 {
-    // "ab" hashes to 'a' ^ ('b' << 5); flipping bit 5 of the first character
-    // and bit 0 of the second gives "Ac" with the same hash.
-    ASSERT_EQ(QvNameTable::hash("ab"), QvNameTable::hash("Ac"));
-    QvNameRef a("ab"), b("Ac");
+    // "costarring" and "liquid" are a known pair of 32-bit FNV-1a alike.
+    ASSERT_EQ(QvNameTable::hash("costarring"), QvNameTable::hash("liquid"));
+    QvNameRef a("costarring"), b("liquid");
     EXPECT_NE(a, b);
-    EXPECT_STREQ(a.getString(), "ab");
-    EXPECT_STREQ(b.getString(), "Ac");
-    EXPECT_EQ(QvNameRef("Ac"), b);
+    EXPECT_STREQ(a.getString(), "costarring");
+    EXPECT_STREQ(b.getString(), "liquid");
+    EXPECT_EQ(QvNameRef("liquid"), b);
+    EXPECT_EQ(QvNameRef("costarring"), a);
 }
 
 TEST(QvNameRef, LongNameStoredOnItsOwn)
@@ -149,13 +149,21 @@ TEST(QvNameRef, LongNameStoredOnItsOwn)
     EXPECT_STREQ(small2.getString(), "smallNameAfterLong");
 }
 
-TEST(QvNameTable, Hash)
+TEST(QvNameTable, HashMixesEveryByte)
 {
-    EXPECT_EQ(QvNameTable::hash(""), 0u);
-    EXPECT_EQ(QvNameTable::hash("a"), uint32_t('a'));
-    EXPECT_EQ(QvNameTable::hash("ab"), uint32_t('a') ^ (uint32_t('b') << 5));
-    // Bytes above 0x7F count as negative, sign-extended.
-    EXPECT_EQ(QvNameTable::hash("\xff"), 0xFFFFFFFFu);
+    // 32-bit FNV-1a, bytes taken unsigned.
+    const struct {
+        const char* text;
+        uint32_t hash;
+    } cases[] = {{"", 0x811C9DC5u}, {"a", 0xE40C292Cu}, {"ab", 0x4D2505CAu}, {"\xff", 0x7A0B824Eu}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QvNameTable::hash(c.text), c.hash) << '"' << c.text << '"';
+    // Names that the old shift-and-XOR hash made alike: "n" followed by any
+    // 24-character text twice, and a flipped bit 5 of one character against
+    // bit 0 of the next.
+    const std::string a(24, 'a'), b = "bcdefghijklmnopqrstuvwxy";
+    EXPECT_NE(QvNameTable::hash(("n" + a + a).c_str()), QvNameTable::hash(("n" + b + b).c_str()));
+    EXPECT_NE(QvNameTable::hash("ab"), QvNameTable::hash("Ac"));
 }
 
 TEST(QvHashTable, InsertReplaceFindClear)

@@ -19,8 +19,7 @@ static void Unlink(Frame* child) {
   if (!child->parent) return;
   AddBelow(child->parent, -child->visuals_below, -child->moves_below);
   Changed();
-  auto& sib = child->parent->children;
-  sib.erase(std::remove(sib.begin(), sib.end(), child), sib.end());
+  RemoveFromSiblings(child);
   child->parent = nullptr;
 }
 

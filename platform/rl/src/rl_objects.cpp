@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace rl {
 
@@ -90,6 +91,12 @@ void AddBelow(Frame* frame, int visuals, int moves) {
   }
 }
 
+void RemoveFromSiblings(Frame* frame) {
+  auto& siblings = frame->parent->children;
+  auto at = std::find(siblings.rbegin(), siblings.rend(), frame);
+  if (at != siblings.rend()) siblings.erase(std::next(at).base());
+}
+
 void Hold(Object* object) { ++object->holders; }
 
 void Release(Object* object) {
@@ -132,8 +139,7 @@ static void FreeFrame(Frame* f) {
   for (Light* l : lights) Release(l);
   if (f->parent) {  // only reached when the frame was destroyed while held
     AddBelow(f->parent, -f->visuals_below, -f->moves_below);
-    auto& sib = f->parent->children;
-    sib.erase(std::remove(sib.begin(), sib.end(), f), sib.end());
+    RemoveFromSiblings(f);
     f->parent = nullptr;
   }
 }

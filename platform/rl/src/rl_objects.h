@@ -312,6 +312,10 @@ FaceRef GetFace(RLFace handle, RLError* err = nullptr);
 void Changed();
 // Adds to the counts below of a frame and of all its ancestors.
 void AddBelow(Frame* frame, int visuals, int moves);
+// Takes a frame out of its parent's list of children (where it stands once).
+// The list is searched from its end, so detaching the children of a frame
+// last to first costs one step each, not a pass over the whole list.
+void RemoveFromSiblings(Frame* frame);
 
 RLObject Register(Object* object);
 void Hold(Object* object);

@@ -202,16 +202,35 @@ bool FontFace::Open(const std::string& file, int index, const LOGFONTA& lf) {
   return true;
 }
 
+// Loads a character's glyph (hinted as it is drawn) into the face's slot;
+// false when the face has no such glyph.
+static bool LoadGlyph(FT_Face face, unsigned char ch, bool antialiased) {
+  FT_UInt index = FT_Get_Char_Index(face, ToUnicode(ch));
+  FT_Int32 flags = FT_LOAD_DEFAULT | (antialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  return FT_Load_Glyph(face, index, flags) == 0;
+}
+
+static int AdvanceOf(FT_GlyphSlot slot) { return static_cast<int>((slot->advance.x + 32) >> 6); }
+
+int FontFace::Advance(unsigned char ch) {
+  auto rendered = glyphs_.find(ch);
+  if (rendered != glyphs_.end()) return rendered->second.advance;
+  auto known = advances_.find(ch);
+  if (known != advances_.end()) return known->second;
+  FT_Face face = static_cast<FT_Face>(face_);
+  int advance = LoadGlyph(face, ch, antialiased_) ? AdvanceOf(face->glyph) : 0;
+  advances_[ch] = advance;
+  return advance;
+}
+
 const Glyph& FontFace::GlyphFor(unsigned char ch) {
   auto it = glyphs_.find(ch);
   if (it != glyphs_.end()) return it->second;
   Glyph& g = glyphs_[ch];
   FT_Face face = static_cast<FT_Face>(face_);
-  FT_UInt index = FT_Get_Char_Index(face, ToUnicode(ch));
-  FT_Int32 flags = FT_LOAD_DEFAULT | (antialiased_ ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
-  if (FT_Load_Glyph(face, index, flags) != 0) return g;
+  if (!LoadGlyph(face, ch, antialiased_)) return g;
   FT_GlyphSlot slot = face->glyph;
-  g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  g.advance = AdvanceOf(slot);
   if (FT_Render_Glyph(slot, antialiased_ ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return g;
   const FT_Bitmap& b = slot->bitmap;
   g.left = slot->bitmap_left;

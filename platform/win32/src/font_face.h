@@ -32,7 +32,10 @@ class FontFace {
   const TEXTMETRICA& Metrics() const { return metrics_; }
   const std::string& FaceName() const { return faceName_; }
   const Glyph& GlyphFor(unsigned char ch);
-  int Advance(unsigned char ch) { return GlyphFor(ch).advance; }
+  // The advance alone: the glyph is loaded but not rendered, so asking for
+  // the widths of all 256 characters of a font 2000 pixels high costs no
+  // bitmaps.
+  int Advance(unsigned char ch);
   bool Antialiased() const { return antialiased_; }
   int UnderlinePosition() const { return underlinePos_; }   // below the baseline
   int UnderlineThickness() const { return underlineThick_; }
@@ -48,6 +51,7 @@ class FontFace {
   bool antialiased_ = false;
   int underlinePos_ = 1, underlineThick_ = 1, strikePos_ = 3;
   std::map<unsigned char, Glyph> glyphs_;
+  std::map<unsigned char, int> advances_;  // of characters not rendered yet
 };
 
 }  // namespace palix

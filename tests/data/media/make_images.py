@@ -270,6 +270,18 @@ def with_frame_size(data, width, height):
     return data[:i + 5] + struct.pack(">HH", height, width) + data[i + 9:]
 
 
+def with_scans(data, count):
+    # Scans start at SOS markers (FF DA); the last one runs to the EOI marker.
+    starts = []
+    i = data.index(b"\xff\xda")
+    while i >= 0:
+        starts.append(i)
+        i = data.find(b"\xff\xda", i + 2)
+    last = data[starts[-1]:-2]
+    assert data[-2:] == b"\xff\xd9" and count >= len(starts)
+    return data[:-2] + last * (count - len(starts)) + data[-2:]
+
+
 def make_jpegs():
     w, h = 24, 16
     ppm = b"P6\n%d %d\n255\n" % (w, h) + bytes(
@@ -293,6 +305,18 @@ def make_jpegs():
     subprocess.run(["cjpeg", "-quality", "90", "-progressive", "-outfile", "progressive.jpg", "src.ppm"], check=True)
     subprocess.run(["djpeg", "-dct", "float", "-outfile", "progressive_float.ppm", "progressive.jpg"], check=True)
     write("progressive_huge.jpg", with_frame_size(open("progressive.jpg", "rb").read(), 65500, 65500))
+    # The progressive file with its last scan repeated, to 1000 scans in all
+    # (the most a file may have) and to 1001: the library only warns about
+    # a repeated scan, and would decode any number of them.
+    for name, scans in (("scans_1000.jpg", 1000), ("scans_1001.jpg", 1001)):
+        write(name, with_scans(open("progressive.jpg", "rb").read(), scans))
+    # Fewer scans, but of a larger picture: 520 scans of 2048 x 2048 pixels
+    # (65536 blocks each) would walk more than 2^25 blocks.
+    write("flat.pgm", b"P5\n2048 2048\n255\n" + bytes([100]) * (2048 * 2048))
+    subprocess.run(["cjpeg", "-progressive", "-grayscale", "-outfile", "flat.jpg", "flat.pgm"], check=True)
+    write("scan_blocks.jpg", with_scans(open("flat.jpg", "rb").read(), 520))
+    os.remove("flat.pgm")
+    os.remove("flat.jpg")
     full = open("color.jpg", "rb").read()
     # Cut halfway through the scan data.
     sos = full.index(b"\xff\xda")

@@ -1,0 +1,84 @@
+// palix as a process over worlds whose work once grew far faster than the
+// world or never ended (tests/data/stress/make_costly.py --small): AsciiText
+// of huge and non-finite sizes, a flat fan of 50,000 triangles at one
+// corner, 10,000 DEF names alike under a weak hash, an unknown node of
+// 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000 scans. Each ends
+// by itself with its picture; how fast is bench_growth's to say (the
+// script's full sizes are for a Release build of palix).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../host/png_read.h"
+#include "../host/run_command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Counts {
+  size_t red = 0;  // the cube every world shows beside its content
+  size_t lit = 0;  // anything but the black background
+};
+
+Counts CountPixels(const std::string& png) {
+  unsigned width = 0, height = 0;
+  const std::vector<png_byte> rgb = ReadPngRgb(png, width, height);
+  Counts c;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+    c.red += r > 120 && g < 60 && b < 60;
+    c.lit += r > 40 || g > 40 || b > 40;
+  }
+  return c;
+}
+
+TEST(Costly, EveryWorldEndsWithItsPicture) {
+  const std::string out = std::string(PALIX_STRESS_OUT) + "_costly";
+  fs::remove_all(out);
+  fs::create_directories(out + "/settings");
+  const std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_costly.py --small " + out + "/worlds";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  struct World {
+    const char* name;
+    bool cubeShown;  // false: the world's own content covers the cube or dwarfs it
+  };
+  const World worlds[] = {
+      {"text_3e9.wrl", false},        {"text_1e30.wrl", false},    {"text_minus_1e30.wrl", true},
+      {"text_1e39.wrl", true},        {"fan.wrl", true},           {"names_alike.wrl", true},
+      {"unknown_fields.wrl", true},   {"lod_children.wrl", true},  {"scans.wrl", true},
+  };
+  const size_t n = sizeof worlds / sizeof worlds[0];
+  std::vector<CommandRun> runs(n);
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < 3; ++t)
+    pool.emplace_back([&] {
+      for (size_t i = next++; i < n; i = next++) {
+        const std::string png = out + "/" + worlds[i].name + ".png";
+        // timeout ends a hang: a run that needs it has failed.
+        runs[i] = RunCommand("XDG_CONFIG_HOME=" + out + "/settings PALIX_ECHO_MESSAGES=1 timeout -k 10 300 " PALIX_PROGRAM
+                             " --headless --timeout 280000 --size 96x96 --module " PALIX_MODULE " --snapshot " + png +
+                                 " " + out + "/worlds/" + worlds[i].name,
+                             4000);
+      }
+    });
+  for (std::thread& t : pool) t.join();
+  for (size_t i = 0; i < n; ++i) {
+    const std::string name = worlds[i].name, png = out + "/" + name + ".png";
+    EXPECT_EQ(runs[i].status, 0) << name << "\n" << runs[i].output;
+    ASSERT_TRUE(fs::exists(png)) << name << ": no picture\n" << runs[i].output;
+    const Counts c = CountPixels(png);
+    EXPECT_GT(c.lit, 50u) << name << ": an empty picture";
+    if (worlds[i].cubeShown) {
+      EXPECT_GT(c.red, 20u) << name << ": the red cube is not shown";
+    }
+  }
+}
+
+}  // namespace
