@@ -38,10 +38,33 @@ bool SameOrOpposite(const RLVector& a, const RLVector& b) {
   return (a.x == b.x && a.y == b.y && a.z == b.z) || (a.x == -b.x && a.y == -b.y && a.z == -b.z);
 }
 
+// Whether a polygon lies in one plane and turns one way at every corner:
+// then a fan from any corner covers the same pixels. The fans of a bent or
+// concave polygon from two corners are different surfaces.
+bool FlatAndConvex(const Mesh& m, const FaceData& f) {
+  const size_t c = f.corners.size();
+  const Vec3 n = FaceNormal(m, f);
+  if (Length(n) == 0) return false;  // no area, or a bow tie whose halves cancel
+  auto at = [&](size_t i) {
+    const Vertex& v = m.vertices[f.corners[i % c].vertex];
+    return Vec3{v.x, v.y, v.z};
+  };
+  constexpr double kSlack = 1e-5;
+  const Vec3 p0 = at(0);
+  for (size_t i = 0; i < c; ++i) {
+    const Vec3 a = at(i), b = at(i + 1), d = at(i + 2);
+    const Vec3 ab = b - a, bd = d - b;
+    if (std::fabs(Dot(a - p0, n)) > kSlack * (Length(a - p0) + Length(ab))) return false;
+    if (Dot(Cross(ab, bd), n) < -kSlack * Length(ab) * Length(bd)) return false;
+  }
+  return true;
+}
+
 // A polygon of more than three corners is drawn as a fan from its first
 // corner, so a face and its reversed copy are split along different
 // diagonals, and what is interpolated across the face differs between the
-// two. They share one drawing where the corners differ in nothing else than
+// two. They share one drawing where the polygon is flat and convex (both
+// fans cover the same pixels) and the corners differ in nothing else than
 // their places: the same normal and colour at every corner and, where a
 // texture is on, texture coordinates that follow the positions linearly (a
 // parallelogram on a parallelogram). Only light that changes along the face
@@ -57,7 +80,7 @@ bool SplitsAlike(const Mesh& m, const FaceData& f) {
     const RLVector& n = m.normals[k[i].normal];
     if (n.x != n0.x || n.y != n0.y || n.z != n0.z || CornerColor(m, f, k[i]) != color) return false;
   }
-  if (!m.texture) return true;
+  if (!m.texture) return FlatAndConvex(m, f);
   if (c != 4) return false;
   const Vertex* v[4];
   for (int i = 0; i < 4; ++i) v[i] = &m.vertices[k[i].vertex];
@@ -149,6 +172,11 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
     g.highlight[0] = front_only ? -intensity : intensity;
     g.highlight[1] = material ? material->power : 0;
     out.vertices.push_back(g);
+    // Every GPU vertex gets its entries, shared or not, so that the tables
+    // stay in step with the vertices: a vertex's number less `base` is its
+    // place in them.
+    next_.push_back(-1);
+    shared_.push_back({-1, color, material, front_only});
     return uint32_t(out.vertices.size() - 1);
   };
 
@@ -166,7 +194,9 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
       uint32_t color = CornerColor(m, f, k);
       bool zero = n.x == 0 && n.y == 0 && n.z == 0;
       if (zero) {
-        // No normal given: light the face by its own plane.
+        // No normal given: light the face by its own plane. Such a vertex
+        // is the face's own: it is never linked for sharing (its entry's
+        // normal, -1, matches no corner).
         if (!geometric_done) geometric = FaceNormal(m, f), geometric_done = true;
         return make(v, geometric, color, f.material, front_only);
       }
@@ -176,9 +206,10 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
           return base + uint32_t(s);
       }
       uint32_t index = make(v, ToVec(n), color, f.material, front_only);
-      next_.push_back(head_[k.vertex]);
-      head_[k.vertex] = int32_t(index - base);
-      shared_.push_back({k.normal, color, f.material, front_only});
+      const int32_t s = int32_t(index - base);
+      shared_[s].normal = k.normal;
+      next_[s] = head_[k.vertex];
+      head_[k.vertex] = s;
       return index;
     };
     if (IsLine(f)) {
