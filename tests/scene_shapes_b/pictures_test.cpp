@@ -2,7 +2,9 @@
 // headless window, read back as pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,4 +149,61 @@ TEST(TexturePicture, PixelsOutliveTheNodeWhileAMeshDrawsThem)
     host.ClearScene();
     host.Render();
     EXPECT_EQ(host.Pixels(), before);
+}
+
+namespace {
+
+// A sphere lit only from the side away from the camera, a little to one
+// side: the camera sees the unlit half but for a rim, on the side of the
+// light, where the surface starts to turn toward it.
+struct BackLight {
+    const char* name;
+    const char* camera;
+    const char* light;
+    bool litOnTheLeft;  // of the picture
+};
+
+const BackLight kBackLights[] = {
+    // Seen from the front (+z), the light travelling forward and to the
+    // right: it comes from behind on the left.
+    {"directional light from behind", "PerspectiveCamera { position 0 0 4 }",
+     "DirectionalLight { direction 1 0 1 }", true},
+    // Seen from behind (-z), a point light in front, on the right of the
+    // world: the left of the camera's picture.
+    {"point light in front, seen from behind",
+     "PerspectiveCamera { position 0 0 -4 orientation 0 1 0 3.14159265 }",
+     "PointLight { location 2.5 0 2.5 }", true},
+    {"point light in front on the left, seen from behind",
+     "PerspectiveCamera { position 0 0 -4 orientation 0 1 0 3.14159265 }",
+     "PointLight { location -2.5 0 2.5 }", false},
+};
+
+}  // namespace
+
+// A sphere's normals point outward, and its faces are seen from outside
+// only: where the light does not reach the half the camera sees, no part
+// of the outline is lit on the far side from the light.
+TEST(SpherePicture, LitFromBehindOnlyAlongTheRimTowardTheLight)
+{
+    constexpr int kSide = 128;
+    for (const BackLight& row : kBackLights) {
+        SceneHost host(kSide, kSide);
+        host.m_settingsRecord.m_headlightOn = 0;
+        ASSERT_TRUE(host.LoadText(std::string("#VRML V1.0 ascii\nSeparator {\n") + row.camera + "\n" + row.light +
+                                  "\nMaterial { ambientColor 0 0 0 diffuseColor 0.8 0.8 0.8 }\nSphere { }\n}\n"));
+        host.Render();
+        host.Save(std::string("sphere_lit_from_behind_") + (row.litOnTheLeft ? "left" : "right") +
+                  (std::strstr(row.camera, "-4") ? "_behind" : "_front"));
+        // The brightest pixel of each half of the picture.
+        uint32_t brightest[2] = {0, 0};
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                uint32_t& b = brightest[x < kSide / 2 ? 0 : 1];
+                b = std::max(b, (host.Pixel(x, y) >> 8) & 0xFF);
+            }
+        const uint32_t lit = brightest[row.litOnTheLeft ? 0 : 1], dark = brightest[row.litOnTheLeft ? 1 : 0];
+        EXPECT_GT(lit, 40u) << row.name << ": the rim toward the light";
+        EXPECT_EQ(dark, 0u) << row.name << ": the rim away from the light";
+        EXPECT_EQ(host.Pixel(kSide / 2, kSide / 2), 0u) << row.name << ": the middle faces away from the light";
+    }
 }

@@ -152,16 +152,22 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
   shared_.clear();
   Mat4 normal_place = Mat4::Identity();
   if (place) Inverse(*place, normal_place);
+  // Normals go through the inverse transpose: n'_j = sum_i inverse[j][i] n_i.
+  auto placed = [&](Vec3 n) -> Vec3 {
+    if (!place) return n;
+    const auto& a = normal_place.m;
+    return {a[0][0] * n.x + a[0][1] * n.y + a[0][2] * n.z, a[1][0] * n.x + a[1][1] * n.y + a[1][2] * n.z,
+            a[2][0] * n.x + a[2][1] * n.y + a[2][2] * n.z};
+  };
+  // A mirroring place turns the faces' windings round.
+  const double winding = place && Determinant3(*place) < 0 ? -1 : 1;
 
+  // `n` is placed already.
   auto make = [&](const Vertex& v, Vec3 n, uint32_t color, const Material* material, bool front_only) {
     GpuVertex g;
     if (place) {
       Vec3 p = TransformPoint(*place, {v.x, v.y, v.z});
       g.pos[0] = float(p.x), g.pos[1] = float(p.y), g.pos[2] = float(p.z);
-      // Normals go through the inverse transpose: n'_j = sum_i inverse[j][i] n_i.
-      const auto& a = normal_place.m;
-      n = {a[0][0] * n.x + a[0][1] * n.y + a[0][2] * n.z, a[1][0] * n.x + a[1][1] * n.y + a[1][2] * n.z,
-           a[2][0] * n.x + a[2][1] * n.y + a[2][2] * n.z};
     } else {
       g.pos[0] = v.x, g.pos[1] = v.y, g.pos[2] = v.z;
     }
@@ -176,7 +182,7 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
     // stay in step with the vertices: a vertex's number less `base` is its
     // place in them.
     next_.push_back(-1);
-    shared_.push_back({-1, color, material, front_only});
+    shared_.push_back({-1, color, material, front_only, false});
     return uint32_t(out.vertices.size() - 1);
   };
 
@@ -186,8 +192,10 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
     if (c < 2) continue;
     const Pair pair = pairs && i + 1 < m.faces.size() ? PairOf(m, f, m.faces[i + 1]) : Pair{};
     const bool front_only = pair.kind == Pairing::kFrontOnlyHighlight;
-    bool geometric_done = false;
-    Vec3 geometric;
+    // The way the face's front looks: faces clockwise as seen are the
+    // front, and Newell's normal points at the side they run
+    // counter-clockwise from. Zero for a line or a face without area.
+    const Vec3 front = placed(FaceNormal(m, f)) * -winding;
     auto corner = [&](const Corner& k) -> uint32_t {
       const Vertex& v = m.vertices[k.vertex];
       const RLVector& n = m.normals[k.normal];
@@ -197,17 +205,26 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
         // No normal given: light the face by its own plane. Such a vertex
         // is the face's own: it is never linked for sharing (its entry's
         // normal, -1, matches no corner).
-        if (!geometric_done) geometric = FaceNormal(m, f), geometric_done = true;
-        return make(v, geometric, color, f.material, front_only);
+        return make(v, front, color, f.material, front_only);
       }
+      // The shader lights a face's front by its corners' normals and its
+      // back by the opposite ones, so each normal is turned to the front
+      // of its face: a normal given on the other side of it (a face listed
+      // the other way round, a world's inward normals) lights the side it
+      // is seen from all the same.
+      Vec3 normal = placed(ToVec(n));
+      const bool turned = Dot(normal, front) < 0;
+      if (turned) normal = normal * -1;
       for (int32_t s = head_[k.vertex]; s >= 0; s = next_[s]) {
         const Shared& h = shared_[s];
-        if (h.normal == k.normal && h.color == color && h.material == f.material && h.front_only == front_only)
+        if (h.normal == k.normal && h.color == color && h.material == f.material && h.front_only == front_only &&
+            h.turned == turned)
           return base + uint32_t(s);
       }
-      uint32_t index = make(v, ToVec(n), color, f.material, front_only);
+      uint32_t index = make(v, normal, color, f.material, front_only);
       const int32_t s = int32_t(index - base);
       shared_[s].normal = k.normal;
+      shared_[s].turned = turned;
       next_[s] = head_[k.vertex];
       head_[k.vertex] = s;
       return index;

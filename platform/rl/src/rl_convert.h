@@ -1,12 +1,17 @@
 // A mesh as the GPU draws it: vertices carrying what lights them, and its
 // triangles sorted by how they are drawn.
 //
-// Corners that agree in vertex, normal, colour and material share one GPU
-// vertex, so each is lit once however many faces meet there. A face followed
-// by its reversed copy (the front and back of a two-sided face, as the
-// shapes make faces that are seen from both sides) becomes one face drawn
-// without culling: the shader lights whichever side faces the viewer, and a
-// highlight that only the front copy has is kept off the back side.
+// Every corner's normal is turned to the front of its face (the side from
+// which the face is seen clockwise), so that a face is lit on the side it
+// is seen from by its own normals and never by normals turned toward the
+// viewer one vertex at a time: the shader lights a face's front with them
+// and its back with their opposites, whichever the viewer sees. Corners
+// that agree in vertex, normal (and its turn), colour and material share
+// one GPU vertex, so each is lit once however many faces meet there. A face
+// followed by its reversed copy (the front and back of a two-sided face, as
+// the shapes make faces that are seen from both sides) becomes one face
+// drawn without culling, and a highlight that only the front copy has is
+// kept off the back side.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +58,7 @@ class MeshConverter {
     uint32_t color;
     const Material* material;
     bool front_only;
+    bool turned;  // the normal turned round to the front of the face
   };
   // Per mesh vertex the first GPU vertex made from it that corners may
   // share (relative to the mesh's first), and per GPU vertex the next one

@@ -29,7 +29,7 @@ constexpr int kMaxLights = 32;
 struct MeshProgram {
   GLuint id = 0;
   GLint u_mvp, u_model, u_normal, u_eye, u_view_dir, u_ambient, u_light_color, u_light_pos, u_light_dir,
-      u_light_cone, u_texture;
+      u_light_cone, u_texture, u_lines;
   uint64_t render = 0;  // the render whose lights and eye it holds
 };
 
@@ -82,8 +82,12 @@ layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec2 a_shine;
 uniform mat4 u_mvp;
 out vec4 v_color;
+// The light on the face's front (its corners' normals) and on its back
+// (the opposite normals); the fragment takes the side it is seen from.
 out vec3 v_diffuse;
 out vec3 v_specular;
+out vec3 v_back_diffuse;
+out vec3 v_back_specular;
 out float v_front_only;
 #if TEXTURED
 out vec2 v_uv;
@@ -93,6 +97,8 @@ out vec2 v_uv;
 uniform mat4 u_model;
 uniform mat3 u_normal;
 uniform vec3 u_ambient;
+// Lines have no sides: lit from the side of their normal facing the viewer.
+uniform bool u_lines;
 #if ORTHO
 uniform vec3 u_view_dir;
 #else
@@ -106,16 +112,25 @@ uniform vec2 u_light_cone[LIGHTS];  // umbra, penumbra half-angles
 #endif
 vec3 g_diffuse;
 vec3 g_specular;
-// One light of colour c arriving from direction l at share k.
+vec3 g_back_diffuse;
+vec3 g_back_specular;
+// One light of colour c arriving from direction l at share k: on the front
+// when it falls along n, else on the back (the reflection is the same).
 void Shine(vec3 c, vec3 l, float k, vec3 n, vec3 to_eye, vec2 shine) {
   float d = dot(n, l);
-  if (d <= 0.0 || k <= 0.0) return;
-  g_diffuse += c * d * k;
+  if (d == 0.0 || k <= 0.0) return;
+  vec3 diffuse = c * (abs(d) * k);
+  vec3 specular = vec3(0.0);
   if (shine.x > 0.0) {
     float rv = max(dot(reflect(-l, n), to_eye), 0.0);
     float f = shine.y > 0.0 ? pow(rv, shine.y) : 1.0;
-    g_specular += c * (shine.x * f * k);
+    specular = c * (shine.x * f * k);
   }
+  float front = d > 0.0 ? 1.0 : 0.0;
+  g_diffuse += diffuse * front;
+  g_specular += specular * front;
+  g_back_diffuse += diffuse * (1.0 - front);
+  g_back_specular += specular * (1.0 - front);
 }
 #endif
 void main() {
@@ -130,6 +145,8 @@ void main() {
 #if UNLIT
   v_diffuse = vec3(1.0);
   v_specular = vec3(0.0);
+  v_back_diffuse = vec3(1.0);
+  v_back_specular = vec3(0.0);
 #else
   vec3 p = (u_model * vec4(a_pos, 1.0)).xyz;
   vec3 n = u_normal * a_normal;
@@ -140,12 +157,12 @@ void main() {
 #else
   vec3 to_eye = normalize(u_eye - p);
 #endif
-  // Lit from whichever side faces the viewer, so inconsistent normals never
-  // turn a face dark.
-  if (dot(n, to_eye) < 0.0) n = -n;
+  if (u_lines && dot(n, to_eye) < 0.0) n = -n;
   vec2 shine = vec2(abs(a_shine.x), a_shine.y);
   g_diffuse = u_ambient;
   g_specular = vec3(0.0);
+  g_back_diffuse = u_ambient;
+  g_back_specular = vec3(0.0);
 #if LIGHTS > 0
   for (int i = 0; i < DIRECTIONAL; ++i) Shine(u_light_color[i], -u_light_dir[i], 1.0, n, to_eye, shine);
   for (int i = DIRECTIONAL; i < DIRECTIONAL + POINTS; ++i)
@@ -162,6 +179,8 @@ void main() {
 #endif
   v_diffuse = g_diffuse;
   v_specular = g_specular;
+  v_back_diffuse = g_back_diffuse;
+  v_back_specular = g_back_specular;
 #endif
 }
 )";
@@ -170,6 +189,8 @@ const char* kMeshFragmentShader = R"(
 in vec4 v_color;
 in vec3 v_diffuse;
 in vec3 v_specular;
+in vec3 v_back_diffuse;
+in vec3 v_back_specular;
 in float v_front_only;
 #if TEXTURED
 in vec2 v_uv;
@@ -183,8 +204,10 @@ void main() {
   if (t.a < 0.5 / 255.0) discard;
   base = vec4(t.rgb, v_color.a * t.a);
 #endif
-  vec3 specular = !gl_FrontFacing && v_front_only > 0.5 ? vec3(0.0) : v_specular;
-  o_color = vec4(clamp(base.rgb * v_diffuse + specular, 0.0, 1.0), base.a);
+  // Lines are always front facing.
+  vec3 diffuse = gl_FrontFacing ? v_diffuse : v_back_diffuse;
+  vec3 specular = gl_FrontFacing ? v_specular : v_front_only > 0.5 ? vec3(0.0) : v_back_specular;
+  o_color = vec4(clamp(base.rgb * diffuse + specular, 0.0, 1.0), base.a);
 }
 )";
 
@@ -299,6 +322,7 @@ MeshProgram* ProgramFor(const Variant& v) {
   p.u_light_dir = at("u_light_dir");
   p.u_light_cone = at("u_light_cone");
   p.u_texture = at("u_texture");
+  p.u_lines = at("u_lines");
   return &p;
 }
 
@@ -735,6 +759,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   Mat4 view;
   Inverse(camera, view);
   Mat4 view_clip = view * ClipMatrix(pr);
+  const bool view_mirrors = Determinant3(view) < 0;
 
   const uint64_t render = ++g.renders;
   const Mat4 scene_world = WorldMatrix(scene);
@@ -812,8 +837,12 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     float nm[9];
     // Normals go through the inverse transpose; uploaded untransposed, GLSL
     // sees the inverse itself, which is what multiplies a column normal.
+    // The vertices' normals lie on their faces' fronts as the meshes
+    // wind them; a mirroring model or camera makes the other side the one
+    // seen as the front, so the normals are turned round with it.
+    const float side = (Determinant3(model) < 0) == view_mirrors ? -1.0f : 1.0f;
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) nm[i * 3 + j] = float(inverse.m[j][i]);
+      for (int j = 0; j < 3; ++j) nm[i * 3 + j] = side * float(inverse.m[j][i]);
     glUniformMatrix3fv(program->u_normal, 1, GL_FALSE, nm);
     if (group.texture) {
       UploadTexture(group.texture);
@@ -865,7 +894,11 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       draw_runs(*group, kPassBackSides, GL_TRIANGLES);
       glCullFace(GL_BACK);
     }
-    draw_runs(*group, kPassLines, GL_LINES);
+    if (!group->run_counts[kPassLines].empty()) {
+      glUniform1i(program->u_lines, 1);
+      draw_runs(*group, kPassLines, GL_LINES);
+      glUniform1i(program->u_lines, 0);
+    }
   }
 
   if (!batches.decals.empty()) {
