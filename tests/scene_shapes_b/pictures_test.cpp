@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "SceneHost.h"
+#include "merging_off.h"
 #include "scene/VmTextureData.h"
 #include "scene/VmTextureDecoder.h"
 #include "scene_find.h"
@@ -178,22 +180,52 @@ const BackLight kBackLights[] = {
      "PointLight { location -2.5 0 2.5 }", false},
 };
 
+// A unit sphere as a face set of triangles, smooth (its normals generated
+// with a crease angle wider than its facets meet at) and seen from both
+// sides (no vertex ordering).
+std::string FaceSetSphere()
+{
+    constexpr int kRings = 12, kSegments = 24;
+    std::string points, faces;
+    for (int r = 0; r <= kRings; ++r)
+        for (int k = 0; k < kSegments; ++k) {
+            const double a = 3.14159265 * r / kRings, b = 2 * 3.14159265 * k / kSegments;
+            points += std::to_string(std::sin(a) * std::cos(b)) + " " + std::to_string(std::cos(a)) + " " +
+                      std::to_string(std::sin(a) * std::sin(b)) + ", ";
+        }
+    for (int r = 0; r < kRings; ++r)
+        for (int k = 0; k < kSegments; ++k) {
+            const int p = r * kSegments + k, q = r * kSegments + (k + 1) % kSegments;
+            faces += std::to_string(p) + ", " + std::to_string(q) + ", " + std::to_string(q + kSegments) + ", -1, " +
+                     std::to_string(p) + ", " + std::to_string(q + kSegments) + ", " + std::to_string(p + kSegments) +
+                     ", -1, ";
+        }
+    return "ShapeHints { creaseAngle 1.2 }\nCoordinate3 { point [ " + points + " ] }\nIndexedFaceSet { coordIndex [ " +
+           faces + " ] }\n";
+}
+
 }  // namespace
 
 // A sphere's normals point outward, and its faces are seen from outside
 // only: where the light does not reach the half the camera sees, no part
-// of the outline is lit on the far side from the light.
+// of the outline is lit on the far side from the light. The same holds for
+// a smooth face set drawn from both sides, merged or each mesh alone.
 TEST(SpherePicture, LitFromBehindOnlyAlongTheRimTowardTheLight)
 {
     constexpr int kSide = 128;
-    for (const BackLight& row : kBackLights) {
+    const std::string shapes[] = {"Sphere { }\n", FaceSetSphere()};
+    for (const std::string& shape : shapes)
+        for (const BackLight& row : kBackLights)
+            for (int merged = 1; merged >= 0; --merged) {
+        MergingOff off(!merged);
         SceneHost host(kSide, kSide);
         host.m_settingsRecord.m_headlightOn = 0;
         ASSERT_TRUE(host.LoadText(std::string("#VRML V1.0 ascii\nSeparator {\n") + row.camera + "\n" + row.light +
-                                  "\nMaterial { ambientColor 0 0 0 diffuseColor 0.8 0.8 0.8 }\nSphere { }\n}\n"));
+                                  "\nMaterial { ambientColor 0 0 0 diffuseColor 0.8 0.8 0.8 }\n" + shape + "}\n"));
         host.Render();
-        host.Save(std::string("sphere_lit_from_behind_") + (row.litOnTheLeft ? "left" : "right") +
-                  (std::strstr(row.camera, "-4") ? "_behind" : "_front"));
+        if (merged)
+            host.Save(std::string(&shape == shapes ? "sphere" : "face_set_sphere") + "_lit_from_behind_" +
+                      (row.litOnTheLeft ? "left" : "right") + (std::strstr(row.camera, "-4") ? "_behind" : "_front"));
         // The brightest pixel of each half of the picture.
         uint32_t brightest[2] = {0, 0};
         for (int y = 0; y < kSide; ++y)
@@ -205,5 +237,5 @@ TEST(SpherePicture, LitFromBehindOnlyAlongTheRimTowardTheLight)
         EXPECT_GT(lit, 40u) << row.name << ": the rim toward the light";
         EXPECT_EQ(dark, 0u) << row.name << ": the rim away from the light";
         EXPECT_EQ(host.Pixel(kSide / 2, kSide / 2), 0u) << row.name << ": the middle faces away from the light";
-    }
+            }
 }

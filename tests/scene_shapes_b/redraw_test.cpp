@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "SceneHost.h"
-#include "rl_test.h"
+#include "merging_off.h"
 #include "scene/VmCameraData.h"
 #include "scene/VmInstance.h"
 #include "scene/VmNodeDataKinds.h"
@@ -51,12 +51,6 @@ int Drawn(const std::vector<uint32_t>& pixels, uint32_t background)
         n += (p & 0xFFFFFF) != background;
     return n;
 }
-
-// Merging is on again however a test ends.
-struct MergingOff {
-    MergingOff() { rl_test_set_merging(0); }
-    ~MergingOff() { rl_test_set_merging(1); }
-};
 
 // The picture of a world built afresh; `prepare` runs after the load and
 // before the picture.

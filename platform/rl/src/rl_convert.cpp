@@ -38,6 +38,21 @@ bool SameOrOpposite(const RLVector& a, const RLVector& b) {
   return (a.x == b.x && a.y == b.y && a.z == b.z) || (a.x == -b.x && a.y == -b.y && a.z == -b.z);
 }
 
+// Whether every corner of a face has the same normal. A face drawn once for
+// both sides is lit, corner by corner, from the side of the normal that
+// faces the viewer; with one normal that is the side seen, at every corner.
+// Corners whose normals differ (a smooth surface) may face the viewer on
+// either side near an outline, so such a face and its copy are drawn each
+// on the side it shows (kPassCulled, kPassBackSides).
+bool OneNormal(const Mesh& m, const FaceData& f) {
+  const RLVector& n0 = m.normals[f.corners[0].normal];
+  for (size_t i = 1; i < f.corners.size(); ++i) {
+    const RLVector& n = m.normals[f.corners[i].normal];
+    if (n.x != n0.x || n.y != n0.y || n.z != n0.z) return false;
+  }
+  return true;
+}
+
 // Whether a polygon lies in one plane and turns one way at every corner:
 // then a fan from any corner covers the same pixels. The fans of a bent or
 // concave polygon from two corners are different surfaces.
@@ -74,12 +89,10 @@ bool FlatAndConvex(const Mesh& m, const FaceData& f) {
 bool SplitsAlike(const Mesh& m, const FaceData& f) {
   const Corner* k = f.corners.data();
   const size_t c = f.corners.size();
-  const RLVector& n0 = m.normals[k[0].normal];
   const uint32_t color = CornerColor(m, f, k[0]);
-  for (size_t i = 1; i < c; ++i) {
-    const RLVector& n = m.normals[k[i].normal];
-    if (n.x != n0.x || n.y != n0.y || n.z != n0.z || CornerColor(m, f, k[i]) != color) return false;
-  }
+  for (size_t i = 1; i < c; ++i)
+    if (CornerColor(m, f, k[i]) != color) return false;
+  if (!OneNormal(m, f)) return false;
   if (!m.texture) return FlatAndConvex(m, f);
   if (c != 4) return false;
   const Vertex* v[4];
@@ -134,7 +147,7 @@ Pair PairOf(const Mesh& m, const FaceData& front, const FaceData& back) {
     if ((color >> 24) != 255 || color != CornerColor(m, back, bk)) return {};
   }
   pair.start = start;
-  pair.alike = c == 3 || SplitsAlike(m, front);
+  pair.alike = c == 3 ? OneNormal(m, front) : SplitsAlike(m, front);
   return pair;
 }
 

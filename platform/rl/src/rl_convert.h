@@ -4,14 +4,16 @@
 // Every corner's normal is turned to the front of its face (the side from
 // which the face is seen clockwise), so that a face is lit on the side it
 // is seen from by its own normals and never by normals turned toward the
-// viewer one vertex at a time: the shader lights a face's front with them
-// and its back with their opposites, whichever the viewer sees. Corners
-// that agree in vertex, normal (and its turn), colour and material share
-// one GPU vertex, so each is lit once however many faces meet there. A face
-// followed by its reversed copy (the front and back of a two-sided face, as
-// the shapes make faces that are seen from both sides) becomes one face
-// drawn without culling, and a highlight that only the front copy has is
-// kept off the back side.
+// viewer one vertex at a time (which at a smooth surface's outline turns
+// them toward a light behind it): a pass that shows the faces' fronts
+// lights them with those normals, one that shows their backs with the
+// opposites. Corners that agree in vertex, normal (and its turn), colour
+// and material share one GPU vertex, so each is lit once however many faces
+// meet there. A face followed by its reversed copy (the front and back of a
+// two-sided face, as the shapes make faces that are seen from both sides)
+// becomes one face drawn without culling where one normal lights all its
+// corners, and a highlight that only the front copy has is kept off the
+// back side.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,7 @@ struct GpuVertex {
 // How a list of indices is drawn.
 enum Pass {
   kPassCulled = 0,     // opaque triangles, back faces culled
-  kPassTwoSided = 1,   // opaque triangles of two-sided faces, drawn from both sides
+  kPassTwoSided = 1,   // opaque triangles of two-sided faces of one normal, drawn from both sides
   kPassBackSides = 2,  // opaque back copies turned round to face as their fronts: front faces culled
   kPassLines = 3,      // lines: triangles that repeat a corner
   kPassBlended = 4,    // triangles that can be seen through, blended, back faces culled

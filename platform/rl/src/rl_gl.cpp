@@ -29,7 +29,7 @@ constexpr int kMaxLights = 32;
 struct MeshProgram {
   GLuint id = 0;
   GLint u_mvp, u_model, u_normal, u_eye, u_view_dir, u_ambient, u_light_color, u_light_pos, u_light_dir,
-      u_light_cone, u_texture, u_lines;
+      u_light_cone, u_texture, u_side;
   uint64_t render = 0;  // the render whose lights and eye it holds
 };
 
@@ -82,12 +82,8 @@ layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec2 a_shine;
 uniform mat4 u_mvp;
 out vec4 v_color;
-// The light on the face's front (its corners' normals) and on its back
-// (the opposite normals); the fragment takes the side it is seen from.
 out vec3 v_diffuse;
 out vec3 v_specular;
-out vec3 v_back_diffuse;
-out vec3 v_back_specular;
 out float v_front_only;
 #if TEXTURED
 out vec2 v_uv;
@@ -97,8 +93,11 @@ out vec2 v_uv;
 uniform mat4 u_model;
 uniform mat3 u_normal;
 uniform vec3 u_ambient;
-// Lines have no sides: lit from the side of their normal facing the viewer.
-uniform bool u_lines;
+// The side of the faces drawn that is seen, as the pass culls them: 1 the
+// front (which the corners' normals are turned to), -1 the back; 0 either
+// (faces drawn from both sides, and lines): whichever side of a corner's
+// normal faces the viewer is lit.
+uniform float u_side;
 #if ORTHO
 uniform vec3 u_view_dir;
 #else
@@ -112,25 +111,16 @@ uniform vec2 u_light_cone[LIGHTS];  // umbra, penumbra half-angles
 #endif
 vec3 g_diffuse;
 vec3 g_specular;
-vec3 g_back_diffuse;
-vec3 g_back_specular;
-// One light of colour c arriving from direction l at share k: on the front
-// when it falls along n, else on the back (the reflection is the same).
+// One light of colour c arriving from direction l at share k.
 void Shine(vec3 c, vec3 l, float k, vec3 n, vec3 to_eye, vec2 shine) {
   float d = dot(n, l);
-  if (d == 0.0 || k <= 0.0) return;
-  vec3 diffuse = c * (abs(d) * k);
-  vec3 specular = vec3(0.0);
+  if (d <= 0.0 || k <= 0.0) return;
+  g_diffuse += c * d * k;
   if (shine.x > 0.0) {
     float rv = max(dot(reflect(-l, n), to_eye), 0.0);
     float f = shine.y > 0.0 ? pow(rv, shine.y) : 1.0;
-    specular = c * (shine.x * f * k);
+    g_specular += c * (shine.x * f * k);
   }
-  float front = d > 0.0 ? 1.0 : 0.0;
-  g_diffuse += diffuse * front;
-  g_specular += specular * front;
-  g_back_diffuse += diffuse * (1.0 - front);
-  g_back_specular += specular * (1.0 - front);
 }
 #endif
 void main() {
@@ -145,8 +135,6 @@ void main() {
 #if UNLIT
   v_diffuse = vec3(1.0);
   v_specular = vec3(0.0);
-  v_back_diffuse = vec3(1.0);
-  v_back_specular = vec3(0.0);
 #else
   vec3 p = (u_model * vec4(a_pos, 1.0)).xyz;
   vec3 n = u_normal * a_normal;
@@ -157,12 +145,10 @@ void main() {
 #else
   vec3 to_eye = normalize(u_eye - p);
 #endif
-  if (u_lines && dot(n, to_eye) < 0.0) n = -n;
+  n *= u_side != 0.0 ? u_side : dot(n, to_eye) < 0.0 ? -1.0 : 1.0;
   vec2 shine = vec2(abs(a_shine.x), a_shine.y);
   g_diffuse = u_ambient;
   g_specular = vec3(0.0);
-  g_back_diffuse = u_ambient;
-  g_back_specular = vec3(0.0);
 #if LIGHTS > 0
   for (int i = 0; i < DIRECTIONAL; ++i) Shine(u_light_color[i], -u_light_dir[i], 1.0, n, to_eye, shine);
   for (int i = DIRECTIONAL; i < DIRECTIONAL + POINTS; ++i)
@@ -179,8 +165,6 @@ void main() {
 #endif
   v_diffuse = g_diffuse;
   v_specular = g_specular;
-  v_back_diffuse = g_back_diffuse;
-  v_back_specular = g_back_specular;
 #endif
 }
 )";
@@ -189,8 +173,6 @@ const char* kMeshFragmentShader = R"(
 in vec4 v_color;
 in vec3 v_diffuse;
 in vec3 v_specular;
-in vec3 v_back_diffuse;
-in vec3 v_back_specular;
 in float v_front_only;
 #if TEXTURED
 in vec2 v_uv;
@@ -204,10 +186,8 @@ void main() {
   if (t.a < 0.5 / 255.0) discard;
   base = vec4(t.rgb, v_color.a * t.a);
 #endif
-  // Lines are always front facing.
-  vec3 diffuse = gl_FrontFacing ? v_diffuse : v_back_diffuse;
-  vec3 specular = gl_FrontFacing ? v_specular : v_front_only > 0.5 ? vec3(0.0) : v_back_specular;
-  o_color = vec4(clamp(base.rgb * diffuse + specular, 0.0, 1.0), base.a);
+  vec3 specular = !gl_FrontFacing && v_front_only > 0.5 ? vec3(0.0) : v_specular;
+  o_color = vec4(clamp(base.rgb * v_diffuse + specular, 0.0, 1.0), base.a);
 }
 )";
 
@@ -322,7 +302,7 @@ MeshProgram* ProgramFor(const Variant& v) {
   p.u_light_dir = at("u_light_dir");
   p.u_light_cone = at("u_light_cone");
   p.u_texture = at("u_texture");
-  p.u_lines = at("u_lines");
+  p.u_side = at("u_side");
   return &p;
 }
 
@@ -852,8 +832,11 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glVertexArrayElementBuffer(g.mesh_vao, group.ibo);
     return true;
   };
-  auto draw_runs = [&](const SceneBatches::Group& group, int pass, GLenum mode) {
+  // `side`: which side of the faces the pass shows (u_side).
+  auto draw_runs = [&](const SceneBatches::Group& group, int pass, GLenum mode, float side) {
     const auto& counts = group.run_counts[pass];
+    if (counts.empty()) return;
+    glUniform1f(program->u_side, side);
     if (counts.size() == 1)
       glDrawElements(mode, counts[0], GL_UNSIGNED_INT, group.run_offsets[pass][0]);
     else if (!counts.empty())
@@ -881,24 +864,20 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   for (const auto& [depth, group] : order) {
     if (!set_group_state(*group)) continue;
     ++batches.groups_in_view;
-    draw_runs(*group, kPassCulled, GL_TRIANGLES);
+    draw_runs(*group, kPassCulled, GL_TRIANGLES, 1);
     if (!group->run_counts[kPassTwoSided].empty()) {
       // Each of these faces stands for itself and its reversed copy.
       glDisable(GL_CULL_FACE);
-      draw_runs(*group, kPassTwoSided, GL_TRIANGLES);
+      draw_runs(*group, kPassTwoSided, GL_TRIANGLES, 0);
       glEnable(GL_CULL_FACE);
     }
     if (!group->run_counts[kPassBackSides].empty()) {
       // Back copies facing as their fronts: drawn where those are not.
       glCullFace(GL_FRONT);
-      draw_runs(*group, kPassBackSides, GL_TRIANGLES);
+      draw_runs(*group, kPassBackSides, GL_TRIANGLES, -1);
       glCullFace(GL_BACK);
     }
-    if (!group->run_counts[kPassLines].empty()) {
-      glUniform1i(program->u_lines, 1);
-      draw_runs(*group, kPassLines, GL_LINES);
-      glUniform1i(program->u_lines, 0);
-    }
+    draw_runs(*group, kPassLines, GL_LINES, 0);
   }
 
   if (!batches.decals.empty()) {
@@ -943,6 +922,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glDepthMask(GL_FALSE);
     for (const SceneBatches::BlendedDraw& draw : batches.Blended()) {
       if (!in_view(*draw.group) || !set_group_state(*draw.group)) continue;
+      glUniform1f(program->u_side, 1);
       glDrawElements(GL_TRIANGLES, GLsizei(draw.range.count), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(size_t(draw.range.first) * sizeof(uint32_t)));
     }
