@@ -86,6 +86,22 @@ void RlScene::UseWindow(HWND window) {
   rl_viewport_set_field(viewport, 0.25f);
 }
 
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int slack) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int c = 0; c < 24; c += 8)
+      if (std::abs(int((a[i] >> c) & 0xFF) - int((b[i] >> c) & 0xFF)) > slack) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+void LookFromBehind(RlScene& s, float z) {
+  rl_frame_add_scale(s.camera, RL_COMBINE_REPLACE, -1, 1, 1);
+  rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 0, 0, -z);
+}
+
 RlImage::RlImage(int width, int height, bool alpha) {
   int bpp = alpha ? 4 : 3;
   record.width = width;

@@ -50,6 +50,21 @@ struct RlScene {
 
 constexpr uint32_t kBackground = 0x204060;  // the scenes' background colour
 
+// Merging is off (every mesh drawn on its own, rl_test_set_merging) while
+// this lives, and on again however a test ends.
+struct MergingOff {
+  MergingOff() { rl_test_set_merging(0); }
+  ~MergingOff() { rl_test_set_merging(1); }
+};
+
+// Pixels that differ by more than `slack` in a channel.
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int slack = 2);
+
+// The camera on the other side of the scene, at (0, 0, -z) of the scene's
+// coordinates looking back at their origin (turned half round, not
+// mirrored).
+void LookFromBehind(RlScene& s, float z);
+
 // A 24- or 32-bit engine image that owns its pixels.
 struct RlImage {
   RlImage(int width, int height, bool alpha);

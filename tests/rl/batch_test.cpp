@@ -16,12 +16,6 @@ namespace {
 constexpr RLColor kRed = 0xFFFF0000u;
 constexpr RLColor kGreen = 0xFF00FF00u;
 
-// Merging is on again however a test ends.
-struct MergingOff {
-  MergingOff() { rl_test_set_merging(0); }
-  ~MergingOff() { rl_test_set_merging(1); }
-};
-
 struct Batches {
   int groups = -1, single = -1, rebuilds = -1, in_view = -1;
 };
@@ -41,18 +35,6 @@ std::vector<RLMesh> DrawnMeshes(const RlScene& s) {
   for (int i = 0; i < count; ++i) out.push_back(drawn[i * 2 + 1]);
   rl_free(drawn);
   return out;
-}
-
-// Pixels that differ by more than `slack` in a channel.
-int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int slack = 2) {
-  int n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    for (int c = 0; c < 24; c += 8)
-      if (std::abs(int((a[i] >> c) & 0xFF) - int((b[i] >> c) & 0xFF)) > slack) {
-        ++n;
-        break;
-      }
-  return n;
 }
 
 // A face and its reversed copy, as the shapes make a face that is seen from
@@ -78,14 +60,6 @@ RLMesh TwoSidedQuad(float h, RLColor color, RLMaterial material, bool smooth = f
   if (material) rl_face_set_material(made[0], material);
   rl_free(made);
   return mesh;
-}
-
-// The camera on the other side of the scene, at (0, 0, -z) of the scene's
-// coordinates looking back at their origin (turned half round, not
-// mirrored).
-void LookFromBehind(RlScene& s, float z) {
-  rl_frame_add_scale(s.camera, RL_COMBINE_REPLACE, -1, 1, 1);
-  rl_frame_add_translation(s.camera, RL_COMBINE_AFTER, 0, 0, -z);
 }
 
 // Two quads in groups of their own: the first unlit, the second lit (by an

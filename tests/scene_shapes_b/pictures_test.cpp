@@ -2,11 +2,15 @@
 // headless window, read back as pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "SceneHost.h"
+#include "merging_off.h"
 #include "scene/VmTextureData.h"
 #include "scene/VmTextureDecoder.h"
 #include "scene_find.h"
@@ -147,4 +151,91 @@ TEST(TexturePicture, PixelsOutliveTheNodeWhileAMeshDrawsThem)
     host.ClearScene();
     host.Render();
     EXPECT_EQ(host.Pixels(), before);
+}
+
+namespace {
+
+// A sphere lit only from the side away from the camera, a little to one
+// side: the camera sees the unlit half but for a rim, on the side of the
+// light, where the surface starts to turn toward it.
+struct BackLight {
+    const char* name;
+    const char* camera;
+    const char* light;
+    bool litOnTheLeft;  // of the picture
+};
+
+const BackLight kBackLights[] = {
+    // Seen from the front (+z), the light travelling forward and to the
+    // right: it comes from behind on the left.
+    {"directional light from behind", "PerspectiveCamera { position 0 0 4 }",
+     "DirectionalLight { direction 1 0 1 }", true},
+    // Seen from behind (-z), a point light in front, on the right of the
+    // world: the left of the camera's picture.
+    {"point light in front, seen from behind",
+     "PerspectiveCamera { position 0 0 -4 orientation 0 1 0 3.14159265 }",
+     "PointLight { location 2.5 0 2.5 }", true},
+    {"point light in front on the left, seen from behind",
+     "PerspectiveCamera { position 0 0 -4 orientation 0 1 0 3.14159265 }",
+     "PointLight { location -2.5 0 2.5 }", false},
+};
+
+// A unit sphere as a face set of triangles, smooth (its normals generated
+// with a crease angle wider than its facets meet at) and seen from both
+// sides (no vertex ordering).
+std::string FaceSetSphere()
+{
+    constexpr int kRings = 12, kSegments = 24;
+    std::string points, faces;
+    for (int r = 0; r <= kRings; ++r)
+        for (int k = 0; k < kSegments; ++k) {
+            const double a = 3.14159265 * r / kRings, b = 2 * 3.14159265 * k / kSegments;
+            points += std::to_string(std::sin(a) * std::cos(b)) + " " + std::to_string(std::cos(a)) + " " +
+                      std::to_string(std::sin(a) * std::sin(b)) + ", ";
+        }
+    for (int r = 0; r < kRings; ++r)
+        for (int k = 0; k < kSegments; ++k) {
+            const int p = r * kSegments + k, q = r * kSegments + (k + 1) % kSegments;
+            faces += std::to_string(p) + ", " + std::to_string(q) + ", " + std::to_string(q + kSegments) + ", -1, " +
+                     std::to_string(p) + ", " + std::to_string(q + kSegments) + ", " + std::to_string(p + kSegments) +
+                     ", -1, ";
+        }
+    return "ShapeHints { creaseAngle 1.2 }\nCoordinate3 { point [ " + points + " ] }\nIndexedFaceSet { coordIndex [ " +
+           faces + " ] }\n";
+}
+
+}  // namespace
+
+// A sphere's normals point outward, and its faces are seen from outside
+// only: where the light does not reach the half the camera sees, no part
+// of the outline is lit on the far side from the light. The same holds for
+// a smooth face set drawn from both sides, merged or each mesh alone.
+TEST(SpherePicture, LitFromBehindOnlyAlongTheRimTowardTheLight)
+{
+    constexpr int kSide = 128;
+    const std::string shapes[] = {"Sphere { }\n", FaceSetSphere()};
+    for (const std::string& shape : shapes)
+        for (const BackLight& row : kBackLights)
+            for (int merged = 1; merged >= 0; --merged) {
+        MergingOff off(!merged);
+        SceneHost host(kSide, kSide);
+        host.m_settingsRecord.m_headlightOn = 0;
+        ASSERT_TRUE(host.LoadText(std::string("#VRML V1.0 ascii\nSeparator {\n") + row.camera + "\n" + row.light +
+                                  "\nMaterial { ambientColor 0 0 0 diffuseColor 0.8 0.8 0.8 }\n" + shape + "}\n"));
+        host.Render();
+        if (merged)
+            host.Save(std::string(&shape == shapes ? "sphere" : "face_set_sphere") + "_lit_from_behind_" +
+                      (row.litOnTheLeft ? "left" : "right") + (std::strstr(row.camera, "-4") ? "_behind" : "_front"));
+        // The brightest pixel of each half of the picture.
+        uint32_t brightest[2] = {0, 0};
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                uint32_t& b = brightest[x < kSide / 2 ? 0 : 1];
+                b = std::max(b, (host.Pixel(x, y) >> 8) & 0xFF);
+            }
+        const uint32_t lit = brightest[row.litOnTheLeft ? 0 : 1], dark = brightest[row.litOnTheLeft ? 1 : 0];
+        EXPECT_GT(lit, 40u) << row.name << ": the rim toward the light";
+        EXPECT_EQ(dark, 0u) << row.name << ": the rim away from the light";
+        EXPECT_EQ(host.Pixel(kSide / 2, kSide / 2), 0u) << row.name << ": the middle faces away from the light";
+            }
 }

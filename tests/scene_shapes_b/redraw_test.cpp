@@ -8,13 +8,15 @@
 // every mesh drawn on its own (rl_test_set_merging).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "SceneHost.h"
-#include "rl_test.h"
+#include "merging_off.h"
 #include "scene/VmCameraData.h"
 #include "scene/VmInstance.h"
 #include "scene/VmNodeDataKinds.h"
@@ -49,12 +51,6 @@ int Drawn(const std::vector<uint32_t>& pixels, uint32_t background)
         n += (p & 0xFFFFFF) != background;
     return n;
 }
-
-// Merging is on again however a test ends.
-struct MergingOff {
-    MergingOff() { rl_test_set_merging(0); }
-    ~MergingOff() { rl_test_set_merging(1); }
-};
 
 // The picture of a world built afresh; `prepare` runs after the load and
 // before the picture.
@@ -321,4 +317,119 @@ TEST(RedrawPicture, ReplacedWorld)
     const std::vector<uint32_t> merged = host.Pixels();
     MergingOff off;
     EXPECT_EQ(Differing(merged, Fresh(second)), 0);
+}
+
+namespace {
+
+// Face sets with corners that have no normal, faces without area and faces
+// of one or two distinct points. A bumpy grid of 4 x 4 quads (points 0..24)
+// with three points in a line beside it (25..27); the odd faces stand
+// first and between the quads.
+struct DegenerateNormals {
+    const char* name;
+    const char* binding;  // NormalBinding value, or none (normals generated)
+};
+
+const DegenerateNormals kDegenerateNormals[] = {
+    {"generated", nullptr},
+    {"per face", "PER_FACE"},
+    {"per face, indexed", "PER_FACE_INDEXED"},
+    {"per vertex", "PER_VERTEX"},
+    {"per vertex, indexed", "PER_VERTEX_INDEXED"},
+};
+
+const char* const kDegenerateOrders[] = {
+    "",
+    "  ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID }\n",
+    "  ShapeHints { vertexOrdering CLOCKWISE shapeType SOLID }\n",
+};
+
+std::string DegenerateWorld(const DegenerateNormals& normals, const char* order, const char* camera)
+{
+    std::string points, coord, normalIndex, vectors;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            const double x = i - 2.0, y = j - 2.0;
+            points += std::to_string(x) + " " + std::to_string(y) + " " +
+                      std::to_string(0.3 * std::sin(1.3 * x) * std::cos(y)) + ", ";
+        }
+    points += "-1 -0.5 0.8, 0.2 0.1 0.8, 1.5 0.75 0.8";
+    // Faces as lists of points; normals count faces (per face) or index
+    // positions (per vertex), and every third is the zero vector.
+    // (A face of fewer than three corners would make the whole set invalid.)
+    std::vector<std::vector<int>> faces = {{25, 26, 27}, {6, 6, 6}, {7, 7, 7, 7}, {1, 8, 8}, {12, 18, 12}, {3, 3, 9, 9}};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const int p = j * 5 + i;
+            faces.push_back({p, p + 1, p + 6, p + 5});
+            if (p == 6)
+                faces.push_back({26, 27, 25, 26});  // no area, between the quads
+        }
+    int positions = 0;
+    for (size_t f = 0; f < faces.size(); ++f) {
+        for (int p : faces[f]) {
+            coord += std::to_string(p) + ", ";
+            // One normal per point (the last of them zero) when indexed.
+            normalIndex += std::to_string(positions % 3 == 0 ? 28 : p) + ", ";
+            ++positions;
+        }
+        coord += "-1, ";
+        normalIndex += "-1, ";
+        ++positions;
+    }
+    const bool perFace = normals.binding && std::strncmp(normals.binding, "PER_FACE", 8) == 0;
+    const bool indexed = normals.binding && std::strstr(normals.binding, "INDEXED") != nullptr;
+    if (perFace && indexed) {
+        normalIndex.clear();
+        for (size_t f = 0; f < faces.size(); ++f)
+            normalIndex += std::to_string(f % 3 == 0 ? 28 : int(f) % 25) + ", ";
+    }
+    // Per point (and the zero vector last) when indexed; per face or per
+    // position otherwise.
+    const int count = indexed ? 29 : perFace ? int(faces.size()) : positions;
+    for (int k = 0; k < count; ++k) {
+        const bool zero = indexed ? k == 28 : k % 3 == 0;
+        const double a = 0.4 * k;
+        vectors += zero ? "0 0 0, " : std::to_string(0.3 * std::sin(a)) + " " + std::to_string(0.3 * std::cos(a)) + " 1, ";
+    }
+    std::string text = std::string("#VRML V1.0 ascii\nSeparator {\n") + camera + "\n" +
+                       "  DirectionalLight { direction -0.3 -0.4 -1 intensity 0.5 }\n"
+                       "  PointLight { location 1.5 1 1.5 intensity 0.3 }\n"
+                       "  Material { ambientColor 0 0 0 diffuseColor 0.12 0.1 0.08 specularColor 0.1 0.1 0.1 shininess 0.2 }\n" +
+                       order + "  Coordinate3 { point [ " + points + " ] }\n";
+    if (normals.binding)
+        text += std::string("  Normal { vector [ ") + vectors + " ] }\n  NormalBinding { value " + normals.binding + " }\n";
+    text += "  IndexedFaceSet { coordIndex [ " + coord + " ]";
+    if (indexed)
+        text += " normalIndex [ " + normalIndex + " ]";
+    return text + " }\n}\n";
+}
+
+}  // namespace
+
+// Each of these worlds, from the front and from behind, drawn merged gives
+// the picture of every mesh drawn on its own.
+TEST(DegeneratePicture, MergedAsEachMeshAlone)
+{
+    const char* const cameras[] = {
+        "  PerspectiveCamera { position 0.5 -1 7 orientation 1 0 0 0.2 }",
+        "  PerspectiveCamera { position 0 0.5 -7 orientation 0 1 0 3.14159265 }",
+    };
+    for (const DegenerateNormals& normals : kDegenerateNormals)
+        for (const char* order : kDegenerateOrders)
+            for (const char* camera : cameras) {
+                const std::string world = DegenerateWorld(normals, order, camera);
+                const std::vector<uint32_t> merged = Fresh(world);
+                std::vector<uint32_t> alone;
+                {
+                    MergingOff off;
+                    alone = Fresh(world);
+                }
+                EXPECT_EQ(Differing(merged, alone, 1), 0) << world;
+                // The quads run counter-clockwise seen from the front
+                // camera: solid, they are seen from one side only.
+                const bool front = camera == cameras[0];
+                const bool seen = order == kDegenerateOrders[0] || (order == kDegenerateOrders[1]) == front;
+                EXPECT_EQ(Drawn(merged, 0x000000) > kSize * kSize / 6, seen) << world;
+            }
 }

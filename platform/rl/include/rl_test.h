@@ -18,7 +18,8 @@ RL_API RLError rl_test_frame_get_visuals(RLFrame frame, int* count, RLVisual** v
 // Off (0): every mesh is drawn on its own, in its own coordinates, and
 // every face as it is (a two-sided face as its two copies, each culled), as
 // the engine drew before it merged meshes; on (1, the default): merged. The
-// pictures of the two ways are compared in tests.
+// pictures of the two ways are compared in tests. A program started with
+// PALIX_MERGE_MESHES=0 in its environment starts with merging off.
 RL_API RLError rl_test_set_merging(int on);
 // The draw groups of a scene frame that has been rendered: how many there
 // are, how many of them hold one moving mesh, how many times groups'

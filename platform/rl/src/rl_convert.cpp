@@ -38,10 +38,48 @@ bool SameOrOpposite(const RLVector& a, const RLVector& b) {
   return (a.x == b.x && a.y == b.y && a.z == b.z) || (a.x == -b.x && a.y == -b.y && a.z == -b.z);
 }
 
+// Whether every corner of a face has the same normal. A face drawn once for
+// both sides is lit, corner by corner, from the side of the normal that
+// faces the viewer; with one normal that is the side seen, at every corner.
+// Corners whose normals differ (a smooth surface) may face the viewer on
+// either side near an outline, so such a face and its copy are drawn each
+// on the side it shows (kPassCulled, kPassBackSides).
+bool OneNormal(const Mesh& m, const FaceData& f) {
+  const RLVector& n0 = m.normals[f.corners[0].normal];
+  for (size_t i = 1; i < f.corners.size(); ++i) {
+    const RLVector& n = m.normals[f.corners[i].normal];
+    if (n.x != n0.x || n.y != n0.y || n.z != n0.z) return false;
+  }
+  return true;
+}
+
+// Whether a polygon lies in one plane and turns one way at every corner:
+// then a fan from any corner covers the same pixels. The fans of a bent or
+// concave polygon from two corners are different surfaces.
+bool FlatAndConvex(const Mesh& m, const FaceData& f) {
+  const size_t c = f.corners.size();
+  const Vec3 n = FaceNormal(m, f);
+  if (Length(n) == 0) return false;  // no area, or a bow tie whose halves cancel
+  auto at = [&](size_t i) {
+    const Vertex& v = m.vertices[f.corners[i % c].vertex];
+    return Vec3{v.x, v.y, v.z};
+  };
+  constexpr double kSlack = 1e-5;
+  const Vec3 p0 = at(0);
+  for (size_t i = 0; i < c; ++i) {
+    const Vec3 a = at(i), b = at(i + 1), d = at(i + 2);
+    const Vec3 ab = b - a, bd = d - b;
+    if (std::fabs(Dot(a - p0, n)) > kSlack * (Length(a - p0) + Length(ab))) return false;
+    if (Dot(Cross(ab, bd), n) < -kSlack * Length(ab) * Length(bd)) return false;
+  }
+  return true;
+}
+
 // A polygon of more than three corners is drawn as a fan from its first
 // corner, so a face and its reversed copy are split along different
 // diagonals, and what is interpolated across the face differs between the
-// two. They share one drawing where the corners differ in nothing else than
+// two. They share one drawing where the polygon is flat and convex (both
+// fans cover the same pixels) and the corners differ in nothing else than
 // their places: the same normal and colour at every corner and, where a
 // texture is on, texture coordinates that follow the positions linearly (a
 // parallelogram on a parallelogram). Only light that changes along the face
@@ -51,13 +89,11 @@ bool SameOrOpposite(const RLVector& a, const RLVector& b) {
 bool SplitsAlike(const Mesh& m, const FaceData& f) {
   const Corner* k = f.corners.data();
   const size_t c = f.corners.size();
-  const RLVector& n0 = m.normals[k[0].normal];
   const uint32_t color = CornerColor(m, f, k[0]);
-  for (size_t i = 1; i < c; ++i) {
-    const RLVector& n = m.normals[k[i].normal];
-    if (n.x != n0.x || n.y != n0.y || n.z != n0.z || CornerColor(m, f, k[i]) != color) return false;
-  }
-  if (!m.texture) return true;
+  for (size_t i = 1; i < c; ++i)
+    if (CornerColor(m, f, k[i]) != color) return false;
+  if (!OneNormal(m, f)) return false;
+  if (!m.texture) return FlatAndConvex(m, f);
   if (c != 4) return false;
   const Vertex* v[4];
   for (int i = 0; i < 4; ++i) v[i] = &m.vertices[k[i].vertex];
@@ -111,7 +147,7 @@ Pair PairOf(const Mesh& m, const FaceData& front, const FaceData& back) {
     if ((color >> 24) != 255 || color != CornerColor(m, back, bk)) return {};
   }
   pair.start = start;
-  pair.alike = c == 3 || SplitsAlike(m, front);
+  pair.alike = c == 3 ? OneNormal(m, front) : SplitsAlike(m, front);
   return pair;
 }
 
@@ -129,16 +165,22 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
   shared_.clear();
   Mat4 normal_place = Mat4::Identity();
   if (place) Inverse(*place, normal_place);
+  // Normals go through the inverse transpose: n'_j = sum_i inverse[j][i] n_i.
+  auto placed = [&](Vec3 n) -> Vec3 {
+    if (!place) return n;
+    const auto& a = normal_place.m;
+    return {a[0][0] * n.x + a[0][1] * n.y + a[0][2] * n.z, a[1][0] * n.x + a[1][1] * n.y + a[1][2] * n.z,
+            a[2][0] * n.x + a[2][1] * n.y + a[2][2] * n.z};
+  };
+  // A mirroring place turns the faces' windings round.
+  const double winding = place && Determinant3(*place) < 0 ? -1 : 1;
 
+  // `n` is placed already.
   auto make = [&](const Vertex& v, Vec3 n, uint32_t color, const Material* material, bool front_only) {
     GpuVertex g;
     if (place) {
       Vec3 p = TransformPoint(*place, {v.x, v.y, v.z});
       g.pos[0] = float(p.x), g.pos[1] = float(p.y), g.pos[2] = float(p.z);
-      // Normals go through the inverse transpose: n'_j = sum_i inverse[j][i] n_i.
-      const auto& a = normal_place.m;
-      n = {a[0][0] * n.x + a[0][1] * n.y + a[0][2] * n.z, a[1][0] * n.x + a[1][1] * n.y + a[1][2] * n.z,
-           a[2][0] * n.x + a[2][1] * n.y + a[2][2] * n.z};
     } else {
       g.pos[0] = v.x, g.pos[1] = v.y, g.pos[2] = v.z;
     }
@@ -149,6 +191,11 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
     g.highlight[0] = front_only ? -intensity : intensity;
     g.highlight[1] = material ? material->power : 0;
     out.vertices.push_back(g);
+    // Every GPU vertex gets its entries, shared or not, so that the tables
+    // stay in step with the vertices: a vertex's number less `base` is its
+    // place in them.
+    next_.push_back(-1);
+    shared_.push_back({-1, color, material, front_only, false});
     return uint32_t(out.vertices.size() - 1);
   };
 
@@ -158,27 +205,41 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
     if (c < 2) continue;
     const Pair pair = pairs && i + 1 < m.faces.size() ? PairOf(m, f, m.faces[i + 1]) : Pair{};
     const bool front_only = pair.kind == Pairing::kFrontOnlyHighlight;
-    bool geometric_done = false;
-    Vec3 geometric;
+    // The way the face's front looks: faces clockwise as seen are the
+    // front, and Newell's normal points at the side they run
+    // counter-clockwise from. Zero for a line or a face without area.
+    const Vec3 front = placed(FaceNormal(m, f)) * -winding;
     auto corner = [&](const Corner& k) -> uint32_t {
       const Vertex& v = m.vertices[k.vertex];
       const RLVector& n = m.normals[k.normal];
       uint32_t color = CornerColor(m, f, k);
       bool zero = n.x == 0 && n.y == 0 && n.z == 0;
       if (zero) {
-        // No normal given: light the face by its own plane.
-        if (!geometric_done) geometric = FaceNormal(m, f), geometric_done = true;
-        return make(v, geometric, color, f.material, front_only);
+        // No normal given: light the face by its own plane. Such a vertex
+        // is the face's own: it is never linked for sharing (its entry's
+        // normal, -1, matches no corner).
+        return make(v, front, color, f.material, front_only);
       }
+      // The shader lights a face's front by its corners' normals and its
+      // back by the opposite ones, so each normal is turned to the front
+      // of its face: a normal given on the other side of it (a face listed
+      // the other way round, a world's inward normals) lights the side it
+      // is seen from all the same.
+      Vec3 normal = placed(ToVec(n));
+      const bool turned = Dot(normal, front) < 0;
+      if (turned) normal = normal * -1;
       for (int32_t s = head_[k.vertex]; s >= 0; s = next_[s]) {
         const Shared& h = shared_[s];
-        if (h.normal == k.normal && h.color == color && h.material == f.material && h.front_only == front_only)
+        if (h.normal == k.normal && h.color == color && h.material == f.material && h.front_only == front_only &&
+            h.turned == turned)
           return base + uint32_t(s);
       }
-      uint32_t index = make(v, ToVec(n), color, f.material, front_only);
-      next_.push_back(head_[k.vertex]);
-      head_[k.vertex] = int32_t(index - base);
-      shared_.push_back({k.normal, color, f.material, front_only});
+      uint32_t index = make(v, normal, color, f.material, front_only);
+      const int32_t s = int32_t(index - base);
+      shared_[s].normal = k.normal;
+      shared_[s].turned = turned;
+      next_[s] = head_[k.vertex];
+      head_[k.vertex] = s;
       return index;
     };
     if (IsLine(f)) {

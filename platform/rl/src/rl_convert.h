@@ -1,12 +1,19 @@
 // A mesh as the GPU draws it: vertices carrying what lights them, and its
 // triangles sorted by how they are drawn.
 //
-// Corners that agree in vertex, normal, colour and material share one GPU
-// vertex, so each is lit once however many faces meet there. A face followed
-// by its reversed copy (the front and back of a two-sided face, as the
-// shapes make faces that are seen from both sides) becomes one face drawn
-// without culling: the shader lights whichever side faces the viewer, and a
-// highlight that only the front copy has is kept off the back side.
+// Every corner's normal is turned to the front of its face (the side from
+// which the face is seen clockwise), so that a face is lit on the side it
+// is seen from by its own normals and never by normals turned toward the
+// viewer one vertex at a time (which at a smooth surface's outline turns
+// them toward a light behind it): a pass that shows the faces' fronts
+// lights them with those normals, one that shows their backs with the
+// opposites. Corners that agree in vertex, normal (and its turn), colour
+// and material share one GPU vertex, so each is lit once however many faces
+// meet there. A face followed by its reversed copy (the front and back of a
+// two-sided face, as the shapes make faces that are seen from both sides)
+// becomes one face drawn without culling where one normal lights all its
+// corners, and a highlight that only the front copy has is kept off the
+// back side.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +34,7 @@ struct GpuVertex {
 // How a list of indices is drawn.
 enum Pass {
   kPassCulled = 0,     // opaque triangles, back faces culled
-  kPassTwoSided = 1,   // opaque triangles of two-sided faces, drawn from both sides
+  kPassTwoSided = 1,   // opaque triangles of two-sided faces of one normal, drawn from both sides
   kPassBackSides = 2,  // opaque back copies turned round to face as their fronts: front faces culled
   kPassLines = 3,      // lines: triangles that repeat a corner
   kPassBlended = 4,    // triangles that can be seen through, blended, back faces culled
@@ -53,10 +60,14 @@ class MeshConverter {
     uint32_t color;
     const Material* material;
     bool front_only;
+    bool turned;  // the normal turned round to the front of the face
   };
-  // Per mesh vertex the first GPU vertex made from it (relative to the
-  // mesh's first), and per GPU vertex the next one made from the same mesh
-  // vertex: the corners of one point are few, so a short walk finds a match.
+  // Per mesh vertex the first GPU vertex made from it that corners may
+  // share (relative to the mesh's first), and per GPU vertex the next one
+  // made from the same mesh vertex (-1: none) and what it was made from:
+  // the corners of one point are few, so a short walk finds a match. Every
+  // GPU vertex of the mesh has its entries in `next_` and `shared_`, one
+  // lit by its face's plane too (normal -1, never linked, never matched).
   std::vector<int32_t> head_;
   std::vector<int32_t> next_;
   std::vector<Shared> shared_;

@@ -29,7 +29,7 @@ constexpr int kMaxLights = 32;
 struct MeshProgram {
   GLuint id = 0;
   GLint u_mvp, u_model, u_normal, u_eye, u_view_dir, u_ambient, u_light_color, u_light_pos, u_light_dir,
-      u_light_cone, u_texture;
+      u_light_cone, u_texture, u_side;
   uint64_t render = 0;  // the render whose lights and eye it holds
 };
 
@@ -93,6 +93,11 @@ out vec2 v_uv;
 uniform mat4 u_model;
 uniform mat3 u_normal;
 uniform vec3 u_ambient;
+// The side of the faces drawn that is seen, as the pass culls them: 1 the
+// front (which the corners' normals are turned to), -1 the back; 0 either
+// (faces drawn from both sides, and lines): whichever side of a corner's
+// normal faces the viewer is lit.
+uniform float u_side;
 #if ORTHO
 uniform vec3 u_view_dir;
 #else
@@ -140,9 +145,7 @@ void main() {
 #else
   vec3 to_eye = normalize(u_eye - p);
 #endif
-  // Lit from whichever side faces the viewer, so inconsistent normals never
-  // turn a face dark.
-  if (dot(n, to_eye) < 0.0) n = -n;
+  n *= u_side != 0.0 ? u_side : dot(n, to_eye) < 0.0 ? -1.0 : 1.0;
   vec2 shine = vec2(abs(a_shine.x), a_shine.y);
   g_diffuse = u_ambient;
   g_specular = vec3(0.0);
@@ -299,6 +302,7 @@ MeshProgram* ProgramFor(const Variant& v) {
   p.u_light_dir = at("u_light_dir");
   p.u_light_cone = at("u_light_cone");
   p.u_texture = at("u_texture");
+  p.u_side = at("u_side");
   return &p;
 }
 
@@ -735,6 +739,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   Mat4 view;
   Inverse(camera, view);
   Mat4 view_clip = view * ClipMatrix(pr);
+  const bool view_mirrors = Determinant3(view) < 0;
 
   const uint64_t render = ++g.renders;
   const Mat4 scene_world = WorldMatrix(scene);
@@ -812,8 +817,12 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     float nm[9];
     // Normals go through the inverse transpose; uploaded untransposed, GLSL
     // sees the inverse itself, which is what multiplies a column normal.
+    // The vertices' normals lie on their faces' fronts as the meshes
+    // wind them; a mirroring model or camera makes the other side the one
+    // seen as the front, so the normals are turned round with it.
+    const float side = (Determinant3(model) < 0) == view_mirrors ? -1.0f : 1.0f;
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) nm[i * 3 + j] = float(inverse.m[j][i]);
+      for (int j = 0; j < 3; ++j) nm[i * 3 + j] = side * float(inverse.m[j][i]);
     glUniformMatrix3fv(program->u_normal, 1, GL_FALSE, nm);
     if (group.texture) {
       UploadTexture(group.texture);
@@ -823,8 +832,11 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glVertexArrayElementBuffer(g.mesh_vao, group.ibo);
     return true;
   };
-  auto draw_runs = [&](const SceneBatches::Group& group, int pass, GLenum mode) {
+  // `side`: which side of the faces the pass shows (u_side).
+  auto draw_runs = [&](const SceneBatches::Group& group, int pass, GLenum mode, float side) {
     const auto& counts = group.run_counts[pass];
+    if (counts.empty()) return;
+    glUniform1f(program->u_side, side);
     if (counts.size() == 1)
       glDrawElements(mode, counts[0], GL_UNSIGNED_INT, group.run_offsets[pass][0]);
     else if (!counts.empty())
@@ -852,20 +864,20 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   for (const auto& [depth, group] : order) {
     if (!set_group_state(*group)) continue;
     batches.in_view.push_back(group);
-    draw_runs(*group, kPassCulled, GL_TRIANGLES);
+    draw_runs(*group, kPassCulled, GL_TRIANGLES, 1);
     if (!group->run_counts[kPassTwoSided].empty()) {
       // Each of these faces stands for itself and its reversed copy.
       glDisable(GL_CULL_FACE);
-      draw_runs(*group, kPassTwoSided, GL_TRIANGLES);
+      draw_runs(*group, kPassTwoSided, GL_TRIANGLES, 0);
       glEnable(GL_CULL_FACE);
     }
     if (!group->run_counts[kPassBackSides].empty()) {
       // Back copies facing as their fronts: drawn where those are not.
       glCullFace(GL_FRONT);
-      draw_runs(*group, kPassBackSides, GL_TRIANGLES);
+      draw_runs(*group, kPassBackSides, GL_TRIANGLES, -1);
       glCullFace(GL_BACK);
     }
-    draw_runs(*group, kPassLines, GL_LINES);
+    draw_runs(*group, kPassLines, GL_LINES, 0);
   }
 
   if (!batches.decals.empty()) {
@@ -910,6 +922,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glDepthMask(GL_FALSE);
     for (const SceneBatches::BlendedDraw& draw : batches.Blended()) {
       if (!in_view(*draw.group) || !set_group_state(*draw.group)) continue;
+      glUniform1f(program->u_side, 1);
       glDrawElements(GL_TRIANGLES, GLsizei(draw.range.count), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(size_t(draw.range.first) * sizeof(uint32_t)));
     }

@@ -13,7 +13,13 @@ namespace rl {
 Engine& TheEngine() {
   // Never destroyed: objects the program leaks at exit must not be torn down
   // after the GL driver has gone.
-  static Engine* engine = new Engine;
+  static Engine* engine = [] {
+    Engine* e = new Engine;
+    // Tests of whole programs (palix) compare the two ways of drawing.
+    const char* merge = std::getenv("PALIX_MERGE_MESHES");
+    if (merge && std::strcmp(merge, "0") == 0) e->merging = false;
+    return e;
+  }();
   return *engine;
 }
 

@@ -270,8 +270,9 @@ struct Engine {
   // every object that goes. While it stands still, a scene drawn again is
   // the same scene seen from elsewhere.
   uint64_t epoch = 1;
-  // Off (a test hook): every mesh is drawn on its own and every face as it
-  // is, as the engine drew before it merged meshes.
+  // Off (a test hook, rl_test_set_merging, or PALIX_MERGE_MESHES=0 in the
+  // environment): every mesh is drawn on its own and every face as it is,
+  // as the engine drew before it merged meshes.
   bool merging = true;
   // GL names whose objects went while no GL context was current.
   std::vector<unsigned> dead_buffers, dead_textures, dead_framebuffers, dead_renderbuffers;

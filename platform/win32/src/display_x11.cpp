@@ -63,6 +63,10 @@ struct Shown {
   bool overrideRedirect = false;
   bool owned = false;
   SIZE hinted{-1, -1};  // the size last given in the size hints
+  // Where an image too large for one request is put together before it is
+  // copied to the window in one (0 until needed), and its size.
+  Pixmap staging = 0;
+  SIZE stagingSize{0, 0};
 };
 
 // What the thread must do for one window, gathered under the lock.
@@ -176,6 +180,14 @@ class X11DisplayImpl : public X11Display {
     visual_ = DefaultVisual(dpy_, s);
     depth_ = DefaultDepth(dpy_, s);
     root_ = RootWindow(dpy_, s);
+    // Xlib sends an image in pieces of at most this much, BIG-REQUESTS or
+    // not (the request itself takes 24 bytes).
+    maxPutBytes_ = std::min<long>(XMaxRequestSize(dpy_), 65536) * 4 - 24;
+    // Copies that report no exposures: their source is a pixmap, always
+    // whole.
+    XGCValues values{};
+    values.graphics_exposures = False;
+    copyGc_ = XCreateGC(dpy_, root_, GCGraphicsExposures, &values);
     std::string selection = "WM_S" + std::to_string(s);
     const char* names[] = {"WM_PROTOCOLS",
                            "WM_DELETE_WINDOW",
@@ -470,6 +482,7 @@ class X11DisplayImpl : public X11Display {
 
   // The X window of `it` is gone: nothing of it is kept.
   void Forget(std::map<HWND, Shown>::iterator it) {
+    if (it->second.staging) XFreePixmap(dpy_, it->second.staging);
     if (it->second.xid == grabbed_) grabbed_ = 0;  // the server let the grab go with the window
     byX_.erase(it->second.xid);
     Remember(it->second.xid);
@@ -537,12 +550,28 @@ class X11DisplayImpl : public X11Display {
       XUnmapWindow(dpy_, sh.xid);
       sh.mapped = false;
     }
-    if (sh.mapped && !s.pixels.empty()) Put(s.hwnd, sh.xid, s);
+    if (sh.mapped && !s.pixels.empty()) Put(s.hwnd, sh, s);
   }
 
-  // One XPutImage per window and round: whatever changed in the window since
-  // the last round reaches the screen at once.
-  void Put(HWND hwnd, XWindow xid, const Snapshot& s) {
+  // The staging pixmap of a window, at least width x height; 0 when none
+  // can be made.
+  Pixmap StagingFor(Shown& sh, int width, int height) {
+    if (sh.staging && sh.stagingSize.cx >= width && sh.stagingSize.cy >= height) return sh.staging;
+    if (sh.staging) XFreePixmap(dpy_, sh.staging);
+    sh.stagingSize = SIZE{std::max<LONG>(sh.stagingSize.cx, width), std::max<LONG>(sh.stagingSize.cy, height)};
+    sh.staging = XCreatePixmap(dpy_, sh.xid, static_cast<unsigned>(sh.stagingSize.cx),
+                               static_cast<unsigned>(sh.stagingSize.cy), static_cast<unsigned>(depth_));
+    return sh.staging;
+  }
+
+  // Whatever changed in the window since the last round reaches it in one
+  // request, so that no one (a screen grab, a compositor) ever sees part of
+  // a frame: an image small enough goes to the window at once; a larger
+  // one, which Xlib would send in pieces of a few rows that other clients
+  // can see land one after the other, is put together in the window's
+  // staging pixmap and copied from there.
+  void Put(HWND hwnd, Shown& sh, const Snapshot& s) {
+    const XWindow xid = sh.xid;
     int width = s.damage.right - s.damage.left, height = s.damage.bottom - s.damage.top;
     // Our pixels are 0x00RRGGBB words: a 24-bit true-colour visual with the
     // usual masks takes them as they are; any other visual goes pixel by pixel.
@@ -574,8 +603,15 @@ class X11DisplayImpl : public X11Display {
                         scale(p & 0xFF, visual_->blue_mask));
         }
     }
-    XPutImage(dpy_, xid, DefaultGC(dpy_, DefaultScreen(dpy_)), image, 0, 0, s.damage.left, s.damage.top,
-              static_cast<unsigned>(width), static_cast<unsigned>(height));
+    const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    const Pixmap staging =
+        static_cast<long>(image->bytes_per_line) * height > maxPutBytes_ ? StagingFor(sh, width, height) : 0;
+    if (staging) {
+      XPutImage(dpy_, staging, copyGc_, image, 0, 0, 0, 0, w, h);
+      XCopyArea(dpy_, staging, xid, copyGc_, 0, 0, w, h, s.damage.left, s.damage.top);
+    } else {
+      XPutImage(dpy_, xid, copyGc_, image, 0, 0, s.damage.left, s.damage.top, w, h);
+    }
     XDestroyImage(image);  // frees data
     std::lock_guard<std::mutex> l(syncMutex_);
     ++puts_[hwnd];
@@ -762,6 +798,8 @@ class X11DisplayImpl : public X11Display {
   SIZE screen_{0, 0};
   Visual* visual_ = nullptr;
   int depth_ = 24;
+  long maxPutBytes_ = 0;  // the most one XPutImage request carries
+  GC copyGc_ = nullptr;
   XWindow root_ = 0;
   Atom atoms_[kAtomCount] = {};
   int wake_[2] = {-1, -1};
