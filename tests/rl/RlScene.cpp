@@ -86,7 +86,7 @@ void RlScene::UseWindow(HWND window) {
   rl_viewport_set_field(viewport, 0.25f);
 }
 
-int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int slack) {
+int DifferingBeyond(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int slack) {
   int n = 0;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i)
     for (int c = 0; c < 24; c += 8)

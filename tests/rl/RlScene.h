@@ -58,7 +58,7 @@ struct MergingOff {
 };
 
 // Pixels that differ by more than `slack` in a channel.
-int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int slack = 2);
+int DifferingBeyond(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int slack = 2);
 
 // The camera on the other side of the scene, at (0, 0, -z) of the scene's
 // coordinates looking back at their origin (turned half round, not

@@ -161,7 +161,7 @@ TEST(RlBatch, ManyMeshesLookAsEachDrawnAlone) {
   for (int side = 0; side < 2; ++side) {
     // Positions placed on the CPU round a hair differently from the GPU's:
     // an edge pixel here and there.
-    EXPECT_LE(Differing(merged[side], alone[side]), 20) << (side ? "from behind" : "from the front");
+    EXPECT_LE(DifferingBeyond(merged[side], alone[side]), 20) << (side ? "from behind" : "from the front");
     int drawn = 0;
     for (uint32_t p : merged[side]) drawn += (p & 0xFFFFFF) != kBackground;
     EXPECT_GT(drawn, 96 * 96 / 4);
@@ -190,7 +190,7 @@ TEST(RlBatch, TwoSidedFaceFromBothSides) {
       delete off;
     }
     for (int side = 0; side < 2; ++side)
-      EXPECT_EQ(Differing(pictures[0][side], pictures[1][side], 1), 0) << "smooth " << smooth << " side " << side;
+      EXPECT_EQ(DifferingBeyond(pictures[0][side], pictures[1][side], 1), 0) << "smooth " << smooth << " side " << side;
     if (!smooth) {
       // 0.5 gray lit by 0.5, and a highlight of 0.5 x 0.5 on the front only.
       EXPECT_EQ(centre[0][0], 0x808080u);

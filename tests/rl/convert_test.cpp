@@ -301,9 +301,9 @@ TEST(RlDegenerate, PicturesAreThoseOfTheCleanMeshMergedOrNot) {
     }
     // A face and its reversed copy drawn as one interpolate a point light
     // a hair differently: a unit in a channel here and there.
-    EXPECT_EQ(Differing(merged, alone, 1), 0) << label << ": merged and drawn alone";
-    EXPECT_EQ(Differing(merged, twinMerged, 1), 0) << label << ": merged";
-    EXPECT_EQ(Differing(alone, twinAlone, 1), 0) << label << ": drawn alone";
+    EXPECT_EQ(DifferingBeyond(merged, alone, 1), 0) << label << ": merged and drawn alone";
+    EXPECT_EQ(DifferingBeyond(merged, twinMerged, 1), 0) << label << ": merged";
+    EXPECT_EQ(DifferingBeyond(alone, twinAlone, 1), 0) << label << ": drawn alone";
     int drawn = 0;
     for (uint32_t p : merged) drawn += (p & 0xFFFFFF) != kBackground;
     EXPECT_GT(drawn, 96 * 96 / 3) << label;
