@@ -1,7 +1,8 @@
 // palix as a process over worlds whose work once grew far faster than the
 // world or never ended (tests/data/stress/make_costly.py --small): AsciiText
 // of huge and non-finite sizes, a flat fan of 50,000 triangles at one
-// corner, 10,000 DEF names alike under a weak hash, an unknown node of
+// corner and a cone's fan of as many (a normal of its own for each face at
+// the apex), 10,000 DEF names alike under a weak hash, an unknown node of
 // 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000 scans. Each ends
 // by itself with its picture; how fast is bench_growth's to say (the
 // script's full sizes are for a Release build of palix).
@@ -50,7 +51,8 @@ TEST(Costly, EveryWorldEndsWithItsPicture) {
   };
   const World worlds[] = {
       {"text_3e9.wrl", false},        {"text_1e30.wrl", false},    {"text_minus_1e30.wrl", true},
-      {"text_1e39.wrl", true},        {"fan.wrl", true},           {"names_alike.wrl", true},
+      {"text_1e39.wrl", true},        {"fan.wrl", true},           {"cone_fan.wrl", true},
+      {"names_alike.wrl", true},
       {"unknown_fields.wrl", true},   {"lod_children.wrl", true},  {"scans.wrl", true},
   };
   const size_t n = sizeof worlds / sizeof worlds[0];

@@ -6,6 +6,10 @@
 namespace rl {
 namespace {
 
+// How many of the GPU vertices made from one mesh vertex a corner looks at
+// for one it can share.
+constexpr int kSharingWalk = 32;
+
 Vec3 FaceNormal(const Mesh& m, const FaceData& f) {
   // Newell's method: robust for any planar polygon, 0 for a degenerate one.
   Vec3 n;
@@ -228,7 +232,12 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
       Vec3 normal = placed(ToVec(n));
       const bool turned = Dot(normal, front) < 0;
       if (turned) normal = normal * -1;
-      for (int32_t s = head_[k.vertex]; s >= 0; s = next_[s]) {
+      // Sharing only saves vertices, so the walk stops after a few: a point
+      // where many faces meet with normals of their own (the apex of a
+      // smooth fan) makes its later corners apart instead of walking every
+      // vertex made there for each of them.
+      int walked = 0;
+      for (int32_t s = head_[k.vertex]; s >= 0 && walked < kSharingWalk; s = next_[s], ++walked) {
         const Shared& h = shared_[s];
         if (h.normal == k.normal && h.color == color && h.material == f.material && h.front_only == front_only &&
             h.turned == turned)

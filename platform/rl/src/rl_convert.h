@@ -65,7 +65,8 @@ class MeshConverter {
   // Per mesh vertex the first GPU vertex made from it that corners may
   // share (relative to the mesh's first), and per GPU vertex the next one
   // made from the same mesh vertex (-1: none) and what it was made from:
-  // the corners of one point are few, so a short walk finds a match. Every
+  // the corners of one point are few, so a short walk finds a match (and
+  // the walk is bounded where they are not). Every
   // GPU vertex of the mesh has its entries in `next_` and `shared_`, one
   // lit by its face's plane too (normal -1, never linked, never matched).
   std::vector<int32_t> head_;

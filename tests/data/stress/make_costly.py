@@ -10,6 +10,9 @@ never ended:
   text_1e39             size 1e39, beyond a float: infinite (nothing to draw)
   fan                   200,000 triangles round one corner, in one plane:
                         every face at that corner takes every other one
+  cone_fan              the same fan with its centre raised into a cone's
+                        apex: each face there takes only its neighbours, so
+                        the apex has as many normals as faces
   names_alike           40,000 DEF names "n" + A + A for 24-character texts
                         A (alike under a hash that XORs each byte in at a
                         shift repeating every 24 characters), each USEd once
@@ -19,7 +22,7 @@ never ended:
   scans                 a cube with a 4096 x 4096 progressive JPEG texture of
                         20,000 scans (its last scan repeated; refused)
 
---small makes the fan, the names, the fields and the LOD a quarter as large
+--small makes the fans, the names, the fields and the LOD a quarter as large
 or less (for the test suite's sanitizer build; the JPEG stays). Every world
 shows a red cube beside its own content (3 units along x), so its picture is
 never empty. Needs cjpeg (libjpeg-turbo-progs) for the JPEG.
@@ -41,8 +44,8 @@ def text(size):
     return world("FontStyle { size %s } AsciiText { string \"x\" }\n" % size)
 
 
-def fan(n):
-    points = ["0 0 0"] + ["%.7f %.7f 0" % (math.cos(2 * math.pi * i / n), math.sin(2 * math.pi * i / n))
+def fan(n, apex=0):
+    points = ["0 0 %g" % apex] + ["%.7f %.7f 0" % (math.cos(2 * math.pi * i / n), math.sin(2 * math.pi * i / n))
                             for i in range(n)]
     faces = ["0, %d, %d, -1" % (1 + i, 1 + (i + 1) % n) for i in range(n)]
     return world("Separator { ShapeHints { creaseAngle 0.5 }\nCoordinate3 { point [\n" + ",\n".join(points) +
@@ -106,6 +109,7 @@ def main():
         "text_minus_1e30.wrl": text("-1e30"),
         "text_1e39.wrl": text("1e39"),
         "fan.wrl": fan(50000 if small else 200000),
+        "cone_fan.wrl": fan(50000 if small else 200000, 1),
         "names_alike.wrl": names_alike(10000 if small else 40000),
         "unknown_fields.wrl": unknown_fields(60000 if small else 300000),
         "lod_children.wrl": lod_children(10000 if small else 100000),
