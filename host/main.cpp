@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
     if (!browser.RunUntilSettled(kSnapshotQuietMs, options.timeoutMs) && !g_signal) {
       std::fprintf(stderr, "palix: the page did not settle within %u ms\n", options.timeoutMs);
       status = kPalixExitUnsettled;
+    } else if (browser.IsWorldMissing()) {
+      // Why has been said; the snapshot still shows the page as it is.
+      status = kPalixExitFailed;
     }
     if (!g_signal && !options.snapshot.empty() && !browser.WriteSnapshot(options.snapshot, error)) {
       std::fprintf(stderr, "palix: %s\n", error.c_str());

@@ -47,7 +47,8 @@ void VmLoadRequest::Parse()
     m_root = root;
     // A file cut short while it was read gave a read error; what was read
     // of it is not the world.
-    m_parseOk = (ok && root && !m_source.hasReadError()) ? 1 : 0;
+    m_readOk = (ok && !m_source.hasReadError()) ? 1 : 0;
+    m_parseOk = (m_readOk && root) ? 1 : 0;
 }
 
 int VmLoadRequest::Start(int32_t mode)

@@ -65,6 +65,8 @@ public:
     HANDLE m_file = INVALID_HANDLE_VALUE;
     std::atomic<int32_t> m_cancelled{0};
     int32_t m_parseOk = 0;
+    // The text was read without a read error, also when it held no node.
+    int32_t m_readOk = 0;
     QvNode* m_root = nullptr;  // handed to the view, never deleted here
     VmRenderHost* m_view;
     CString m_url;

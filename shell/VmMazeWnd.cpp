@@ -134,6 +134,7 @@ int VmMazeWnd::LoadScene(const CString& url, const char* file, bool temporary) {
   if (!request->Start(1)) {
     m_pendingLoads.RemoveTail();
     delete request;
+    m_worldMissing = true;
   }
   return 1;
 }
@@ -152,6 +153,9 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
     return 1;
   }
   request->WaitForParse();
+  // A read that failed shows nothing; one without a node shows the empty
+  // world it is.
+  if (pending) m_worldMissing = !request->m_readOk;
   if (pending && request->m_parseOk && request->m_root) {
     QvNode* previous = m_pScene;
     m_pScene = request->m_root;
@@ -161,11 +165,9 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
     try {
       SetScene(m_pScene);
       InvalidateRect(NULL, FALSE);
-      if (previous) {
-        VmReleaseTree(this, previous);
-        // What the old world held goes back to the system (see NPP_New).
-        HeapCompact(GetProcessHeap(), 0);
-      }
+      // The heap the old world leaves is the host's to hand back: a plug-in
+      // leaves the allocator of the process it lives in alone.
+      if (previous) VmReleaseTree(this, previous);
       previous = nullptr;
       StartFetches(m_worldURL);
     } catch (const std::bad_alloc&) {
@@ -253,6 +255,10 @@ BOOL VmMazeWnd::IsBusy() {
   return m_pScene && m_nRenderTimer && m_renderContext.m_dirty.load() != 0;
 }
 
+BOOL VmMazeWnd::IsWorldMissing() const {
+  return m_worldMissing && !m_pScene && m_pendingLoads.IsEmpty() && m_postedLoads.IsEmpty();
+}
+
 // ---- Private messages ------------------------------------------------------
 
 LRESULT VmMazeWnd::OnHeadlightMessage(WPARAM, LPARAM) {
@@ -279,6 +285,7 @@ LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
 void VmMazeWnd::RefuseScene(QvNode* previous) {
   QvNode* refused = m_pScene;
   m_pScene = nullptr;
+  m_worldMissing = true;
   ClearAnchorState();
   // The passes stop and the instances go before the nodes they stand for;
   // with them gone there is memory again for the empty scene.

@@ -85,3 +85,5 @@ void VmPlugInInstance::OnDestroyStream(LPCSTR url, NPReason reason) {
 }
 
 BOOL VmPlugInInstance::IsBusy() const { return m_pWnd && m_pWnd->IsBusy(); }
+
+BOOL VmPlugInInstance::IsWorldMissing() const { return m_pWnd && m_pWnd->IsWorldMissing(); }

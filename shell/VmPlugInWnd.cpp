@@ -106,6 +106,8 @@ void VmPlugInWnd::RefreshPanel() {
 
 BOOL VmPlugInWnd::IsBusy() const { return m_pView && m_pView->IsBusy(); }
 
+BOOL VmPlugInWnd::IsWorldMissing() const { return m_pView && m_pView->IsWorldMissing(); }
+
 // ---- Delivered files -------------------------------------------------------
 
 void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmUrlRequest* requester) {
@@ -131,7 +133,8 @@ void VmPlugInWnd::DispatchFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
   const int kind = requester ? requester->m_kind : kVmKindWorld;
   const int current = m_pView->m_sceneGeneration;
   if (kind == kVmKindWorld) {
-    if (VmGetMimeTypeCode(mimeType) == kVmMimeVrml) m_pView->LoadWorldFile(fileName, url);
+    if (VmGetMimeTypeCode(mimeType) == kVmMimeVrml && !m_pView->LoadWorldFile(fileName, url))
+      m_pView->NoteWorldMissing();
   } else if (kind == kVmKindTexture) {
     int code = VmGetMimeTypeCode(mimeType);
     if (code == kVmMimeVrml) {
