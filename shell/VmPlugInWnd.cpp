@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "foundation/VmPlatform.h"
 #include "foundation/VmRegistry.h"
 #include "foundation/VmTempFile.h"
 #include "scene/VmInlineRequest.h"
@@ -310,10 +311,7 @@ void VmPlugInWnd::OnPreferences() {
 
 void VmPlugInWnd::OnHelpIndex() {
   if (m_helpDirectory.IsEmpty()) return;
-  CString path = m_helpDirectory;
-  if (path[path.GetLength() - 1] != '\\') path += "\\";
-  path += kVmHelpFileName;
-  ::WinHelpA(m_hWnd, path, HELP_FINDER, 0);
+  ::WinHelpA(m_hWnd, VmFileInFolder(m_helpDirectory, kVmHelpFileName), HELP_FINDER, 0);
 }
 
 void VmPlugInWnd::OnAbout() {
