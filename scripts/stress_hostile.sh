@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs palix (a Release build) over the hostile worlds of
+# Runs palix (a RelWithDebInfo build, as run.sh makes) over the hostile worlds of
 # tests/data/stress/make_hostile.py and the broken worlds of
 # tests/data/stress/make_worlds.py, one process each, with the address space
 # capped, every world with a temporary folder of its own. Each must end by
