@@ -4,7 +4,6 @@
 // as a program of its own, with no signal blocked or ignored (palix blocks
 // its ending signals in every thread) and in the environment palix was
 // given (not the one it restarted itself in).
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -38,19 +37,7 @@ struct XHost : XDesktop {
 
   // palix on `world`, its standard output and error in the log.
   void StartPalix(const std::string& world, const char* size) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-        close(fd);
-      }
-      execl(PALIX_PROGRAM, PALIX_PROGRAM, "--module", PALIX_MODULE, "--size", size, world.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    viewer = pid;
+    viewer = Spawn({PALIX_PROGRAM, "--module", PALIX_MODULE, "--size", size, world}, log);
   }
 
   static std::string FileText(const std::string& path) {
