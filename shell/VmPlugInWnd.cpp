@@ -122,10 +122,12 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     // A file too large for memory: a world is refused with a box, a texture
     // or an inline world is left out, and the status line says so.
     const int kind = requester ? requester->m_kind : kVmKindWorld;
-    if (kind == kVmKindWorld)
+    if (kind == kVmKindWorld) {
+      m_pView->NoteWorldMissing();
       AfxMessageBox(kVmTextOutOfMemory, MB_ICONEXCLAMATION | MB_OK);
-    else
+    } else {
       m_pView->m_worldBudget.Reached(m_pView, VmWorldBudget::LIMIT_MEMORY);
+    }
   }
   delete requester;
 }

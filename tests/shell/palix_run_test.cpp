@@ -92,12 +92,23 @@ TEST(PalixWorldTest, AReadErrorIsPrintedWithItsCaption) {
   }
 }
 
-// A world with nothing in it is a world shown, not one missing.
-TEST(PalixWorldTest, AnEmptyWorldIsShown) {
-  for (const char* text : {"#VRML V1.0 ascii\n", "#VRML V1.0 ascii\nSeparator { }\n"}) {
-    std::string world = TempWorld("empty.wrl", text), png = world + ".png";
+// Headless, what the page shows decides the exit status: a world with
+// nothing in it is a world shown; a compressed world that does not unpack
+// shows nothing, as a world that cannot be read.
+TEST(PalixWorldTest, AnEmptyWorldIsShownAndOneThatDoesNotUnpackIsNot) {
+  struct Row {
+    const char* name;
+    std::string text;
+    int status;
+  } rows[] = {
+      {"empty.wrl", "#VRML V1.0 ascii\n", 0},
+      {"group.wrl", "#VRML V1.0 ascii\nSeparator { }\n", 0},
+      {"broken.wrl.gz", std::string("\x1f\x8b\x08\x00\0\0\0\0\0\x03", 10) + "not deflate data at all", 1},
+  };
+  for (const Row& r : rows) {
+    std::string world = TempWorld(r.name, r.text), png = world + ".png";
     PalixResult run = Palix("--size 32x32 --snapshot " + png + " " + world);
-    EXPECT_EQ(run.status, 0) << text << "\n" << run.output;
+    EXPECT_EQ(run.status, r.status) << r.name << "\n" << run.output;
     std::remove(world.c_str());
     std::remove(png.c_str());
   }
