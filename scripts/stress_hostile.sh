@@ -3,8 +3,9 @@
 # tests/data/stress/make_hostile.py and the broken worlds of
 # tests/data/stress/make_worlds.py, one process each, with the address space
 # capped, every world with a temporary folder of its own. Each must end by
-# itself within the time limit, write its picture and leave its temporary
-# folder empty. Prints one line per world and a summary; exits non-zero when
+# itself within the time limit (exit 0, or 1 for a world that shows nothing
+# and says why: one that cannot be read or unpacked), write its picture and
+# leave its temporary folder empty. Prints one line per world and a summary; exits non-zero when
 # any world failed.
 #
 #   scripts/stress_hostile.sh [BUILD_DIR [OUT_DIR]]
@@ -47,7 +48,7 @@ run_one() {
   left=$(find "$tmp" -mindepth 1 | wc -l)
   [ -s "$out/results/$name.png" ] && picture=yes
   local verdict=ok
-  if [ "$status" -ne 0 ] || [ "$picture" != yes ] || [ "$left" -ne 0 ]; then verdict=FAIL; fi
+  if [ "$status" -gt 1 ] || [ "$picture" != yes ] || [ "$left" -ne 0 ]; then verdict=FAIL; fi
   printf '%s %6.2fs exit=%d picture=%s left=%d %s\n' "$verdict" "$(echo "$end - $start" | bc)" "$status" \
     "$picture" "$left" "$name"
 }
