@@ -30,9 +30,7 @@ export XDG_CONFIG_HOME="$(mktemp -d)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# A test whose process failed is run once more, so that only a failure
-# that repeats fails the run.
-ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:2
+ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 600
 
 # ThreadSanitizer maps its shadow memory at fixed addresses, which some
 # kernels' address-space randomisation collides with; run without it where
@@ -43,4 +41,4 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 fi
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:print_suppressions=0:second_deadlock_stack=1"
 labels=$(IFS='|'; echo "${TSAN_TESTS[*]}")
-"${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:2 -L "^($labels)\$"
+"${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 -L "^($labels)\$"

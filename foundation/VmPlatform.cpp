@@ -38,3 +38,10 @@ DWORD VmGetPlatformFeatures() {
   }
   return DWORD(features);
 }
+
+CString VmFileInFolder(const CString& folder, LPCSTR name) {
+  CString path = folder;
+  const int length = path.GetLength();
+  if (length > 0 && path[length - 1] != kVmPathSeparator && path[length - 1] != '\\') path += kVmPathSeparator;
+  return path + name;
+}

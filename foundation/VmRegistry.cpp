@@ -41,7 +41,7 @@ VmRegistry::VmRegistry(LPCSTR company, LPCSTR product, LPCSTR section, LPCSTR ve
       char folder[MAX_PATH];
       UINT n = GetWindowsDirectoryA(folder, MAX_PATH);
       if (n == 0 || n >= MAX_PATH) folder[0] = 0;
-      g_strIniPath = CString(folder) + "\\Tarnis.ini";
+      g_strIniPath = VmFileInFolder(folder, "Tarnis.ini");
     }
     return;
   }

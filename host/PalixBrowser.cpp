@@ -1,5 +1,6 @@
 #include "PalixBrowser.h"
 
+#include "PalixHeap.h"
 #include "PalixPng.h"
 #include "PalixUrl.h"
 
@@ -16,6 +17,9 @@ namespace {
 
 // Posted to the frame window once per queued stream or page replacement.
 constexpr UINT kRunJobMessage = WM_USER + 1;
+// Posted to the frame window to say in a box that the world given cannot be
+// shown.
+constexpr UINT kCannotShowMessage = WM_USER + 2;
 // Bytes handed to the plug-in's write function at a time.
 constexpr int32 kWriteChunk = 16384;
 // The largest file a stream can carry: its end is a uint32, and each write
@@ -28,6 +32,7 @@ constexpr char kPageClass[] = "PalixPage";
 constexpr char kStatusClass[] = "PalixStatus";
 constexpr char kPluginClass[] = "PalixPluginWindow";
 constexpr char kUserAgent[] = "palix/1.0";
+constexpr char kWorldType[] = "x-world/x-vrml";
 
 PalixBrowser* g_browser = nullptr;  // the one browser of the process
 
@@ -64,6 +69,7 @@ struct PalixBrowser::Instance {
   uint16 mode = NP_FULL;
   std::string worldPath;
   std::string worldDir;
+  std::string name;  // the world as the title names it
   std::vector<std::string> argNames, argValues;
   std::vector<char*> argn, argv;
 };
@@ -85,6 +91,9 @@ bool PalixBrowser::Start(std::string& error) {
   std::string worldPath;
   if (!WorldPathForArgument(m_options.world, worldPath, error)) return false;
   std::string modulePath = m_options.module.empty() ? DefaultModulePath() : m_options.module;
+  // The module shares the browser's heap, on the browser's terms.
+  static const bool policySet = (UseViewerHeapPolicy(), true);
+  (void)policySet;
   if (!m_module.Load(modulePath, error)) return false;
   RegisterHelpFolder(AbsolutePath(modulePath));
   g_browser = this;
@@ -119,6 +128,13 @@ bool PalixBrowser::Start(std::string& error) {
     return false;
   }
   if (!CreateWindows(error)) return false;
+  if (MimeTypeForPath(worldPath) != kWorldType) {
+    // Nothing for the plug-in: the page stays empty, and says why.
+    m_cannotShow = true;
+    CannotShow(m_options.world);
+    if (!m_options.headless) PostMessageA(m_frame, kCannotShowMessage, 0, 0);
+    return true;
+  }
   return NewInstance(worldPath, m_options.world, error);
 }
 
@@ -187,6 +203,7 @@ bool PalixBrowser::NewInstance(const std::string& worldPath, const std::string& 
   inst->npp.ndata = this;
   inst->worldPath = worldPath;
   inst->worldDir = DirectoryOf(worldPath);
+  inst->name = name;
   if (m_options.embed) {
     inst->mode = NP_EMBED;
     inst->argNames = {"src", "width", "height"};
@@ -342,22 +359,44 @@ void PalixBrowser::DeliverStream(const Job& job) {
   m_plugin.destroystream(&in.npp, &stream, reason);
 }
 
+void PalixBrowser::CannotShow(const std::string& url) {
+  m_events.push_back("cannot show " + url);
+  SetStatus("Cannot show " + url);
+  std::fprintf(stderr, "palix: cannot show %s\n", url.c_str());
+}
+
 void PalixBrowser::ReplacePage(const Job& job) {
-  if (job.path.empty() || !FileExists(job.path) || MimeTypeForPath(job.path) != "x-world/x-vrml") {
-    m_events.push_back("cannot show " + job.url);
-    SetStatus("Cannot show " + job.url);
-    std::fprintf(stderr, "palix: cannot show %s\n", job.url.c_str());
+  if (job.path.empty() || !FileExists(job.path) || MimeTypeForPath(job.path) != kWorldType) {
+    CannotShow(job.url);
     return;
   }
   m_events.push_back("replace " + job.url);
+  // Named as the user named the world it replaces.
+  std::string name = m_instance ? NameOfNextWorld(m_instance->name, m_instance->worldDir, job.path) : job.path;
   DestroyInstance();
   // What the status line said belonged to the page that went.
   SetStatus("");
   std::string error;
-  if (!NewInstance(job.path, job.path, error)) {
+  if (!NewInstance(job.path, name, error)) {
     SetStatus(error);
     Report(error);
+    return;
   }
+  // What the old world leaves in the heap goes back once the new one is
+  // built: trimmed sooner, the heap would be handed back just as the new
+  // world's build threads ask for it again.
+  m_trimOwed = true;
+}
+
+void PalixBrowser::TrimWhenReady() {
+  if (!m_trimOwed || !IsPageReady()) return;
+  m_trimOwed = false;
+  TrimHeap();
+}
+
+bool PalixBrowser::IsWorldMissing() const {
+  if (m_cannotShow) return true;
+  return m_instance && m_module.WorldMissing && m_module.WorldMissing(&m_instance->npp);
 }
 
 NPError PalixBrowser::NpnGetURL(NPP npp, const char* url, const char* target) {
@@ -448,6 +487,9 @@ LRESULT CALLBACK PalixBrowser::FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
     case kRunJobMessage:
       if (b) b->RunNextJob();
       return 0;
+    case kCannotShowMessage:
+      if (b) MessageBoxA(hwnd, b->m_statusText.c_str(), "palix", MB_ICONEXCLAMATION | MB_OK);
+      return 0;
     case WM_SIZE:
       if (b && b->m_page) b->Layout();
       return 0;
@@ -489,6 +531,7 @@ int PalixBrowser::Run() {
   while (!m_quit && GetMessageA(&msg, NULL, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
+    TrimWhenReady();
   }
   return 0;
 }
@@ -497,6 +540,7 @@ void PalixBrowser::RunUntilIdle() {
   // Every queued job has a posted message of its own, so pumping runs them.
   while (!m_quit) {
     int ran = PalixPumpMessages();
+    TrimWhenReady();
     if (ran == 0 && m_jobs.empty()) break;
     if (ran == 0) RunNextJob();
   }
@@ -508,10 +552,6 @@ bool PalixBrowser::IsPageReady() const {
   return m_module.InstanceBusy && !m_module.InstanceBusy(&m_instance->npp);
 }
 
-bool PalixBrowser::IsWorldRefused() const {
-  return m_instance && m_module.WorldRefused && m_module.WorldRefused(&m_instance->npp);
-}
-
 bool PalixBrowser::RunUntilSettled(DWORD quietMs, DWORD limitMs) {
   DWORD start = GetTickCount(), lastActivity = start;
   MSG msg;
@@ -521,6 +561,7 @@ bool PalixBrowser::RunUntilSettled(DWORD quietMs, DWORD limitMs) {
       if (msg.message != WM_TIMER && msg.message != WM_PAINT) lastActivity = GetTickCount();
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
+      TrimWhenReady();
       continue;
     }
     // Nothing waits in the queue: a module that can say so tells whether

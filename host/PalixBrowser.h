@@ -57,8 +57,10 @@ class PalixBrowser {
   bool HasPendingStreams() const { return !m_jobs.empty(); }
   // No stream pending and the module reports its instance idle.
   bool IsPageReady() const;
-  // The module says the current instance refused its world.
-  bool IsWorldRefused() const;
+  // Once the page is ready: it shows no world, because the world given is
+  // no VRML world or the module could not show it (the reason has been
+  // said: on the status line and standard error, or in the module's box).
+  bool IsWorldMissing() const;
   // One line per thing the browser did or was asked: "geturl URL TARGET",
   // "status TEXT", "stream URL TYPE", "missing URL", "replace URL",
   // "cannot show URL", "refused URL".
@@ -87,6 +89,11 @@ class PalixBrowser {
   void RunNextJob();
   void DeliverStream(const Job& job);
   void ReplacePage(const Job& job);
+  // Says on the status line and standard error that `url` is nothing the
+  // browser can show.
+  void CannotShow(const std::string& url);
+  // Hands the heap back once a replaced page's new world is ready.
+  void TrimWhenReady();
   void SetStatus(const std::string& text);
   void PaintStatus();
   void Report(const std::string& line);
@@ -123,4 +130,6 @@ class PalixBrowser {
   std::string m_worldUrl;
   std::vector<std::string> m_events;
   bool m_quit = false;
+  bool m_cannotShow = false;  // the world given is no VRML world
+  bool m_trimOwed = false;    // a page was replaced since the heap was last trimmed
 };

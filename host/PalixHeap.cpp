@@ -1,5 +1,8 @@
 #include "PalixHeap.h"
 
+#include <malloc.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +12,42 @@ namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
 constexpr const char* kHugePages = "glibc.malloc.hugetlb";
+// Set by palix for its own restart: how GLIBC_TUNABLES stood before it,
+// "unset", or "set:" followed by the user's value.
+constexpr const char* kRestartMark = "PALIX_HEAP_RESTART";
+constexpr const char* kWasUnset = "unset";
+constexpr const char* kWasSet = "set:";
+
+// Blocks this size and larger come from the system one by one (and go back
+// to it when freed); freed memory at the top of the heap goes back to the
+// system only past kTrimThreshold.
+constexpr int kMmapThreshold = 32 << 20;
+constexpr int kTrimThreshold = 256 << 20;
+
+// The restart's mark taken out of the environment, and GLIBC_TUNABLES as it
+// was before the restart put back. False when this process is no restart.
+bool UndoRestartMark() {
+  const char* mark = std::getenv(kRestartMark);
+  if (!mark) return false;
+  std::string was = mark;
+  unsetenv(kRestartMark);
+  if (was.rfind(kWasSet, 0) == 0)
+    setenv(kTunables, was.c_str() + std::string(kWasSet).size(), 1);
+  else
+    unsetenv(kTunables);
+  return true;
+}
+
+// The program the kernel started is palix, not the dynamic loader that was
+// asked to run it: the file the process was started from is the one it
+// runs. (The loader, run as a program, names the program it loads as the
+// file the process was started from.)
+bool RunningProgramIsPalix() {
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  struct stat self, file;
+  return started && stat("/proc/self/exe", &self) == 0 && stat(started, &file) == 0 &&
+         self.st_dev == file.st_dev && self.st_ino == file.st_ino;
+}
 
 }  // namespace
 
@@ -21,17 +60,29 @@ constexpr const char* kHugePages = "glibc.malloc.hugetlb";
 // library asks only under this tunable, which its loader reads at start-up:
 // hence the restart, before palix has done anything else.
 void UseHugePageHeaps(char** argv) {
+  if (UndoRestartMark()) return;
   const char* current = std::getenv(kTunables);
   std::string tunables = current ? current : "";
   if (tunables.find(kHugePages) != std::string::npos) return;  // set, either way
-  std::string saved = tunables;
+  if (getauxval(AT_SECURE) || !RunningProgramIsPalix()) return;
+  std::string mark = current ? std::string(kWasSet) + tunables : std::string(kWasUnset);
   if (!tunables.empty()) tunables += ':';
   tunables += std::string(kHugePages) + "=1";
-  if (setenv(kTunables, tunables.c_str(), 1) != 0) return;
+  if (setenv(kRestartMark, mark.c_str(), 1) != 0 || setenv(kTunables, tunables.c_str(), 1) != 0) {
+    UndoRestartMark();
+    return;
+  }
   execv("/proc/self/exe", argv);
-  // Not restarted: the environment as it was, for the programs palix starts.
-  if (current)
-    setenv(kTunables, saved.c_str(), 1);
-  else
-    unsetenv(kTunables);
+  // Not restarted: the environment as it was.
+  UndoRestartMark();
 }
+
+// The software rasterizer allocates and frees large blocks on every frame;
+// with the C library's default thresholds each frame hands them back to
+// the system and faults them in again, which costs more than the drawing.
+void UseViewerHeapPolicy() {
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+}
+
+void TrimHeap() { malloc_trim(0); }

@@ -34,7 +34,7 @@ bool PalixModule::Load(const std::string& path, std::string& error) {
   Shutdown = reinterpret_cast<NP_ShutdownFunc>(Symbol("NP_Shutdown"));
   const char* missing = !GetEntryPoints ? "NP_GetEntryPoints" : !Initialize ? "NP_Initialize" : !Shutdown ? "NP_Shutdown" : nullptr;
   InstanceBusy = reinterpret_cast<PalixInstanceBusyFunc>(Symbol("Palix_IsInstanceBusy"));
-  WorldRefused = reinterpret_cast<PalixWorldRefusedFunc>(Symbol("Palix_IsWorldRefused"));
+  WorldMissing = reinterpret_cast<PalixWorldMissingFunc>(Symbol("Palix_IsWorldMissing"));
   if (missing) {
     error = "plug-in module " + path + " does not export " + missing;
     Unload();
@@ -48,7 +48,7 @@ void PalixModule::Unload() {
   Initialize = nullptr;
   Shutdown = nullptr;
   InstanceBusy = nullptr;
-  WorldRefused = nullptr;
+  WorldMissing = nullptr;
   if (m_handle) {
     dlclose(m_handle);
     m_handle = nullptr;

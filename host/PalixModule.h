@@ -10,9 +10,9 @@
 // The optional export "Palix_IsInstanceBusy" of a module: palix asks it
 // before a snapshot whether the instance is still at work.
 typedef int (*PalixInstanceBusyFunc)(NPP instance);
-// The optional export "Palix_IsWorldRefused": nonzero when the instance
-// refused the world it was given (and said why).
-typedef int (*PalixWorldRefusedFunc)(NPP instance);
+// The optional export "Palix_IsWorldMissing": once the instance is no longer
+// busy, nonzero when it was given its world and shows none.
+typedef int (*PalixWorldMissingFunc)(NPP instance);
 
 class PalixModule {
  public:
@@ -38,8 +38,8 @@ class PalixModule {
   // what it was given. A module without it is taken to be done once its
   // page has been quiet for a while.
   PalixInstanceBusyFunc InstanceBusy = nullptr;
-  // Optional: whether an instance refused its world.
-  PalixWorldRefusedFunc WorldRefused = nullptr;
+  // Optional: a module without it is taken to show every world it is given.
+  PalixWorldMissingFunc WorldMissing = nullptr;
 
  private:
   void* m_handle = nullptr;

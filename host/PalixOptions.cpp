@@ -21,7 +21,9 @@ const char* const kPalixHelp =
     "  --module PATH     the plug-in module (default: NPPalix.so next to palix)\n"
     "  --help, -h        this text\n"
     "Exit status: 0 the world was shown (and the snapshot written); 1 palix could not\n"
-    "start, show the world or write the snapshot; 2 the command line was not understood;\n"
+    "start or write the snapshot, or, headless, could not show the world (it is no VRML\n"
+    "world, or it could not be read, unpacked or held in memory: the reason is printed);\n"
+    "2 the command line was not understood;\n"
     "3 headless, the page did not settle within the timeout (a snapshot then shows what\n"
     "was drawn by then).\n";
 

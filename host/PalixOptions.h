@@ -34,6 +34,6 @@ extern const char* const kPalixHelp;
 
 // palix's exit statuses.
 constexpr int kPalixExitOk = 0;
-constexpr int kPalixExitFailed = 1;      // could not start, show the world or write the snapshot
+constexpr int kPalixExitFailed = 1;      // could not start, show the world (headless) or write the snapshot
 constexpr int kPalixExitUsage = 2;       // the command line was not understood
 constexpr int kPalixExitUnsettled = 3;   // the page did not settle within the timeout

@@ -78,19 +78,35 @@ std::string MimeTypeForPath(const std::string& path) {
   return "application/octet-stream";
 }
 
-std::string FileUrlForPath(const std::string& absolutePath) {
+namespace {
+
+// A path as the path of a URL: '%', '#', '?' and blanks as %XX escapes.
+std::string EscapedPath(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (char c : absolutePath) {
+  std::string out;
+  for (char c : path) {
     if (c == '%' || c == '#' || c == '?' || c == ' ') {
-      url += '%';
-      url += kHex[(unsigned char)c >> 4];
-      url += kHex[(unsigned char)c & 15];
+      out += '%';
+      out += kHex[(unsigned char)c >> 4];
+      out += kHex[(unsigned char)c & 15];
     } else {
-      url += c;
+      out += c;
     }
   }
-  return url;
+  return out;
+}
+
+}  // namespace
+
+std::string FileUrlForPath(const std::string& absolutePath) { return "file://" + EscapedPath(absolutePath); }
+
+std::string NameOfNextWorld(const std::string& shownName, const std::string& worldDir, const std::string& path) {
+  const std::string folder = worldDir.empty() || worldDir.back() == '/' ? worldDir : worldDir + "/";
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return path;
+  std::string rest = path.substr(folder.size());
+  if (!SchemeOf(shownName).empty()) rest = EscapedPath(rest);
+  size_t slash = shownName.rfind('/');
+  return slash == std::string::npos ? rest : shownName.substr(0, slash + 1) + rest;
 }
 
 bool DecodesToControlCharacter(const std::string& url) { return HasControlCharacter(Unescape(url)); }

@@ -13,6 +13,13 @@ std::string MimeTypeForPath(const std::string& path);
 // "file://" URL of an absolute path; '%', '#', '?' and blanks are escaped.
 std::string FileUrlForPath(const std::string& absolutePath);
 
+// How the world at `path` that replaces the page is named to the user, in
+// the form they named the page's world (`shownName`, from the folder
+// `worldDir`): a world below that folder by the same way to it ("b.wrl" for
+// the user's "a.wrl", "worlds/b.wrl" for "worlds/a.wrl", a file: URL for a
+// file: URL); any other by its absolute path.
+std::string NameOfNextWorld(const std::string& shownName, const std::string& worldDir, const std::string& path);
+
 // The local file a URL names: "file:" URLs (file:///p, file://localhost/p,
 // file:/p) and plain paths, relative ones taken from `baseDir`. A fragment or
 // query is dropped and %XX escapes decoded. False for other schemes (there is

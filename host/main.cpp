@@ -50,10 +50,13 @@ void* WaitForEndingSignals(void* argument) {
     if (g_closing) continue;  // on its way out in order already
     HWND frame = g_frame.load();
     // Before the browser runs nothing of the module's is on disk yet.
-    if (!frame || !PostMessageA(frame, WM_CLOSE, 0, 0)) {
+    if (!frame) {
       RemovePalixTempFolder();
       std::_Exit(128 + signal);
     }
+    // A frame that takes no more messages is being closed already: palix
+    // is on its way out in order, and says the signal when it ends.
+    PostMessageA(frame, WM_CLOSE, 0, 0);
   }
   return nullptr;
 }
@@ -61,11 +64,7 @@ void* WaitForEndingSignals(void* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  UseHugePageHeaps(argv);
-  static sigset_t endingSignals;
-  BlockEndingSignals(endingSignals);
-  pthread_t signalThread;
-  if (pthread_create(&signalThread, nullptr, WaitForEndingSignals, &endingSignals) == 0) pthread_detach(signalThread);
+  // What needs no world is answered before palix starts itself over.
   std::vector<std::string> args(argv + 1, argv + argc);
   PalixOptions options;
   std::string error;
@@ -82,6 +81,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "palix: %s\n", error.c_str());
     return kPalixExitFailed;
   }
+  UseHugePageHeaps(argv);
+  static sigset_t endingSignals;
+  BlockEndingSignals(endingSignals);
+  pthread_t signalThread;
+  if (pthread_create(&signalThread, nullptr, WaitForEndingSignals, &endingSignals) == 0) pthread_detach(signalThread);
   // Without a display, or when asked, the window system keeps its windows
   // in memory only.
   const char* display = std::getenv("DISPLAY");
@@ -95,6 +99,12 @@ int main(int argc, char** argv) {
     }
     options.headless = true;
     setenv("PALIX_DISPLAY", "headless", 1);
+  } else if (!PalixOpenDisplay()) {
+    // Windows no one could see, and boxes no one could answer.
+    std::fprintf(stderr,
+                 "palix: cannot open the display %s (no X server answers there); --headless runs without one\n",
+                 display);
+    return kPalixExitFailed;
   }
   // palix's own temporary folder for the module, gone however main ends
   // (after the browser, which unloads the module first).
@@ -118,9 +128,10 @@ int main(int argc, char** argv) {
     if (!browser.RunUntilSettled(kSnapshotQuietMs, options.timeoutMs) && !g_signal) {
       std::fprintf(stderr, "palix: the page did not settle within %u ms\n", options.timeoutMs);
       status = kPalixExitUnsettled;
+    } else if (browser.IsWorldMissing()) {
+      // Why has been said; the snapshot still shows the page as it is.
+      status = kPalixExitFailed;
     }
-    // The module refused the world and said why: it was not shown.
-    if (!g_signal && browser.IsWorldRefused()) status = kPalixExitFailed;
     if (!g_signal && !options.snapshot.empty() && !browser.WriteSnapshot(options.snapshot, error)) {
       std::fprintf(stderr, "palix: %s\n", error.c_str());
       status = kPalixExitFailed;

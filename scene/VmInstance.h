@@ -90,7 +90,8 @@ public:
     VmGroupInstance* m_parent = nullptr;
 
 protected:
-    // Node data and the node's instance list (Init step 1).
+    // Remembers the node and its per-node data, and enters this instance in
+    // the data's list of the node's instances (the first thing Init does).
     void BindNode(QvNode* node);
 };
 

@@ -249,8 +249,12 @@ public:
 private:
     // RenderFrame's work, under the render lock.
     void RenderFrameLocked();
-    // Device, frames and viewport over the view's window (Init steps 2-7);
-    // a device kept from before stays.
+    // Over the view's window: the engine device at the client area's size
+    // (one of another size is made anew), its shades, texture colours,
+    // dither, driver mode and quality by the display's depth, the scene
+    // frame (z mirrored, the scene's background) with the camera frame
+    // under it, and the viewport through that camera. What exists already
+    // is kept.
     void CreateDevice();
     // Viewport, scene frame, then device.
     void DestroyDevice();

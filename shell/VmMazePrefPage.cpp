@@ -22,11 +22,19 @@ VmMazePrefPage::VmMazePrefPage(UINT nIDTemplate)
     : CPropertyPage(nIDTemplate), m_store(kVmSettingsCompany, kVmSettingsProduct, kVmSettingsSection, "") {}
 
 void VmMazePrefPage::SetValues(int lineDrawing, float brightness, int movementMode, int movementOverride) {
-  m_lineDrawing = lineDrawing;
-  m_brightnessPercent = SHORT(brightness * 100.0 + 0.5);
-  m_movementOverride = movementOverride;
+  m_lineDrawing = m_initialLineDrawing = lineDrawing;
+  m_brightnessPercent = m_initialBrightnessPercent = SHORT(brightness * 100.0 + 0.5);
+  m_movementOverride = m_initialMovementOverride = movementOverride;
   m_movementMode = movementMode;
   m_initialMovementMode = SHORT(movementMode);
+}
+
+void VmMazePrefPage::WriteChangedLong(LPCSTR name, int value, int initial) {
+  if (value != initial) m_store.WriteLong(name, Low16(value));
+}
+
+void VmMazePrefPage::WriteChangedBool(LPCSTR name, int value, int initial) {
+  if (value != initial) m_store.WriteBool(name, value);
 }
 
 void VmMazePrefPage::DoDataExchange(CDataExchange* pDX) {
@@ -57,13 +65,13 @@ BOOL VmMazePrefPage::OnKillActive() {
 
 void VmMazePrefPage::SavePrefs() {
   if (!m_shown) return;
-  // The movement mode is also changed by the menu while no sheet is open;
-  // only a mode chosen here is written.
-  if (m_movementMode != m_initialMovementMode) m_store.WriteLong(kVmKeyViewerMode, Low16(m_movementMode));
+  // The movement mode and the brightness are also changed by the menu
+  // while no sheet is open, the others by the pages of other windows.
+  WriteChangedLong(kVmKeyViewerMode, m_movementMode, m_initialMovementMode);
   m_brightnessPercent = SHORT(m_sliderMax - m_slider.GetPos());
-  m_store.WriteLong(kVmKeyBrightness, m_brightnessPercent);
-  m_store.WriteBool(kVmKeyLineDrawing, m_lineDrawing);
-  m_store.WriteBool(kVmKeyViewerOverride, m_movementOverride);
+  WriteChangedLong(kVmKeyBrightness, m_brightnessPercent, m_initialBrightnessPercent);
+  WriteChangedBool(kVmKeyLineDrawing, m_lineDrawing, m_initialLineDrawing);
+  WriteChangedBool(kVmKeyViewerOverride, m_movementOverride, m_initialMovementOverride);
 }
 
 void VmMazePrefPage::OnVScroll(UINT, UINT, CScrollBar*) {}

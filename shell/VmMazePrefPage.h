@@ -1,8 +1,9 @@
 // VmMazePrefPage: the movement, drag-line and headlight-brightness part of
 // the preference page. The caller fills the fields (SetValues) before the
 // sheet opens; leaving the page (OK, Apply, another tab) takes the controls
-// into the fields and writes them to the page's own settings store. The
-// caller reads the fields back after the sheet has closed.
+// into the fields and writes those the user changed to the page's own
+// settings store. The caller reads the fields back after the sheet has
+// closed.
 #pragma once
 
 #include <afxdlgs.h>
@@ -35,7 +36,9 @@ class VmMazePrefPage : public CPropertyPage {
 
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
-  // Writes the page's values to the store, once the page has been shown.
+  // Writes the values changed on the page to the store, once the page has
+  // been shown. A value left as it was filled is not written: another
+  // window may have stored its own since, which this page's copy would undo.
   virtual void SavePrefs();
 
   CSliderCtrl m_slider;
@@ -47,12 +50,20 @@ class VmMazePrefPage : public CPropertyPage {
   SHORT m_brightnessPercent = 100;
   SHORT m_initialMovementMode = -1;
   SHORT m_sliderMax = 100;
+  // The other values as the page was filled with them.
+  int m_initialLineDrawing = -1;
+  int m_initialMovementOverride = 0;
+  SHORT m_initialBrightnessPercent = 100;
 
  protected:
   explicit VmMazePrefPage(UINT nIDTemplate);
   // Numbers go to the store as 16-bit values with their sign: a combo box
   // without a selection is written as -1.
   static LONG Low16(int value) { return LONG(SHORT(value)); }
+  // The store's writes of a number (its low 16 bits) and of a yes/no value,
+  // made only when the value differs from the one the page was filled with.
+  void WriteChangedLong(LPCSTR name, int value, int initial);
+  void WriteChangedBool(LPCSTR name, int value, int initial);
   void DoDataExchange(CDataExchange* pDX) override;
   // Moving the slider changes nothing until the page is left.
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);

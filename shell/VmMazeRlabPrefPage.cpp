@@ -9,10 +9,10 @@ VmMazeRlabPrefPage::VmMazeRlabPrefPage() : VmMazePrefPage(kVmGraphicsPageTemplat
 void VmMazeRlabPrefPage::SetValues(int asciiTextQuality, int collisionMode, int collisionAlarm,
                                    int collisionOverride, int lineDrawing, float brightness, int movementMode,
                                    int movementOverride) {
-  m_asciiTextQuality = asciiTextQuality;
-  m_collisionMode = collisionMode;
-  m_collisionAlarm = collisionAlarm;
-  m_collisionOverride = collisionOverride;
+  m_asciiTextQuality = m_initialAsciiTextQuality = asciiTextQuality;
+  m_collisionMode = m_initialCollisionMode = collisionMode;
+  m_collisionAlarm = m_initialCollisionAlarm = collisionAlarm;
+  m_collisionOverride = m_initialCollisionOverride = collisionOverride;
   VmMazePrefPage::SetValues(lineDrawing, brightness, movementMode, movementOverride);
 }
 
@@ -26,10 +26,10 @@ void VmMazeRlabPrefPage::DoDataExchange(CDataExchange* pDX) {
 
 void VmMazeRlabPrefPage::SavePrefs() {
   if (m_shown) {
-    m_store.WriteLong(kVmKeyTextQuality, Low16(m_asciiTextQuality));
-    m_store.WriteLong(kVmKeyCollisionMode, Low16(m_collisionMode));
-    m_store.WriteBool(kVmKeyCollisionAlarm, m_collisionAlarm);
-    m_store.WriteBool(kVmKeyCollisionOverride, m_collisionOverride);
+    WriteChangedLong(kVmKeyTextQuality, m_asciiTextQuality, m_initialAsciiTextQuality);
+    WriteChangedLong(kVmKeyCollisionMode, m_collisionMode, m_initialCollisionMode);
+    WriteChangedBool(kVmKeyCollisionAlarm, m_collisionAlarm, m_initialCollisionAlarm);
+    WriteChangedBool(kVmKeyCollisionOverride, m_collisionOverride, m_initialCollisionOverride);
   }
   VmMazePrefPage::SavePrefs();
 }

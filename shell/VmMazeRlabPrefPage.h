@@ -25,6 +25,11 @@ class VmMazeRlabPrefPage : public VmMazePrefPage {
   int m_collisionAlarm = 0;
   int m_collisionMode = -1;
   int m_collisionOverride = 0;
+  // The four as the page was filled with them.
+  int m_initialAsciiTextQuality = -1;
+  int m_initialCollisionAlarm = 0;
+  int m_initialCollisionMode = -1;
+  int m_initialCollisionOverride = 0;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

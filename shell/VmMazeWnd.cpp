@@ -136,6 +136,7 @@ int VmMazeWnd::LoadScene(const CString& url, const char* file, bool temporary, c
   if (!request->Start(1)) {
     m_pendingLoads.RemoveTail();
     delete request;
+    m_worldMissing = true;
   }
   return 1;
 }
@@ -158,6 +159,8 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
   // its page is drawn in the background colour as any world's is, rather
   // than left as the window was.
   if (pending && request->m_parseOk && !request->m_root) request->m_root = new (std::nothrow) QvSeparator;
+  // A read that failed shows nothing.
+  if (pending) m_worldMissing = !request->m_parseOk;
   if (pending && request->m_parseOk && request->m_root) {
     QvNode* previous = m_pScene;
     m_pScene = request->m_root;
@@ -169,11 +172,9 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
       // The world's own nodes count toward what its inlines may still read.
       m_worldBudget.AddNodes(request->m_source.nodesRead);
       InvalidateRect(NULL, FALSE);
-      if (previous) {
-        VmReleaseTree(this, previous);
-        // What the old world held goes back to the system (see NPP_New).
-        HeapCompact(GetProcessHeap(), 0);
-      }
+      // The heap the old world leaves is the host's to hand back: a plug-in
+      // leaves the allocator of the process it lives in alone.
+      if (previous) VmReleaseTree(this, previous);
       previous = nullptr;
       StartFetches(m_worldURL);
     } catch (const std::bad_alloc&) {
@@ -272,6 +273,10 @@ BOOL VmMazeWnd::IsBusy() {
   return m_pScene && m_nRenderTimer && m_renderContext.m_dirty.load() != 0;
 }
 
+BOOL VmMazeWnd::IsWorldMissing() const {
+  return m_worldMissing && !m_pScene && m_pendingLoads.IsEmpty() && m_postedLoads.IsEmpty();
+}
+
 // ---- Private messages ------------------------------------------------------
 
 LRESULT VmMazeWnd::OnHeadlightMessage(WPARAM, LPARAM) {
@@ -300,6 +305,7 @@ LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
 void VmMazeWnd::RefuseScene(QvNode* previous) {
   QvNode* refused = m_pScene;
   m_pScene = nullptr;
+  m_worldMissing = true;
   ClearAnchorState();
   // The passes stop and the instances go before the nodes they stand for;
   // with them gone there is memory again for the empty scene.

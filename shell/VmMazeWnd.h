@@ -117,6 +117,11 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   BOOL IsDragging() const { return m_bDragging; }
   // Still reading, building or with a frame to draw.
   BOOL IsBusy();
+  // A world was given and none is shown (nor is one being read): it could
+  // not be opened, unpacked, read or held in memory.
+  BOOL IsWorldMissing() const;
+  // The world just given will not be shown (it could not be unpacked).
+  void NoteWorldMissing() { m_worldMissing = true; }
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -186,4 +191,6 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   // Loads whose WM_USER+0x195 was already posted when a newer load
   // overtook them: freed when their message comes, or with the view.
   VmTypedPtrList<VmLoadRequest> m_postedLoads;  // owned
+  // The last world given ended without being shown.
+  bool m_worldMissing = false;
 };

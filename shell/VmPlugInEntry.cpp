@@ -61,36 +61,20 @@ NP_EXPORT(int) Palix_IsInstanceBusy(NPP instance) {
   return self && self->IsBusy() ? 1 : 0;
 }
 
-// palix asks this once the page has settled: nonzero when the instance
-// refused the world it was given (its box said why), so that palix does not
-// report the world as shown.
-NP_EXPORT(int) Palix_IsWorldRefused(NPP instance) {
+// And once it is ready: nonzero when the instance was given a world and
+// shows none, because it could not be opened, unpacked, read or held (what
+// went wrong has been said in a box).
+NP_EXPORT(int) Palix_IsWorldMissing(NPP instance) {
   VmPlugInInstance* self = InstanceOf(instance);
-  return self && self->IsWorldRefused() ? 1 : 0;
+  return self && self->IsWorldMissing() ? 1 : 0;
 }
 
 NPError NPP_Initialize(void) { return NPERR_NO_ERROR; }
 
 void NPP_Shutdown(void) {}
 
-namespace {
-// Set when an instance has gone: the heap it freed is handed back when the
-// next instance starts. Compacting costs tens of milliseconds (the pages
-// are returned one range at a time, each a flush on every thread), which a
-// browser that is quitting, and so destroys its last instance, would pay
-// for nothing.
-bool g_heapToCompact = false;
-}  // namespace
-
 NPError NPP_New(NPMIMEType, NPP instance, uint16 mode, int16 argc, char* argn[], char* argv[], NPSavedData*) {
   if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
-  if (g_heapToCompact) {
-    // The world just let go of was freed all over the heap, much of it by
-    // the load and build threads: handed back now, a browser that replaces
-    // page after page keeps the memory of one world, not a little of each.
-    HeapCompact(GetProcessHeap(), 0);
-    g_heapToCompact = false;
-  }
   VmPlugInInstance* self = new VmPlugInInstance(instance, (short)mode);
   for (int i = 0; i < argc; ++i) {
     if (!argn || !argv || !argn[i]) continue;
@@ -110,7 +94,6 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
   }
   // Nothing may reach the deleted record through the handle any more.
   instance->pdata = nullptr;
-  g_heapToCompact = true;
   return NPERR_NO_ERROR;
 }
 

@@ -87,6 +87,4 @@ void VmPlugInInstance::OnDestroyStream(LPCSTR url, NPReason reason) {
 
 BOOL VmPlugInInstance::IsBusy() const { return m_pWnd && m_pWnd->IsBusy(); }
 
-BOOL VmPlugInInstance::IsWorldRefused() const {
-  return m_pWnd && m_pWnd->GetView() && m_pWnd->GetView()->IsWorldRefused();
-}
+BOOL VmPlugInInstance::IsWorldMissing() const { return m_pWnd && m_pWnd->IsWorldMissing(); }

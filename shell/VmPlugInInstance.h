@@ -36,9 +36,8 @@ class VmPlugInInstance {
   // being read or built, a frame not yet drawn. The browser stand-in asks
   // before it takes a snapshot.
   BOOL IsBusy() const;
-  // Whether the world it was given was refused (a box said why): then no
-  // world is shown, and the browser stand-in does not report one.
-  BOOL IsWorldRefused() const;
+  // The world given could not be shown.
+  BOOL IsWorldMissing() const;
 
   VmPlugInWnd* m_pWnd = nullptr;   // owned
   int m_nEmbedWidth = 0;           // EMBED "width", recorded only

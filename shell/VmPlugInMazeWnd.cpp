@@ -100,8 +100,7 @@ void VmPlugInMazeWnd::OnProgress(int kind) {
 int VmPlugInMazeWnd::LoadWorldFile(LPCSTR fileName, LPCSTR url) {
   CString world = fileName, why;
   const VmUnpackResult unpack = VmUnpackWorld(fileName, world, VmWorldBudget::kMaxUnpackedBytes, NULL, &why);
-  m_bWorldRefused = unpack == kVmUnpackFailed || unpack == kVmUnpackTooLarge;
-  if (m_bWorldRefused) {
+  if (unpack == kVmUnpackFailed || unpack == kVmUnpackTooLarge) {
     const CString text =
         unpack == kVmUnpackTooLarge ? CString(kVmTextUnpackedTooLarge) : CString(kVmTextCannotUnpack) + why + ".";
     AfxMessageBox(text, MB_ICONEXCLAMATION | MB_OK);

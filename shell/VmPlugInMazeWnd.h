@@ -32,9 +32,6 @@ class VmPlugInMazeWnd : public VmMazeWnd {
   // An inline world that could not be unpacked whole (or that unpacked
   // whole though its check did not match): the status line says so.
   void NoteInlineUnpack(LPCSTR url, bool shown, const CString& why);
-  // The last world delivered was refused (a box said why); cleared by the
-  // next one that is read.
-  BOOL IsWorldRefused() const { return m_bWorldRefused; }
   // A bound of the world's budget stopped some of its work: the status line
   // says which.
   void OnWorldLimit(int limit) override;
@@ -48,7 +45,6 @@ class VmPlugInMazeWnd : public VmMazeWnd {
   VmMazeSettings m_settings;
   CToolTipCtrl* m_pToolTip = nullptr;  // owned
   CString m_lastStatus;
-  BOOL m_bWorldRefused = FALSE;
 
  protected:
   afx_msg void OnSetFocus(CWnd* oldWnd);

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "foundation/VmPlatform.h"
 #include "foundation/VmRegistry.h"
 #include "foundation/VmTempFile.h"
 #include "scene/VmInlineRequest.h"
@@ -106,6 +107,8 @@ void VmPlugInWnd::RefreshPanel() {
 
 BOOL VmPlugInWnd::IsBusy() const { return m_pView && m_pView->IsBusy(); }
 
+BOOL VmPlugInWnd::IsWorldMissing() const { return m_pView && m_pView->IsWorldMissing(); }
+
 // ---- Delivered files -------------------------------------------------------
 
 void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmUrlRequest* requester) {
@@ -119,10 +122,12 @@ void VmPlugInWnd::OnStreamFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
     // A file too large for memory: a world is refused with a box, a texture
     // or an inline world is left out, and the status line says so.
     const int kind = requester ? requester->m_kind : kVmKindWorld;
-    if (kind == kVmKindWorld)
+    if (kind == kVmKindWorld) {
+      m_pView->NoteWorldMissing();
       AfxMessageBox(kVmTextOutOfMemory, MB_ICONEXCLAMATION | MB_OK);
-    else
+    } else {
       m_pView->m_worldBudget.Reached(m_pView, VmWorldBudget::LIMIT_MEMORY);
+    }
   }
   delete requester;
 }
@@ -134,7 +139,8 @@ void VmPlugInWnd::DispatchFile(LPCSTR fileName, LPCSTR url, LPCSTR mimeType, VmU
   const int kind = requester ? requester->m_kind : kVmKindWorld;
   const int current = m_pView->m_sceneGeneration;
   if (kind == kVmKindWorld) {
-    if (VmGetMimeTypeCode(mimeType) == kVmMimeVrml) m_pView->LoadWorldFile(fileName, url);
+    if (VmGetMimeTypeCode(mimeType) == kVmMimeVrml && !m_pView->LoadWorldFile(fileName, url))
+      m_pView->NoteWorldMissing();
   } else if (kind == kVmKindTexture) {
     int code = VmGetMimeTypeCode(mimeType);
     if (code == kVmMimeVrml) {
@@ -321,10 +327,7 @@ void VmPlugInWnd::OnPreferences() {
 
 void VmPlugInWnd::OnHelpIndex() {
   if (m_helpDirectory.IsEmpty()) return;
-  CString path = m_helpDirectory;
-  if (path[path.GetLength() - 1] != '\\') path += "\\";
-  path += kVmHelpFileName;
-  ::WinHelpA(m_hWnd, path, HELP_FINDER, 0);
+  ::WinHelpA(m_hWnd, VmFileInFolder(m_helpDirectory, kVmHelpFileName), HELP_FINDER, 0);
 }
 
 void VmPlugInWnd::OnAbout() {

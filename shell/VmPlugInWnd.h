@@ -31,6 +31,8 @@ class VmPlugInWnd : public CWnd {
   void SetBusy(int on);
   void RefreshPanel();
   BOOL IsBusy() const;
+  // The view was given a world and shows none (VmMazeWnd::IsWorldMissing).
+  BOOL IsWorldMissing() const;
 
   VmPlugInMazeWnd* GetView() const { return m_pView; }
   VmControlPanel* GetPanel() const { return m_pPanel; }

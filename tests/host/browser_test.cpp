@@ -231,13 +231,70 @@ std::string Title(HWND frame) {
   return text;
 }
 
+// The title names the world shown, as the user named the first one: given
+// by its absolute path, the next world goes by its own; given relative to
+// the current folder, the next is named relative to it too, however the
+// anchors go on.
 TEST_F(BrowserTest, TheTitleNamesTheWorldShown) {
-  Write("next.wrl", "");
+  Write("next.wrl", "goto sub/deeper.wrl\n");
+  ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/sub'").c_str()), 0);
+  Write("sub/deeper.wrl", "goto ../next.wrl\n");
   StartWith("goto next.wrl\n");
   EXPECT_EQ(Title(browser_->FrameWindow()), "palix - " + dir_ + "/world.wrl");
-  browser_->RunUntilIdle();
-  EXPECT_EQ(browser_->WorldUrl(), Url("next.wrl"));
+  MSG msg;
+  while (browser_->WorldUrl() != Url("next.wrl") && PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   EXPECT_EQ(Title(browser_->FrameWindow()), "palix - " + dir_ + "/next.wrl");
+  browser_.reset();
+
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  options_.world = "world.wrl";
+  browser_ = std::make_unique<PalixBrowser>(options_);
+  std::string error;
+  ASSERT_TRUE(browser_->Start(error)) << error;
+  std::vector<std::string> titles = {Title(browser_->FrameWindow())};
+  for (int i = 0; i < 100 && titles.size() < 4 && PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE); ++i) {
+    DispatchMessageA(&msg);
+    if (titles.back() != Title(browser_->FrameWindow())) titles.push_back(Title(browser_->FrameWindow()));
+  }
+  EXPECT_EQ(chdir(cwd), 0);
+  std::vector<std::string> expected = {"palix - world.wrl", "palix - next.wrl", "palix - sub/deeper.wrl",
+                                       "palix - sub/../next.wrl"};
+  EXPECT_EQ(titles, expected) << Join(titles);
+}
+
+// A world that is no VRML world is not given to the plug-in: the browser
+// says it cannot show it, as for an anchor to one (and, shown on a desktop,
+// in a box over its window), and its page shows no world.
+TEST_F(BrowserTest, AWorldThatIsNoVrmlWorldIsNotShown) {
+  for (bool headless : {true, false}) {
+    PalixClearMessageLog();
+    options_.headless = headless;
+    options_.world = Write("page.html", "<html><body>not a world</body></html>\n");
+    browser_ = std::make_unique<PalixBrowser>(options_);
+    std::string error;
+    ASSERT_TRUE(browser_->Start(error)) << error;
+    browser_->RunUntilIdle();
+    const std::vector<std::string>& events = browser_->Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "cannot show " + options_.world), events.end());
+    EXPECT_EQ(browser_->StatusText(), "Cannot show " + options_.world);
+    EXPECT_TRUE(browser_->IsWorldMissing());
+    EXPECT_EQ(browser_->PluginWindow(), (HWND)NULL);
+    std::vector<std::string> log = ModuleLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "new type=x-world/x-vrml mode=2"), 0) << Join(log);
+    std::vector<PalixMessageRecord> boxes = PalixGetMessageLog();
+    ASSERT_EQ(boxes.size(), headless ? 0u : 1u) << (headless ? "headless" : "desktop");
+    if (!headless) {
+      EXPECT_EQ(boxes[0].text, "Cannot show " + options_.world);
+      EXPECT_EQ(boxes[0].owner, browser_->FrameWindow());
+    }
+    browser_.reset();
+  }
+  // A VRML world is no missing one.
+  StartWith("");
+  browser_->RunUntilIdle();
+  EXPECT_FALSE(browser_->IsWorldMissing());
 }
 
 // What the browser says in the status line (a page it cannot show) stays

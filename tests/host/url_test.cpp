@@ -64,4 +64,27 @@ TEST(PalixUrlTest, FileUrlsRoundTrip) {
   EXPECT_EQ(FileUrlForPath("/a b"), "file:///a%20b");
 }
 
+// The world that replaces the page is named the way the user named the
+// first: relative stays relative to its folder, a URL stays a URL; a world
+// elsewhere goes by its absolute path.
+TEST(PalixUrlTest, TheNextWorldIsNamedAsTheUserNamedTheFirst) {
+  const struct {
+    const char* shown;  // the page's world as it is named
+    const char* dir;    // its folder
+    const char* path;   // the next world
+    const char* name;
+  } rows[] = {
+      {"a.wrl", "/w", "/w/b.wrl", "b.wrl"},
+      {"./a.wrl", "/w/.", "/w/./b.wrl", "./b.wrl"},
+      {"worlds/a.wrl", "/w/worlds", "/w/worlds/sub/b.wrl", "worlds/sub/b.wrl"},
+      {"worlds/a.wrl", "/w/worlds", "/w/worlds/../b.wrl", "worlds/../b.wrl"},
+      {"/w/a.wrl", "/w", "/w/b.wrl", "/w/b.wrl"},
+      {"/a.wrl", "/", "/b.wrl", "/b.wrl"},
+      {"file:///w/a%20b.wrl", "/w", "/w/c d.wrl", "file:///w/c%20d.wrl"},
+      {"a.wrl", "/w", "/elsewhere/b.wrl", "/elsewhere/b.wrl"},
+      {"a.wrl", "/w", "/wide/b.wrl", "/wide/b.wrl"},  // not below /w, though it begins so
+  };
+  for (const auto& r : rows) EXPECT_EQ(NameOfNextWorld(r.shown, r.dir, r.path), r.name) << r.shown << " " << r.path;
+}
+
 }  // namespace

@@ -236,9 +236,12 @@ TEST(CriticalSection, RecursiveAndExclusive) {
   for (HANDLE t : threads) CloseHandle(t);
 }
 
-// A thread asked for while a library is being loaded (the graphics driver,
-// on a thread of its own, as a world's parse thread is started) starts at
-// once: it does not wait for the loader.
+// A thread the kernel starts takes no lock of the dynamic loader on its way
+// to its routine: none of its thread-local records has a destructor, which
+// the C library would register under the loader's lock. So a thread asked
+// for while a library is being loaded (the graphics driver, on a thread of
+// its own, as a world's parse thread is started) runs at once, and one that
+// the library's constructor waits for does not deadlock with it.
 struct DuringLoad {
   std::string gate;
   std::atomic<bool>* loaded;
@@ -252,7 +255,7 @@ DWORD WINAPI OpenTheGate(LPVOID p) {
   return 0;
 }
 
-TEST(Threads, AThreadStartsWhileALibraryIsBeingLoaded) {
+TEST(Threads, StartingAThreadTakesNoLoaderLock) {
   // A thread started and ended first, as the program's first threads are.
   HANDLE first = CreateThread(nullptr, 0, ReturnParameter, nullptr, 0, nullptr);
   ASSERT_NE(first, nullptr);

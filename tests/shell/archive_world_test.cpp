@@ -254,7 +254,7 @@ TEST_F(ArchiveNoteTest, AWorldWhoseGzipTrailerAloneIsWrongIsShownAndTheStatusLin
     ASSERT_NE(View()->GetScene(), nullptr) << r.world;
     ASSERT_FALSE(m_status.empty()) << r.world;
     EXPECT_EQ(m_status.back(), std::string(kVmTextUnpackedDamaged) + r.why) << r.world;
-    EXPECT_FALSE(Instance()->IsWorldRefused()) << r.world;
+    EXPECT_FALSE(Instance()->IsWorldMissing()) << r.world;
   }
   // The next world, sound, has nothing said of it.
   m_status.clear();
@@ -274,7 +274,7 @@ TEST_F(ArchiveNoteTest, ARefusedWorldHasItsBoxAndARefusedInlineItsStatusLine) {
   EXPECT_EQ(log[0].text, Refused("its compressed data is corrupt (a block of the reserved type 3)"));
   EXPECT_EQ(log[0].caption, "VR Palix");
   EXPECT_EQ(View()->GetScene(), nullptr);
-  EXPECT_TRUE(Instance()->IsWorldRefused());
+  EXPECT_TRUE(Instance()->IsWorldMissing());
 
   // A world that inlines a broken one and a sound one: the sound one is
   // shown, the status line names the other.
@@ -283,7 +283,7 @@ TEST_F(ArchiveNoteTest, ARefusedWorldHasItsBoxAndARefusedInlineItsStatusLine) {
   Write("w/inlines.wrl", "#VRML V1.0 ascii\nSeparator { WWWInline { name \"zip_crypto.zip\" }\n"
                          "WWWInline { name \"gz_padded.wrl.gz\" } }\n");
   Show("inlines.wrl");
-  EXPECT_FALSE(Instance()->IsWorldRefused());
+  EXPECT_FALSE(Instance()->IsWorldMissing());
   for (const PalixMessageRecord& m : PalixGetMessageLog())
     EXPECT_NE(m.kind, PalixMessageRecord::kMessageBox) << "a box for an inline: " << m.text;
   ASSERT_FALSE(m_status.empty());

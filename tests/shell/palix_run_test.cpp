@@ -93,23 +93,53 @@ TEST(PalixWorldTest, AWorldOfOnlyItsHeaderIsDrawnAsAnEmptyOne) {
 
 // Headless nobody sees a message box: its caption and text are on standard
 // error. A small world is read at once (the system's box, caption "Error"),
-// a large one on a load thread (the viewer's box, caption "VR Palix").
+// a large one on a load thread (the viewer's box, caption "VR Palix"). A
+// world whose first node cannot be read shows nothing: palix could not show
+// it (status 1). One read up to a later bad node shows what came before.
 TEST(PalixWorldTest, AReadErrorIsPrintedWithItsCaption) {
   const std::string broken = "#VRML V1.0 ascii\nSeparator {\n  Cube { colour 1 }\n}\n";
   struct Row {
     const char* name;
     std::string text;
     const char* line;
+    int status;
   } rows[] = {
-      {"small.wrl", broken, "Error: VRML read error: "},
-      {"large.wrl", "#VRML V1.0 ascii\n#" + std::string(4000, '-') + "\n" + broken.substr(17), "VR Palix: VRML read error: "},
+      {"small.wrl", broken, "Error: VRML read error: ", 1},
+      {"large.wrl", "#VRML V1.0 ascii\n#" + std::string(4000, '-') + "\n" + broken.substr(17),
+       "VR Palix: VRML read error: ", 1},
+      {"later.wrl", "#VRML V1.0 ascii\nCube { }\n" + broken.substr(17), "Error: VRML read error: ", 0},
+      {"header.wrl", "#VRML V2.0 utf8\nCube { }\n", "File does not have a valid header string", 1},
   };
   for (const Row& r : rows) {
     std::string world = TempWorld(r.name, r.text), png = world + ".png";
     PalixResult run = Palix("--size 64x64 --snapshot " + png + " " + world);
-    EXPECT_EQ(run.status, 0) << r.name << "\n" << run.output;
+    EXPECT_EQ(run.status, r.status) << r.name << "\n" << run.output;
+    unsigned w = 0, h = 0;
+    EXPECT_EQ(ReadPngRgb(png, w, h).size(), 64u * 64u * 3u) << r.name << ": the snapshot is written either way";
     EXPECT_NE(run.output.find(r.line), std::string::npos) << r.name << "\n" << run.output;
     EXPECT_NE(run.output.find("Occurred at line"), std::string::npos) << r.name << "\n" << run.output;
+    std::remove(world.c_str());
+    std::remove(png.c_str());
+  }
+}
+
+// Headless, what the page shows decides the exit status: a world with
+// nothing in it is a world shown; a compressed world that does not unpack
+// shows nothing, as a world that cannot be read.
+TEST(PalixWorldTest, AnEmptyWorldIsShownAndOneThatDoesNotUnpackIsNot) {
+  struct Row {
+    const char* name;
+    std::string text;
+    int status;
+  } rows[] = {
+      {"empty.wrl", "#VRML V1.0 ascii\n", 0},
+      {"group.wrl", "#VRML V1.0 ascii\nSeparator { }\n", 0},
+      {"broken.wrl.gz", std::string("\x1f\x8b\x08\x00\0\0\0\0\0\x03", 10) + "not deflate data at all", 1},
+  };
+  for (const Row& r : rows) {
+    std::string world = TempWorld(r.name, r.text), png = world + ".png";
+    PalixResult run = Palix("--size 32x32 --snapshot " + png + " " + world);
+    EXPECT_EQ(run.status, r.status) << r.name << "\n" << run.output;
     std::remove(world.c_str());
     std::remove(png.c_str());
   }

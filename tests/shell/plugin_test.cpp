@@ -319,6 +319,27 @@ TEST_F(PlugInTest, SheetsOpenModallyAndACancelChangesNothing) {
   EXPECT_EQ(m_gets[0].target, "_current");
 }
 
+// The help index asks for the help document in the help folder the
+// installation registered, by a path this platform's programs can open.
+TEST_F(PlugInTest, TheHelpIndexAsksForTheDocumentInTheHelpFolder) {
+  for (const char* folder : {"/opt/palix/help", "/opt/palix/help/"}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Velmire\\VR Palix Plug-In\\1.2\\path", &key),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "HelpFiles", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder), DWORD(strlen(folder) + 1));
+    RegCloseKey(key);
+    Open(NP_FULL, 320, 240);  // the folder is read as the plug-in window is made
+    PalixHelpLogClear();
+    SendMessageA(Wnd()->m_hWnd, WM_COMMAND, kVmMenuHelpIndex, 0);
+    PALIXHELPRECORD asked{};
+    ASSERT_TRUE(PalixHelpLogEntry(0, &asked)) << folder;
+    EXPECT_STREQ(asked.file, "/opt/palix/help/NPPalix.hlp") << folder;
+    EXPECT_EQ(asked.command, UINT(HELP_FINDER));
+    Destroy();
+  }
+  PalixHelpLogClear();
+}
+
 TEST_F(PlugInTest, TheRightButtonOpensThePopupMenuAndItsChoiceRuns) {
   Open(NP_EMBED, 100, 100);
   PalixScriptMenuChoice(kVmMenuFly);

@@ -177,21 +177,64 @@ TEST_F(PrefsSheet, TheSheetAndItsPageAsLaidOut) {
   for (const char* key : kAllKeys) EXPECT_FALSE(Stored(key)) << key;
 }
 
-TEST_F(PrefsSheet, OkWithNothingChangedWritesThePagesSevenValues) {
+// Only what the user changed on the page is written: OK on an unchanged
+// page writes nothing, and the headlight switch and the settings without
+// controls never.
+TEST_F(PrefsSheet, OkWithNothingChangedWritesNothing) {
   VmMazeSettings settings = Loaded();
   EXPECT_EQ(Edit(settings, [](HWND sheet, HWND) { PalixPressDialogButton(sheet, IDOK); }), 0);
-  EXPECT_EQ(StoredLong(kVmKeyTextQuality), 1);
-  EXPECT_EQ(StoredLong(kVmKeyCollisionMode), 1);
-  EXPECT_EQ(StoredText(kVmKeyCollisionAlarm), "false");
-  EXPECT_EQ(StoredText(kVmKeyCollisionOverride), "false");
-  EXPECT_EQ(StoredLong(kVmKeyBrightness), 100);
-  EXPECT_EQ(StoredText(kVmKeyLineDrawing), "true");
-  EXPECT_EQ(StoredText(kVmKeyViewerOverride), "false");
-  // An unchanged movement mode, the headlight switch and the settings
-  // without controls are not written.
-  for (const char* key : {kVmKeyViewerMode, kVmKeyHeadlightOn, kVmKeyScalePatterns, kVmKeyQualityNormal,
-                          kVmKeyQualityMoving})
-    EXPECT_FALSE(Stored(key)) << key;
+  for (const char* key : kAllKeys) EXPECT_FALSE(Stored(key)) << key;
+}
+
+// Two windows, each with its own record loaded from the one store: what one
+// window's page stored meanwhile stays when the other's OK writes what was
+// changed on it, and each record takes over its own page's values.
+TEST_F(PrefsSheet, TwoWindowsPagesKeepEachOthersSettings) {
+  VmMazeSettings a = Loaded(), b = Loaded();
+  // Window A: Fly, half brightness, the collision sound.
+  EXPECT_EQ(Edit(a,
+                 [](HWND sheet, HWND page) {
+                   SendDlgItemMessageA(page, IDC_PREF_VIEWER_MODE, CB_SETCURSEL, 1, 0);
+                   SendDlgItemMessageA(page, IDC_PREF_BRIGHTNESS, TBM_SETPOS, TRUE, 50);
+                   Click(page, IDC_PREF_COLLISION_ALARM);
+                   PalixPressDialogButton(sheet, IDOK);
+                 }),
+            1);
+  // Window B, still with the values it loaded before: the drag line off and
+  // high-quality text.
+  EXPECT_EQ(Edit(b,
+                 [](HWND sheet, HWND page) {
+                   Click(page, IDC_PREF_LINE_DRAWING);
+                   SendDlgItemMessageA(page, IDC_PREF_TEXT_QUALITY, CB_SETCURSEL, 2, 0);
+                   PalixPressDialogButton(sheet, IDOK);
+                 }),
+            1);
+  VmMazeSettings stored = Loaded();
+  EXPECT_EQ(stored.m_movementMode, kVmMoveFly);
+  EXPECT_EQ(stored.m_headlightBrightness, 0.5f);
+  EXPECT_EQ(stored.m_collisionAlarm, 1);
+  EXPECT_EQ(stored.m_lineDrawing, 0);
+  EXPECT_EQ(stored.m_asciiTextQuality, 2);
+  // B's own record: its page's values, its own copy of the rest.
+  EXPECT_EQ(b.m_lineDrawing, 0);
+  EXPECT_EQ(b.m_asciiTextQuality, 2);
+  EXPECT_EQ(b.m_movementMode, kVmMoveWalk);
+  EXPECT_EQ(b.m_collisionAlarm, 0);
+  // B's page shows B's copy: what it changes from there is written, a value
+  // it leaves as shown is not, whatever the store holds.
+  EXPECT_EQ(Edit(b,
+                 [](HWND sheet, HWND page) {
+                   SendDlgItemMessageA(page, IDC_PREF_BRIGHTNESS, TBM_SETPOS, TRUE, 0);  // as shown: full
+                   Click(page, IDC_PREF_COLLISION_ALARM);                                // off to on
+                   SendDlgItemMessageA(page, IDC_PREF_COLLISION_MODE, CB_SETCURSEL, 0, 0);
+                   PalixPressDialogButton(sheet, IDOK);
+                 }),
+            1);
+  EXPECT_EQ(StoredLong(kVmKeyBrightness), 50);
+  EXPECT_EQ(StoredText(kVmKeyCollisionAlarm), "true");
+  EXPECT_EQ(StoredLong(kVmKeyCollisionMode), 0);
+  EXPECT_EQ(StoredLong(kVmKeyViewerMode), 1);
+  EXPECT_EQ(StoredText(kVmKeyLineDrawing), "false");
 }
 
 TEST_F(PrefsSheet, SliderAtTheTopStoresFullBrightnessAndHandsItBack) {
@@ -218,11 +261,8 @@ TEST_F(PrefsSheet, NinetyFivePercentComesBackAsItWent) {
     EXPECT_EQ(Edit(settings, [&](HWND sheet, HWND) { PalixPressDialogButton(sheet, ok ? IDOK : IDCANCEL); }), 0)
         << (ok ? "OK" : "Cancel");
     EXPECT_EQ(settings.m_headlightBrightness, 0.95f) << (ok ? "OK" : "Cancel");
-    if (ok) {
-      EXPECT_EQ(StoredLong(kVmKeyBrightness), 95);
-    } else {
-      EXPECT_FALSE(Stored(kVmKeyBrightness));
-    }
+    // Left as it was shown, it is not written.
+    EXPECT_FALSE(Stored(kVmKeyBrightness)) << (ok ? "OK" : "Cancel");
   }
 }
 
@@ -465,33 +505,36 @@ using IniList = std::vector<std::pair<std::string, std::string>>;
 TEST_F(PrefsSheet, OkWritesInItsOrder) {
   // Run in a fresh process: the Windows flavour is asked once per module.
   auto body = [&] {
-    // Only the collision sound changed: all seven values, no movement mode.
+    // Only the collision sound changed: only it is written.
     VmMazeSettings settings = Loaded();
     int changed = Edit(settings, [](HWND sheet, HWND page) {
       Click(page, IDC_PREF_COLLISION_ALARM);
       PalixPressDialogButton(sheet, IDOK);
     });
     FRESH_CHECK(changed == 1 && settings.m_collisionAlarm == 1, "the alarm taken over");
-    IniList want = {{"AsciiText Quality", "1"},          {"Collision Mode", "1"},
-                      {"Collision Alarm", "true"},         {"Override Collision Mode", "false"},
-                      {"Headlight Brightness", "100"},     {"Mouse movement line drawing", "true"},
-                      {"Override Scene Viewer Mode", "false"}};
+    IniList want = {{"Collision Alarm", "true"}};
     FRESH_CHECK(IniValues() == want, IniText());
 
-    // Walk to fly: the movement mode comes between the collision values and
-    // the brightness.
+    // Everything changed, walk to fly among it: the collision values, the
+    // movement mode, the brightness, then the drag line and the override.
     std::filesystem::remove(dir_ + "/palix/windows/Tarnis.ini");
     VmMazeSettings fresh = Loaded();
     changed = Edit(fresh, [](HWND sheet, HWND page) {
+      SendDlgItemMessageA(page, IDC_PREF_TEXT_QUALITY, CB_SETCURSEL, 0, 0);
+      SendDlgItemMessageA(page, IDC_PREF_COLLISION_MODE, CB_SETCURSEL, 0, 0);
+      Click(page, IDC_PREF_COLLISION_ALARM);
+      Click(page, IDC_PREF_COLLISION_OVERRIDE);
       SendDlgItemMessageA(page, IDC_PREF_VIEWER_MODE, CB_SETCURSEL, 1, 0);
       SendDlgItemMessageA(page, IDC_PREF_BRIGHTNESS, TBM_SETPOS, TRUE, 30);
+      Click(page, IDC_PREF_LINE_DRAWING);
+      Click(page, IDC_PREF_VIEWER_OVERRIDE);
       PalixPressDialogButton(sheet, IDOK);
     });
     FRESH_CHECK(changed == 1 && fresh.m_movementMode == 1, "fly taken over");
-    want = {{"AsciiText Quality", "1"},          {"Collision Mode", "1"},
-            {"Collision Alarm", "false"},        {"Override Collision Mode", "false"},
+    want = {{"AsciiText Quality", "0"},          {"Collision Mode", "0"},
+            {"Collision Alarm", "true"},         {"Override Collision Mode", "true"},
             {"Viewer Mode", "1"},                {"Headlight Brightness", "70"},
-            {"Mouse movement line drawing", "true"}, {"Override Scene Viewer Mode", "false"}};
+            {"Mouse movement line drawing", "false"}, {"Override Scene Viewer Mode", "true"}};
     FRESH_CHECK(IniValues() == want, IniText());
     VmMazeSettings back = Loaded();
     FRESH_CHECK(back.m_movementMode == 1 && back.m_headlightBrightness == 0.7f, IniText());

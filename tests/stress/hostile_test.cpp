@@ -1,7 +1,8 @@
 // palix as a process over worlds that ask for far more work than they are
 // worth (some of tests/data/stress/make_hostile.py --small): each ends by itself
 // with its picture and leaves its temporary folder (TMPDIR, one per world)
-// empty. And palix ended by SIGTERM, SIGHUP or SIGINT while it unpacks a
+// empty; one whose text cannot be read is shown as nothing, and says so in
+// its status. And palix ended by SIGTERM, SIGHUP or SIGINT while it unpacks a
 // world closes in order: nothing is left behind.
 #include <gtest/gtest.h>
 
@@ -76,10 +77,20 @@ TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
   std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::vector<std::string> worlds;
+  std::vector<int> statuses;
   // Those the plug-in's own tests do not already run through palix's
-  // browser; scripts/stress_hostile.sh runs them all, in a Release build.
-  for (const char* name : {"cycle_gzip.wrl.gz", "doubling_40.wrl", "bombs.wrl", "many_inlines.wrl", "huge_image.wrl"})
-    worlds.push_back(out + "/worlds/" + name);
+  // browser; scripts/stress_hostile.sh runs them all, in a RelWithDebInfo
+  // build. The huge image has fewer values than it says it has: a read
+  // error, so nothing is shown (status 1).
+  const struct {
+    const char* name;
+    int status;
+  } rows[] = {{"cycle_gzip.wrl.gz", 0}, {"doubling_40.wrl", 0}, {"bombs.wrl", 0}, {"many_inlines.wrl", 0},
+              {"huge_image.wrl", 1}};
+  for (const auto& r : rows) {
+    worlds.push_back(out + "/worlds/" + r.name);
+    statuses.push_back(r.status);
+  }
   struct Outcome {
     CommandRun run;
     bool picture = false;
@@ -107,7 +118,7 @@ TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
   for (size_t i = 0; i < worlds.size(); ++i) {
     const Outcome& o = outcomes[i];
     std::string name = fs::path(worlds[i]).filename().string();
-    EXPECT_EQ(o.run.status, 0) << name << "\n" << o.run.output;
+    EXPECT_EQ(o.run.status, statuses[i]) << name << "\n" << o.run.output;
     EXPECT_TRUE(o.picture) << name << ": no picture\n" << o.run.output;
     EXPECT_EQ(o.left, 0u) << name << ": temporary files left";
   }

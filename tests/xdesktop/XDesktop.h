@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,9 +52,19 @@ inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit = kDeadline) {
   return ended ? status : -1;
 }
 
-inline pid_t Spawn(const std::vector<std::string>& args) {
+// Runs a program; with `output`, its standard output and error go to that
+// file (made anew).
+inline pid_t Spawn(const std::vector<std::string>& args, const std::string& output = "") {
   pid_t pid = fork();
   if (pid == 0) {
+    if (!output.empty()) {
+      int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+        close(fd);
+      }
+    }
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -8,7 +8,6 @@
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 
-#include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -316,12 +315,6 @@ void Fail(const char* what) {
 // Whether the surfaceless display exists; quick, and it decides whether a
 // device can be made at all.
 bool OpenDisplay(GlState& g) {
-  // The software rasterizer allocates and frees large blocks on every frame;
-  // with the C library's default thresholds each frame hands them back to
-  // the system and faults them in again, which costs more than the drawing.
-  // Keeping freed memory in the heap makes a frame several times cheaper.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   auto get_display =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!get_display) {

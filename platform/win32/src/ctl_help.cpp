@@ -1,5 +1,6 @@
 // WinHelp: the log of help requests and, on a desktop, the help document
 // opened with the desktop's viewer, or a line on stderr when there is none.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,13 +48,27 @@ void ReportUnanswered(const PALIXHELPRECORD& r, const char* why) {
 }
 
 // The viewer gets the path as one argument of its own, never through a
-// shell, so no character of the path can change what is run.
+// shell, so no character of the path can change what is run. It starts as
+// a program of its own: no signal blocked and every signal's action the
+// default (the host blocks its ending signals in every thread to take them
+// on a thread of its own, and the viewer would inherit that mask), in the
+// environment the host was given.
 bool OpenWithViewer(const std::string& path) {
   char program[] = "xdg-open";
   std::string arg = path;
   char* argv[] = {program, arg.data(), nullptr};
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return false;
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+  const int spawned = posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return false;
   std::thread([pid] {
     int status;
     waitpid(pid, &status, 0);

@@ -11,14 +11,17 @@ namespace {
 
 constexpr SIZE kHeadlessScreen{1024, 768};
 
+bool HeadlessByChoice() {
+  const char* want = std::getenv("PALIX_DISPLAY");
+  return want && std::strcmp(want, "headless") == 0;
+}
+
 X11Display* TheDisplay() {
   static bool chosen = false;
   static X11Display* display = nullptr;
   if (!chosen) {
     chosen = true;
-    const char* want = std::getenv("PALIX_DISPLAY");
-    bool headless = want && std::strcmp(want, "headless") == 0;
-    if (!headless) display = X11Display::Open();
+    if (!HeadlessByChoice()) display = X11Display::Open();
   }
   return display;
 }
@@ -90,4 +93,9 @@ UINT PalixSurfaceDamageCount(HWND hwnd) {
   Lock lock(GlobalMutex());
   auto it = DamageReports().find(hwnd);
   return it == DamageReports().end() ? 0 : it->second;
+}
+
+BOOL PalixOpenDisplay(void) {
+  Lock lock(GlobalMutex());
+  return TheDisplay() || HeadlessByChoice();
 }

@@ -6,7 +6,10 @@
 //   status TEXT   NPN_Status
 //   color RRGGBB  the colour it paints its window with (from the next paint)
 // It subclasses the window it is given and paints it in its colour.
+// With PALIX_TEST_MODULE_LOG_PROCESS set it also logs, when initialised, how
+// palix started the process it runs in (see LogProcess).
 #include <npapi.h>
+#include <sys/auxv.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -18,6 +21,23 @@
 namespace {
 
 NPNetscapeFuncs* g_browser = nullptr;
+
+// The C library's own allocator, whatever a sanitizer puts in its place.
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void __libc_free(void* block);
+
+// The process's anonymous memory in transparent huge pages, in kB; -1 when
+// the kernel does not say.
+long AnonHugePagesKb() {
+  long kb = -1;
+  if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "AnonHugePages:", 14) == 0) kb = std::atol(line + 14);
+    std::fclose(f);
+  }
+  return kb;
+}
 
 void Log(const std::string& line) {
   const char* path = std::getenv("PALIX_TEST_MODULE_LOG");
@@ -155,6 +175,32 @@ NPError DestroyStream(NPP, NPStream* stream, NPReason reason) {
 
 void Print(NPP, NPPrint*) {}
 
+// How palix started the process it runs in, when a test asks:
+//   started FILE       the file the process was started from ("/proc/self/exe"
+//                      once palix has started itself over)
+//   secure 0|1         secure mode (set-user-id, set-group-id, capabilities)
+//   tunables TEXT      GLIBC_TUNABLES as the process's children get it
+//   mark TEXT          palix's own restart mark, as its children get it
+//   heap huge KB       how much of a fresh 64 MB block of the C library's heap,
+//                      touched page by page, the kernel backs with huge pages
+void LogProcess() {
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  Log(std::string("started ") + (started ? started : "(unknown)"));
+  Log("secure " + std::to_string(getauxval(AT_SECURE)));
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  Log(std::string("tunables ") + (tunables ? tunables : "(none)"));
+  const char* mark = std::getenv("PALIX_HEAP_RESTART");
+  Log(std::string("mark ") + (mark ? mark : "(none)"));
+  constexpr size_t kBlock = size_t(64) << 20;
+  const long before = AnonHugePagesKb();
+  if (char* block = static_cast<char*>(__libc_malloc(kBlock))) {
+    for (size_t i = 0; i < kBlock; i += 4096) block[i] = 1;
+    const long after = AnonHugePagesKb();
+    Log("heap huge " + std::to_string(before < 0 || after < 0 ? -1 : after - before));
+    __libc_free(block);
+  }
+}
+
 }  // namespace
 
 NP_EXPORT(NPError) NP_GetEntryPoints(NPPluginFuncs* f) {
@@ -180,12 +226,7 @@ NP_EXPORT(NPError) NP_Initialize(NPNetscapeFuncs* f) {
   if ((f->version >> 8) != NP_VERSION_MAJOR) return NPERR_INCOMPATIBLE_VERSION_ERROR;
   if (f->size < NP_NETSCAPEFUNCS_SIZE) return NPERR_INVALID_FUNCTABLE_ERROR;
   Log("NP_Initialize");
-  // How the C library's allocator was set up for the process palix runs
-  // in, when a test asks.
-  if (std::getenv("PALIX_TEST_MODULE_LOG_TUNABLES")) {
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    Log(std::string("tunables ") + (tunables ? tunables : "(none)"));
-  }
+  if (std::getenv("PALIX_TEST_MODULE_LOG_PROCESS")) LogProcess();
   return NPERR_NO_ERROR;
 }
 

@@ -511,3 +511,8 @@ WIN32_API void PalixDisplaySync(void);
 // On an X display: how many images have been put into a top-level window's
 // X window so far (headless: 0).
 WIN32_API UINT PalixDisplayPutCount(HWND hwnd);
+// Opens the display that windows are shown on, when it is not open yet: the
+// X server that DISPLAY names, unless PALIX_DISPLAY is "headless". FALSE
+// when that X server could not be reached; TRUE on an open X display and
+// when the window system is headless by choice.
+WIN32_API BOOL PalixOpenDisplay(void);
