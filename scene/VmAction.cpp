@@ -98,13 +98,13 @@ int VmBuildAction::RunPass(bool alternate)
     m_lastPost = GetTickCount();
     VmRenderHost* view = m_context->m_view;
     bool threads = m_context->m_threads != 0;
-    if (view)
+    if (view && m_postStartAndEnd)
         view->PostProgress(VM_PROGRESS_COMPUTING);
     int result = alternate ? VmAction::ApplyAlternate() : VmAction::Apply();
     // Without threads an abandoned pass may have outlived the view.
     if (m_abandoned && !threads)
         return 0;
-    if (view)
+    if (view && m_postStartAndEnd)
         view->PostProgress(VM_PROGRESS_COMPLETE);
     return result;
 }

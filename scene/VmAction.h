@@ -67,6 +67,10 @@ public:
     // The pass with its progress posts: 2 at the start, 1 at the end.
     int Run();
 
+    // False when whoever runs the pass posts its start and end itself (the
+    // build threads, once for a run of queued builds).
+    bool m_postStartAndEnd = true;
+
 private:
     int RunPass(bool alternate);
 };

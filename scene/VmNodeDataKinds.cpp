@@ -126,6 +126,9 @@ void VmInlineData::BuildArrivedWorld(VmRenderHost* view, QvNode* root)
         VmInlineInstance* instance = dynamic_cast<VmInlineInstance*>(instances.GetNext(pos));
         if (!instance)
             continue;
+        // A window about to close builds nothing more.
+        if (context->CloseRequested())
+            return;
         // A world past its bound makes no more instances: the uses left
         // would build nothing.
         if (!view->m_worldBudget.InstancesLeft()) {

@@ -43,12 +43,6 @@ int64_t SteadyMilliseconds()
         .count();
 }
 
-// The parameters of one build thread.
-struct BuildBlock {
-    VmRenderContext* context;
-    VmInstance* instance;
-};
-
 // The point a pick at (x, y) hit on frame, in the coordinates of reference
 // (0: the frame itself), or the frame's position there when the exact pick
 // reports another frame or nothing.
@@ -362,7 +356,7 @@ void VmRenderContext::Shutdown()
         CloseHandle(m_workerThread);
         m_workerThread = nullptr;
     }
-    JoinBuildThreads(true);
+    EndBuildThreads();
 
     m_currentCamera = nullptr;
     if (m_defaultCamera) {
@@ -408,15 +402,28 @@ void VmRenderContext::WaitForWorker()
 
 void VmRenderContext::JoinBuildThreads(bool all)
 {
-    for (size_t i = 0; i < m_buildThreads.size();) {
-        HANDLE thread = m_buildThreads[i];
-        if (WaitForSingleObject(thread, all ? INFINITE : 0) == WAIT_OBJECT_0) {
-            CloseHandle(thread);
-            m_buildThreads.erase(m_buildThreads.begin() + ptrdiff_t(i));
-        } else {
-            ++i;
-        }
+    if (!all)
+        return;
+    std::unique_lock<std::mutex> lock(m_buildMutex);
+    m_buildsDone.wait(lock, [this] { return m_buildsPending == 0; });
+}
+
+void VmRenderContext::EndBuildThreads()
+{
+    JoinBuildThreads(true);
+    {
+        std::lock_guard<std::mutex> lock(m_buildMutex);
+        m_buildersQuit = true;
     }
+    m_buildWake.notify_all();
+    for (HANDLE thread : m_buildThreads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    m_buildThreads.clear();
+    std::lock_guard<std::mutex> lock(m_buildMutex);
+    m_buildersQuit = false;
+    m_idleBuilders = 0;
 }
 
 void VmRenderContext::AddPass(VmAction* action)
@@ -461,8 +468,8 @@ void VmRenderContext::StopJobs()
     } else {
         FlushJobs();
     }
-    // Every build thread started so far is joined: none of them can touch
-    // the instance tree afterwards.
+    // Every build asked for so far has ended or been dropped: none of them
+    // can touch the instance tree afterwards.
     JoinBuildThreads(true);
     m_runFlag = 1;
 }
@@ -600,39 +607,83 @@ void VmRenderContext::Build(VmInstance* instance)
         BuildNow(instance);
         return;
     }
-    JoinBuildThreads(false);
     if (instance == m_root)
         m_worldBuildBegan = SteadyMilliseconds();
-    BuildBlock* block = new BuildBlock{this, instance};
-    // The busy count covers the thread from here on, so StopJobs cannot
-    // miss a thread that has not reached its first step yet.
+    // The busy count covers the build from here on, so StopJobs cannot miss
+    // one that no builder has taken yet.
     IncrementBusy();
-    DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, BuildThreadProc, block, 0, &id);
-    if (!thread) {
-        DecrementBusy();
-        delete block;
-        return;
+    bool startBuilder = false, wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_buildMutex);
+        m_buildQueue.push_back(instance);
+        ++m_buildsPending;
+        wake = m_idleBuilders != 0;
+        startBuilder = !wake && m_buildThreads.size() < kBuildThreads;
     }
-    SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
-    m_buildThreads.push_back(thread);
+    if (startBuilder) {
+        DWORD id = 0;
+        if (HANDLE thread = CreateThread(nullptr, 0, BuildThreadProc, this, 0, &id)) {
+            SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
+            m_buildThreads.push_back(thread);
+        }
+    }
+    if (wake)
+        m_buildWake.notify_one();
+    if (m_buildThreads.empty()) {
+        // No builder could start: the build runs here.
+        {
+            std::lock_guard<std::mutex> lock(m_buildMutex);
+            m_buildQueue.clear();
+            m_buildsPending = 0;
+        }
+        BuildNow(instance);
+        DecrementBusy();
+        m_buildsDone.notify_all();
+    }
 }
 
-DWORD WINAPI VmRenderContext::BuildThreadProc(LPVOID parameter)
+DWORD WINAPI VmRenderContext::BuildThreadProc(LPVOID context)
 {
-    BuildBlock* block = static_cast<BuildBlock*>(parameter);
-    VmRenderContext* context = block->context;
-    VmInstance* instance = block->instance;
-    delete block;
-    context->BuildNow(instance);
-    // The thread's last use of the context.
-    context->DecrementBusy();
+    static_cast<VmRenderContext*>(context)->RunBuilds();
     return 0;
 }
 
-void VmRenderContext::BuildNow(VmInstance* instance)
+void VmRenderContext::RunBuilds()
+{
+    std::unique_lock<std::mutex> lock(m_buildMutex);
+    for (;;) {
+        ++m_idleBuilders;
+        m_buildWake.wait(lock, [this] { return m_buildersQuit || !m_buildQueue.empty(); });
+        --m_idleBuilders;
+        if (m_buildQueue.empty())
+            return;  // told to quit, with nothing left
+        VmInstance* instance = m_buildQueue.front();
+        m_buildQueue.pop_front();
+        const bool first = !m_buildsReported;
+        m_buildsReported = true;
+        lock.unlock();
+        if (first && m_view)
+            m_view->PostProgress(VM_PROGRESS_COMPUTING);
+        // A build queued before StopJobs lowered the run flag is dropped.
+        if (m_runFlag)
+            BuildNow(instance, false);
+        DecrementBusy();
+        lock.lock();
+        if (--m_buildsPending == 0) {
+            m_buildsReported = false;
+            // Said before the waiters go on, so that "complete" follows
+            // the builds it reports on.
+            if (m_view)
+                m_view->PostProgress(VM_PROGRESS_COMPLETE);
+            m_buildsDone.notify_all();
+        }
+    }
+}
+
+void VmRenderContext::BuildNow(VmInstance* instance, bool postStartAndEnd)
 {
     VmBuildAction action(this);
+    action.m_postStartAndEnd = postStartAndEnd;
     action.SetRoot(instance ? instance : m_root);
     AddPass(&action);
     action.Run();

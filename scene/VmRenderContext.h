@@ -24,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -73,7 +74,7 @@ public:
     // Builds the engine objects of an instance tree (null: the root) on a
     // build thread where threads are enabled, else at once.
     void Build(VmInstance* instance);
-    void BuildNow(VmInstance* instance);
+    void BuildNow(VmInstance* instance, bool postStartAndEnd = true);
     // Ends the worker and frees every engine and owned object.
     void Shutdown();
     // The part of the view's SetScene that is the renderer's, after the
@@ -91,7 +92,7 @@ public:
 
     // ---- worker and jobs ----
     void StopJobs();
-    // Waits until every build thread started so far has ended (UI thread).
+    // Waits until every build asked for so far has ended (UI thread).
     void WaitForBuilds() { JoinBuildThreads(true); }
     int QueueJob(VmInstance* instance);
     VmInstance* TakeJob(int remove);
@@ -187,7 +188,7 @@ public:
 
     // ---- thread procedures ----
     static DWORD WINAPI WorkerThreadProc(LPVOID context);
-    static DWORD WINAPI BuildThreadProc(LPVOID block);
+    static DWORD WINAPI BuildThreadProc(LPVOID context);
 
     // ---- fields ----
     RLDevice m_device = 0;
@@ -276,8 +277,28 @@ private:
     void AbandonPasses();
     VmTypedPtrList<VmAction> m_passes;  // under the busy lock
 
-    // Build threads still to be joined (UI thread only).
-    std::vector<HANDLE> m_buildThreads;
+    // Builds are queued for up to kBuildThreads threads of the context's
+    // own, started as builds are asked for and ended by Shutdown: a world of
+    // many inline uses asks for a build per use, most of them tiny, and a
+    // thread started for each would cost far more than the builds.
+    static constexpr size_t kBuildThreads = 4;
+    // The builders loop: take a queued build and run it (unless the run
+    // flag is down), until told to quit.
+    void RunBuilds();
+    // Ends the builders once nothing is queued or running (UI thread).
+    void EndBuildThreads();
+    std::vector<HANDLE> m_buildThreads;  // UI thread only
+    std::mutex m_buildMutex;
+    std::condition_variable m_buildWake;  // a build is queued, or the builders quit
+    std::condition_variable m_buildsDone; // nothing is queued or running
+    std::deque<VmInstance*> m_buildQueue; // these four under m_buildMutex
+    size_t m_buildsPending = 0;           // queued and running
+    size_t m_idleBuilders = 0;
+    bool m_buildersQuit = false;
+    // The builders have said "computing" for the builds pending: a run of
+    // queued builds is reported as one, so that a world of many small
+    // inline uses does not flood the view with progress messages.
+    bool m_buildsReported = false;
     // Whether the worker can still answer (false when it failed to start or
     // has ended).
     bool WorkerAlive() const;

@@ -241,7 +241,12 @@ VmMazeWnd* VmMazeWnd::SetHeadlight(int on) {
 }
 
 void VmMazeWnd::PostProgress(int code) {
-  if (m_hWnd) ::PostMessageA(m_hWnd, kVmMsgProgress, (WPARAM)code, 0);
+  if (!m_hWnd) return;
+  if (code == kVmProgressComputing || code == kVmProgressComplete) {
+    m_buildProgress = code;
+    if (m_buildProgressQueued.exchange(true)) return;
+  }
+  ::PostMessageA(m_hWnd, kVmMsgProgress, (WPARAM)code, 0);
 }
 
 bool VmMazeWnd::IsCloseRequested() {
@@ -285,6 +290,12 @@ LRESULT VmMazeWnd::OnHeadlightMessage(WPARAM, LPARAM) {
 }
 
 LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
+  if ((int)wParam == kVmProgressComputing || (int)wParam == kVmProgressComplete) {
+    // Cleared before the state is read: a post after this read sends a
+    // message of its own.
+    m_buildProgressQueued = false;
+    wParam = (WPARAM)m_buildProgress.load();
+  }
   // Bounds the build threads reached are said here, on this thread.
   m_worldBudget.ReportReached(this);
   if ((int)wParam == VM_PROGRESS_OUT_OF_MEMORY) {
@@ -292,6 +303,9 @@ LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
     if (m_renderContext.TakeOutOfMemory()) RefuseScene();
     return 1;
   }
+  // A build that ends while others still run (or are queued) completes
+  // nothing yet: the last one's end says it.
+  if ((int)wParam == kVmProgressComplete && m_renderContext.GetBusyCount() != 0) return 1;
   // A large world takes a while to draw: once its build has ended, the
   // frame it built is drawn before "complete" is said, so the text and the
   // picture come together. (A build still finishing marks the scene dirty

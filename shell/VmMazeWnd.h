@@ -12,6 +12,8 @@
 // load-done event.
 #pragma once
 
+#include <atomic>
+
 #include <afxwin.h>
 
 #include "foundation/VmPtrList.h"
@@ -193,4 +195,10 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   VmTypedPtrList<VmLoadRequest> m_postedLoads;  // owned
   // The last world given ended without being shown.
   bool m_worldMissing = false;
+  // Build progress ("computing", "complete") is posted as the state it
+  // reports: while one such message waits in the queue, later posts only
+  // change the state it will say. A world of many small inline uses would
+  // otherwise queue two messages for each of its builds.
+  std::atomic<int> m_buildProgress{0};
+  std::atomic<bool> m_buildProgressQueued{false};
 };

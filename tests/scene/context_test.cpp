@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct Record {
     std::atomic<int> built{0};
     std::vector<std::pair<int, int>> visits;  // (id, phase) of each Build
     int postAt = -1;                          // the id that posts WM_APP
+    std::set<std::thread::id> threads;        // the threads that built
     HWND window = nullptr;
 };
 
@@ -31,6 +34,7 @@ public:
             return 0;  // this instance may be gone: nothing of it is touched
         ++record->built;
         record->visits.emplace_back(id, action->m_phase);
+        record->threads.insert(std::this_thread::get_id());
         if (id == record->postAt)
             PostMessageA(record->window, WM_APP, 0, 0);
         action->Tick();
@@ -149,6 +153,33 @@ TEST(BuildPass, SceneReplacedMidPass)
     context.Build(nullptr);
     host.WaitForBuild();
     EXPECT_EQ(next.built, 3);
+}
+
+// A world of many inline uses asks for a build per use: the builds share a
+// few threads instead of starting one each, and their progress reaches the
+// view as a few messages, not two per build.
+TEST(BuildPass, ManyBuildsShareAFewThreadsAndReportTogether)
+{
+    constexpr int kCount = 2000;
+    SceneHost host(16, 16);
+    VmRenderContext& context = host.Context();
+    Record record;
+    VmGroupInstance* root = MakeTree(&context, &record, kCount);
+    context.SetRoot(root);
+    host.WaitForBuild();
+    record.threads.clear();
+    host.progress.clear();
+    for (int i = 0; i < kCount; ++i)
+        context.Build(root->GetChild(i));
+    host.WaitForBuild();
+    EXPECT_EQ(record.built, kCount);
+    EXPECT_EQ(context.GetBusyCount(), 0);
+    ASSERT_FALSE(host.progress.empty());
+    EXPECT_EQ(host.progress.front(), VM_PROGRESS_COMPUTING);
+    EXPECT_EQ(host.progress.back(), VM_PROGRESS_COMPLETE);
+    if (host.Threads()) {
+        EXPECT_LE(record.threads.size(), 4u);
+    }
 }
 
 TEST(BuildPass, ALoadedWorldStopsAPassWithoutThreads)

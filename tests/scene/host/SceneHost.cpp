@@ -242,21 +242,18 @@ void SceneHost::ClearScene()
 
 void SceneHost::WaitForBuild()
 {
+    // Without threads a build posts progress 1 at its end, at once; the
+    // build threads say it once for a run of queued builds, so with them
+    // the wait is for their queue to run dry.
     MSG msg;
-    // The build posts progress 1 at its end, on a thread or at once.
-    while (m_pendingCompletes > 0) {
-        if (!Threads()) {
-            if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                m_pendingCompletes = 0;  // nothing was built (no root, stopped)
-                break;
-            }
-        } else if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            break;
-        }
+    while (!Threads() && m_pendingCompletes > 0) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            break;  // nothing was built (no root, stopped)
         DispatchMessageA(&msg);
     }
     m_renderContext.WaitForBuilds();
     PumpMessages();
+    m_pendingCompletes = 0;
 }
 
 void SceneHost::PumpMessages()
