@@ -122,16 +122,18 @@ std::string PartName(int run, long i) { return "Part" + std::to_string(run) + "_
 std::string AlikeName(int run, long i) {
   char a[32];
   std::snprintf(a, sizeof a, "r%02dx%020ld", run % 100, i);
-  return "n" + std::string(a) + a;
+  std::string name = "n";
+  name.append(a).append(a);
+  return name;
 }
 
 // One node of a class the reader does not know, declaring n fields and
 // then giving each a value.
 std::string UnknownFieldsWorld(long n) {
   std::string w = "#VRML V1.0 ascii\nSeparator { Gadget { fields [ ";
-  for (long i = 0; i < n; ++i) w += (i ? ", SFFloat f" : "SFFloat f") + std::to_string(i);
+  for (long i = 0; i < n; ++i) w.append(i ? ", SFFloat f" : "SFFloat f").append(std::to_string(i));
   w += " ]\n";
-  for (long i = 0; i < n; ++i) w += "f" + std::to_string(i) + " 1\n";
+  for (long i = 0; i < n; ++i) w.append("f").append(std::to_string(i)).append(" 1\n");
   return w + "} }\n";
 }
 

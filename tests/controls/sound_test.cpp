@@ -21,7 +21,9 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
   v.push_back(uint8_t(x));
   v.push_back(uint8_t(x >> 8));
 }
-void Tag(std::vector<uint8_t>& v, const char* t) { v.insert(v.end(), t, t + 4); }
+void Tag(std::vector<uint8_t>& v, const char* t) {
+  for (int i = 0; i < 4; ++i) v.push_back(uint8_t(t[i]));
+}
 
 // A WAVE image as the click sound resource holds one: PCM, mono, 22050 Hz,
 // 8 bits, `samples` bytes of samples.
