@@ -70,6 +70,25 @@ struct XBoxes : XWindows {
         [&](Window w) { return WindowType(dpy, w) == "DIALOG" && TextProperty(dpy, w, "WM_NAME") == "Error"; });
   }
 
+  // Clicks the anchor at `at` until the broken world's read-error box
+  // shows; the box, or 0. The world with the anchor may still be loading
+  // when its window first looks settled (the panel is drawn, the view not
+  // yet): a click then meets no anchor, and a person would click again.
+  // The clicks are seconds apart, never a double click.
+  Window FollowAnchorToErrorBox(POINT at) {
+    auto last = std::chrono::steady_clock::now() - 1h;
+    return WaitForClient([&](Window w) {
+      if (WindowType(dpy, w) == "DIALOG" && TextProperty(dpy, w, "WM_NAME") == "Error") return true;
+      if (std::chrono::steady_clock::now() - last > 2s) {
+        MoveTo(at.x, at.y);
+        Button(1, true);
+        Button(1, false);
+        last = std::chrono::steady_clock::now();
+      }
+      return false;
+    });
+  }
+
   // palix's exit status once it has ended (viewer then forgotten), or -1.
   int ExitStatus() {
     int status = WaitForExit(viewer);
@@ -112,10 +131,7 @@ TEST_F(XBoxes, TheSmallWorldsErrorBoxBelongsToItsWindowWhereverItWasMoved) {
   // The anchor fills the view: a click follows it, and the broken world,
   // read at once on palix's own thread, reports its error.
   POINT view{(moved.left + moved.right) / 2, moved.top + (moved.bottom - moved.top) / 3};
-  MoveTo(view.x, view.y);
-  Button(1, true);
-  Button(1, false);
-  Window box = WaitForErrorBox();
+  Window box = FollowAnchorToErrorBox(view);
   ASSERT_NE(box, 0u) << "no read-error box after the anchor";
   EXPECT_EQ(TransientFor(dpy, box), main) << "the box is not transient for palix's window";
   EXPECT_EQ(AtomList(dpy, box, "_NET_WM_STATE", "_NET_WM_STATE_").count("MODAL"), 1u) << "the box is not modal";
@@ -187,10 +203,7 @@ TEST_F(XBoxes, BoxesAndSheetsAskForACloseBoxAlone) {
   Save(DefaultRootWindow(dpy), "openbox_sheet_close_box_only");
   Key(XK_Escape);
   ASSERT_TRUE(WaitUntilGone("DIALOG"));
-  MoveTo(r.left + (r.right - r.left) / 2 + 12, r.top + (r.bottom - r.top) / 3);
-  Button(1, true);
-  Button(1, false);
-  Window box = WaitForErrorBox();
+  Window box = FollowAnchorToErrorBox(POINT{r.left + (r.right - r.left) / 2 + 12, r.top + (r.bottom - r.top) / 3});
   ASSERT_NE(box, 0u);
   WaitUntil([&] { return !AtomList(dpy, box, "_NET_WM_ALLOWED_ACTIONS", "").empty(); });
   check(box, "the read-error box");
