@@ -111,7 +111,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_replace: %s\n", error.c_str());
     return 1;
   }
-  browser.RunUntilSettled(200, 60000);
+  // Memory measured on a half-built page would mean nothing.
+  if (!browser.RunUntilSettled(200, 60000)) {
+    std::fprintf(stderr, "bench_replace: the first page did not settle within 60 s\n");
+    return 1;
+  }
   double first = ResidentKb();
   std::vector<double> resident, heap;
   for (int i = 0; i < replacements; ++i) {
@@ -124,7 +128,10 @@ int main(int argc, char** argv) {
       LPARAM point = MAKELPARAM(r.right / 2, r.bottom / 2 - k * r.bottom / 8);
       SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, point);
       SendMessageA(view, WM_LBUTTONUP, 0, point);
-      browser.RunUntilSettled(200, 60000);
+      if (!browser.RunUntilSettled(200, 60000)) {
+        std::fprintf(stderr, "bench_replace: replacement %d did not settle within 60 s\n", i + 1);
+        return 1;
+      }
     }
     if (browser.WorldUrl() == url) {
       std::fprintf(stderr, "bench_replace: the click on the anchor replaced nothing (replacement %d)\n", i + 1);
