@@ -400,17 +400,15 @@ void VmRenderContext::WaitForWorker()
     WaitForMultipleObjects(2, handles, FALSE, INFINITE);
 }
 
-void VmRenderContext::JoinBuildThreads(bool all)
+void VmRenderContext::WaitForBuilds()
 {
-    if (!all)
-        return;
     std::unique_lock<std::mutex> lock(m_buildMutex);
     m_buildsDone.wait(lock, [this] { return m_buildsPending == 0; });
 }
 
 void VmRenderContext::EndBuildThreads()
 {
-    JoinBuildThreads(true);
+    WaitForBuilds();
     {
         std::lock_guard<std::mutex> lock(m_buildMutex);
         m_buildersQuit = true;
@@ -470,7 +468,7 @@ void VmRenderContext::StopJobs()
     }
     // Every build asked for so far has ended or been dropped: none of them
     // can touch the instance tree afterwards.
-    JoinBuildThreads(true);
+    WaitForBuilds();
     m_runFlag = 1;
 }
 

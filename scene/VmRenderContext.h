@@ -93,7 +93,7 @@ public:
     // ---- worker and jobs ----
     void StopJobs();
     // Waits until every build asked for so far has ended (UI thread).
-    void WaitForBuilds() { JoinBuildThreads(true); }
+    void WaitForBuilds();
     int QueueJob(VmInstance* instance);
     VmInstance* TakeJob(int remove);
     void RemoveJob(VmInstance* instance);
@@ -265,7 +265,6 @@ private:
     void CreateDefaultNodes();
     void DeleteDefaultNodes();
     void WaitForWorker();
-    void JoinBuildThreads(bool all);
     VmInstance* AttachScene(QvNode* root, bool cameraKnown, QvNode* camera);
 
     // The passes running now; StopJobs marks them abandoned, so that a pass
