@@ -30,9 +30,8 @@ Deterministic output."""
 import math
 import os
 import subprocess
-import sys
 
-HEADER = "#VRML V1.0 ascii\n"
+from worldfiles import HEADER, arguments, write_all
 CUBE = "Separator { Translation { translation 3 0 0 } Material { diffuseColor 1 0 0 } Cube { } }\n"
 
 
@@ -93,17 +92,8 @@ def scans_jpeg(outdir, count):
     return data[:-2] + last * (count - len(starts)) + data[-2:]
 
 
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode())
-
-
-def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    small = "--small" in sys.argv
-    outdir = args[0]
-    os.makedirs(outdir, exist_ok=True)
-    worlds = {
+def worlds(outdir, small):
+    return {
         "text_3e9.wrl": text("3e9"),
         "text_1e30.wrl": text("1e30"),
         "text_minus_1e30.wrl": text("-1e30"),
@@ -114,10 +104,14 @@ def main():
         "unknown_fields.wrl": unknown_fields(60000 if small else 300000),
         "lod_children.wrl": lod_children(10000 if small else 100000),
         "scans.wrl": world("Separator { Texture2 { filename \"scans.jpg\" } Cube { } }\n"),
+        "scans.jpg": scans_jpeg(outdir, 20000),
     }
-    for name, data in sorted(worlds.items()):
-        write(os.path.join(outdir, name), data)
-    write(os.path.join(outdir, "scans.jpg"), scans_jpeg(outdir, 20000))
+
+
+def main():
+    outdir, small = arguments()
+    os.makedirs(outdir, exist_ok=True)
+    write_all(outdir, worlds(outdir, small))
 
 
 if __name__ == "__main__":

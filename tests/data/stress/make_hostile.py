@@ -34,10 +34,9 @@ output."""
 import gzip
 import io
 import os
-import sys
 import zipfile
 
-HEADER = "#VRML V1.0 ascii\n"
+from worldfiles import HEADER, arguments, write_all
 
 
 def inlines(name, count, step=1.5):
@@ -230,21 +229,14 @@ def big_worlds(parts):
     return top
 
 
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode())
-
-
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    small = "--small" in sys.argv
-    outdir = args[0]
-    os.makedirs(os.path.join(outdir, "parts", "sub"), exist_ok=True)
+    outdir, small = arguments()
     top, parts = worlds(small)
-    for name, data in sorted(top.items()):
-        write(os.path.join(outdir, name), data)
-    for name, data in sorted(parts.items()):
-        write(os.path.join(outdir, "parts", name), data)
+    # Each further set of worlds adds its own to top and parts here.
+    write_all(outdir, top)
+    write_all(os.path.join(outdir, "parts"), parts)
+    # The spellings of names go through parts/sub/.., which must exist.
+    os.makedirs(os.path.join(outdir, "parts", "sub"), exist_ok=True)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import os
 import random
 import sys
 
-HEADER = "#VRML V1.0 ascii\n"
+from worldfiles import HEADER, write_all
 
 
 def worlds(examples):
@@ -105,10 +105,7 @@ def main():
     outdir = sys.argv[1]
     here = os.path.dirname(os.path.abspath(__file__))
     examples = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "..", "examples")
-    os.makedirs(outdir, exist_ok=True)
-    for name, data in sorted(worlds(examples).items()):
-        with open(os.path.join(outdir, name), "wb") as f:
-            f.write(data)
+    write_all(outdir, worlds(examples))
 
 
 if __name__ == "__main__":
