@@ -30,8 +30,10 @@ Deterministic output."""
 import math
 import os
 import subprocess
+import sys
 
-from worldfiles import HEADER, arguments, write_all
+sys.dont_write_bytecode = True  # the tests run this: nothing lands in the sources
+from worldfiles import HEADER, arguments, write_all  # noqa: E402
 CUBE = "Separator { Translation { translation 3 0 0 } Material { diffuseColor 1 0 0 } Cube { } }\n"
 
 

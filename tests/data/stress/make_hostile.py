@@ -34,9 +34,11 @@ output."""
 import gzip
 import io
 import os
+import sys
 import zipfile
 
-from worldfiles import HEADER, arguments, write_all
+sys.dont_write_bytecode = True  # the tests run this: nothing lands in the sources
+from worldfiles import HEADER, arguments, write_all  # noqa: E402
 
 
 def inlines(name, count, step=1.5):

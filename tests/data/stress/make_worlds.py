@@ -14,7 +14,8 @@ import os
 import random
 import sys
 
-from worldfiles import HEADER, write_all
+sys.dont_write_bytecode = True  # the tests run this: nothing lands in the sources
+from worldfiles import HEADER, write_all  # noqa: E402
 
 
 def worlds(examples):
