@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -62,13 +61,14 @@ enum class ProcessState { kRuns, kGone, kUnknown };
 ProcessState ReadProcess(long pid, char& state, unsigned long long& started) {
   std::string stat;
   std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  if (int why = ReadSmallFile(path, stat)) return why == ENOENT || why == ESRCH ? ProcessState::kGone : ProcessState::kUnknown;
+  if (int why = ReadSmallFile(path, stat))
+    return why == ENOENT || why == ESRCH ? ProcessState::kGone : ProcessState::kUnknown;
   // "pid (name) state ppid ...": the name may hold spaces and parentheses,
   // so the fields are counted after its last ')'. The state is field 3,
   // the start time field 22.
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return ProcessState::kUnknown;
-  std::istringstream fields(stat.substr(close + 1));
+  size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos) return ProcessState::kUnknown;
+  std::istringstream fields(stat.substr(nameEnd + 1));
   std::string field;
   for (int i = 3; i <= 22; ++i) {
     if (!(fields >> field)) return ProcessState::kUnknown;

@@ -187,6 +187,48 @@ TEST_F(XHost, TheHelpViewerStartsWithNoSignalBlockedInTheEnvironmentPalixWasGive
   EXPECT_TRUE(std::filesystem::is_empty(temp)) << "palix made a temporary folder it put nothing in";
 }
 
+// An anchor to a world that does not exist: the status line says there is
+// no such file, not that palix cannot show it, and the page stays.
+TEST_F(XHost, AnAnchorToAWorldThatDoesNotExistSaysSoInTheStatusLine) {
+  const std::string world = Write("anchor.wrl",
+                                  "#VRML V1.0 ascii\n"
+                                  "Separator { PerspectiveCamera { position 0 0 6 }\n"
+                                  "  WWWAnchor { name \"nothere.wrl\" description \"To a world that is not there\"\n"
+                                  "    Material { diffuseColor 0.9 0.5 0.2 } Sphere { radius 2.5 } } }\n");
+  StartPalix(world, "320x240");
+  Window main = WaitForType("NORMAL");
+  ASSERT_NE(main, 0u) << FileText(log);
+  int w = 0, h = 0;
+  WorldShown(main, w, h);
+  RECT r = RootRect(dpy, main);
+  // The anchor fills the middle of the view. The world may still be
+  // loading when its window first looks settled: a click then meets no
+  // anchor, and a person would click again (seconds apart, never a double
+  // click).
+  auto last = std::chrono::steady_clock::now() - 1h;
+  bool said = WaitUntil([&] {
+    if (FileText(log).find("palix: no such file: ") != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() - last > 2s) {
+      Click((r.left + r.right) / 2, r.top + (r.bottom - r.top) / 3);
+      last = std::chrono::steady_clock::now();
+    }
+    return false;
+  });
+  const std::string text = FileText(log);
+  ASSERT_TRUE(said) << "the anchor was never followed\n" << text;
+  EXPECT_NE(text.find("palix: no such file: file://"), std::string::npos) << text;
+  EXPECT_NE(text.find("/nothere.wrl\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("cannot show"), std::string::npos) << text;
+  Settled(main, w, h);
+  Save(DefaultRootWindow(dpy), "openbox_anchor_to_missing_world");
+  // The page stays: palix still runs and closes as usual.
+  CloseAsTheWindowManagerDoes(dpy, main);
+  int status = WaitForExit(viewer);
+  ASSERT_NE(status, -1) << "palix still runs";
+  viewer = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Help that opens nothing says why in a box over palix's window, as other
 // failures are said: without a help document (none ships, and the help
 // folder palix registers, the module's, holds none), and with one but no
