@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,13 @@ std::string Printable(const std::string& url) {
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// False only when nothing is there by that name (a file that cannot be
+// looked at for another reason still exists).
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 }  // namespace
@@ -365,7 +373,17 @@ void PalixBrowser::CannotShow(const std::string& url) {
   std::fprintf(stderr, "palix: cannot show %s\n", url.c_str());
 }
 
+void PalixBrowser::NoSuchFile(const std::string& url) {
+  m_events.push_back("no such file " + url);
+  SetStatus("No such file: " + url);
+  std::fprintf(stderr, "palix: no such file: %s\n", url.c_str());
+}
+
 void PalixBrowser::ReplacePage(const Job& job) {
+  if (!job.path.empty() && !PathExists(job.path)) {
+    NoSuchFile(job.url);
+    return;
+  }
   if (job.path.empty() || !FileExists(job.path) || MimeTypeForPath(job.path) != kWorldType) {
     CannotShow(job.url);
     return;

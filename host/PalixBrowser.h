@@ -63,7 +63,7 @@ class PalixBrowser {
   bool IsWorldMissing() const;
   // One line per thing the browser did or was asked: "geturl URL TARGET",
   // "status TEXT", "stream URL TYPE", "missing URL", "replace URL",
-  // "cannot show URL", "refused URL".
+  // "cannot show URL", "no such file URL", "refused URL".
   const std::vector<std::string>& Events() const { return m_events; }
   // The URL the browser gives the world it was started with.
   const std::string& WorldUrl() const { return m_worldUrl; }
@@ -92,6 +92,8 @@ class PalixBrowser {
   // Says on the status line and standard error that `url` is nothing the
   // browser can show.
   void CannotShow(const std::string& url);
+  // Says so when `url` names a local file that does not exist.
+  void NoSuchFile(const std::string& url);
   // Hands the heap back once a replaced page's new world is ready.
   void TrimWhenReady();
   void SetStatus(const std::string& text);

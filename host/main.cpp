@@ -106,9 +106,10 @@ int main(int argc, char** argv) {
                  display);
     return kPalixExitFailed;
   }
-  // palix's own temporary folder for the module, gone however main ends
-  // (after the browser, which unloads the module first).
-  MakePalixTempFolder();
+  // palix's own temporary folder for the module (made once it is asked
+  // for), gone however main ends (after the browser, which unloads the
+  // module first); what killed palix processes left is removed first.
+  UsePalixTempFolder();
   struct TempFolderGuard {
     ~TempFolderGuard() { RemovePalixTempFolder(); }
   } tempFolder;

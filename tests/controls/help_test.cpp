@@ -1,5 +1,7 @@
-// WinHelp requests are logged; headless nothing is opened, and on a desktop
-// a request for a help document that is not there says so on stderr.
+// WinHelp requests are logged; headless nothing is opened, and a request
+// that opens nothing (no file named, no document there, on a desktop no
+// viewer) says why in a box owned by the asking window: headless its text
+// goes to stderr, on a desktop a line on stderr names the request too.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -9,8 +11,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <windows.h>
 
 #include "win/controls.h"
+#include "win/msgbox.h"
 
 namespace {
 
@@ -22,8 +28,9 @@ TEST(Help, RequestsAreLoggedWithFileCommandAndData) {
     ULONG_PTR data;
     BOOL result;
   } rows[] = {
-      {"C:\\Velmire\\Help\\NPPalix.hlp", HELP_FINDER, 0, TRUE},
-      {"NPPalix.hlp", HELP_CONTEXT, 0x20200, TRUE},
+      // No such documents here: each request also says so in a box.
+      {"C:\\Velmire\\Help\\NPPalix.hlp", HELP_FINDER, 0, FALSE},
+      {"NPPalix.hlp", HELP_CONTEXT, 0x20200, FALSE},
       {"", HELP_INDEX, 0, FALSE},
   };
   for (const Row& r : rows) EXPECT_EQ(WinHelpA(nullptr, r.file, r.command, r.data), r.result) << r.file;
@@ -69,40 +76,102 @@ class AsOnADesktop {
   bool had_forced_ = false, had_display_ = false;
 };
 
-TEST(Help, OnADesktopARequestWithoutADocumentPrintsOneLineNamingIt) {
+// On a desktop no display shows the boxes here: they are answered at once
+// while this lives.
+class BoxesAnswered {
+ public:
+  BoxesAnswered() {
+    handler_ = PalixGetMessageBoxHandler(&context_);
+    PalixSetMessageBoxHandler([](void*, HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }, nullptr);
+  }
+  ~BoxesAnswered() { PalixSetMessageBoxHandler(handler_, context_); }
+
+ private:
+  PALIX_MESSAGEBOX_HANDLER handler_ = nullptr;
+  void* context_ = nullptr;
+};
+
+TEST(Help, ARequestThatOpensNothingSaysWhyInABoxOwnedByTheWindow) {
+  const std::string dir = testing::TempDir() + "/palix_help_nothing_" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "/bin'").c_str()), 0);
+  const std::string document = dir + "/NPPalix.hlp";
+  std::ofstream(document) << "help\n";
+  const std::string missing = "No help to show: the help document /nonexistent/palix/NPPalix.hlp is not there (none "
+                              "ships with palix).";
+  const std::string unnamed = "No help to show: no help file is named.";
+  const std::string noViewer = "No help to show: there is no viewer (xdg-open) to open the help document " +
+                               document + ".";
   struct Row {
-    const char* file;
+    bool desktop;
+    std::string file;
     UINT command;
     ULONG_PTR data;
-    const char* line;  // what stderr shows, or "" for nothing
+    std::string box;   // what the box says, or "" for no box
+    std::string line;  // the line on a desktop's stderr, or ""
     BOOL result;
   } rows[] = {
-      {"/nonexistent/palix/NPPalix.hlp", HELP_FINDER, 0,
-       "palix: help HELP_FINDER for \"/nonexistent/palix/NPPalix.hlp\": no help document there (none ships with "
-       "the viewer)\n",
+      // Headless: the box's text is what stderr shows.
+      {false, "/nonexistent/palix/NPPalix.hlp", HELP_FINDER, 0, missing, "", FALSE},
+      {false, "\\nonexistent\\palix\\NPPalix.hlp", HELP_CONTEXT, 0x200AE, missing, "", FALSE},
+      {false, "", HELP_CONTEXT, 0x20200, unnamed, "", FALSE},
+      {false, document, HELP_FINDER, 0, "", "", TRUE},  // there: logged, opened by nobody
+      {false, "/nonexistent/NPPalix.hlp", HELP_QUIT, 0, "", "", TRUE},  // closing help needs no document
+      // On a desktop the line names the request.
+      {true, "/nonexistent/palix/NPPalix.hlp", HELP_FINDER, 0, missing,
+       "palix: help HELP_FINDER for \"/nonexistent/palix/NPPalix.hlp\": no help document there (none ships with the "
+       "viewer)\n",
        FALSE},
-      {"\\nonexistent\\NPPalix.hlp", HELP_CONTEXT, 0x200AE,
-       "palix: help HELP_CONTEXT 0x200AE for \"\\nonexistent\\NPPalix.hlp\": no help document there (none ships "
-       "with the viewer)\n",
+      {true, "\\nonexistent\\palix\\NPPalix.hlp", HELP_CONTEXT, 0x200AE, missing,
+       "palix: help HELP_CONTEXT 0x200AE for \"\\nonexistent\\palix\\NPPalix.hlp\": no help document there (none "
+       "ships with the viewer)\n",
        FALSE},
-      {"", HELP_CONTEXT, 0x20200, "palix: help HELP_CONTEXT 0x20200 for \"\": no help file named\n", FALSE},
-      {"/nonexistent/NPPalix.hlp", HELP_QUIT, 0, "", TRUE},  // closing help needs no document
+      {true, "", HELP_CONTEXT, 0x20200, unnamed, "palix: help HELP_CONTEXT 0x20200 for \"\": no help file named\n",
+       FALSE},
+      // PATH holds no viewer.
+      {true, document, HELP_FINDER, 0, noViewer,
+       "palix: help HELP_FINDER for \"" + document + "\": no viewer (xdg-open) to open it\n", FALSE},
+      {true, "/nonexistent/NPPalix.hlp", HELP_QUIT, 0, "", "", TRUE},
   };
-  PalixHelpLogClear();
-  {
-    AsOnADesktop desktop;
-    for (const Row& r : rows) {
-      testing::internal::CaptureStderr();
-      EXPECT_EQ(WinHelpA(nullptr, r.file, r.command, r.data), r.result) << r.file;
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line) << r.file;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "HelpAsker";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "HelpAsker", "asks for help", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (dir + "/bin").c_str(), 1);
+  for (const Row& r : rows) {
+    PalixHelpLogClear();
+    PalixClearMessageLog();
+    testing::internal::CaptureStderr();
+    BOOL result;
+    if (r.desktop) {
+      AsOnADesktop desktop;
+      BoxesAnswered answered;
+      result = WinHelpA(window, r.file.c_str(), r.command, r.data);
+    } else {
+      result = WinHelpA(window, r.file.c_str(), r.command, r.data);
     }
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string what = (r.desktop ? "desktop: " : "headless: ") + r.file;
+    EXPECT_EQ(result, r.result) << what;
+    EXPECT_EQ(PalixHelpLogCount(), 1u) << what;  // logged as well
+    std::vector<PalixMessageRecord> boxes = PalixGetMessageLog();
+    EXPECT_EQ(boxes.size(), r.box.empty() ? 0u : 1u) << what;
+    if (!r.box.empty() && boxes.size() == 1) {
+      EXPECT_EQ(boxes[0].text, r.box) << what;
+      EXPECT_EQ(boxes[0].caption, "palix") << what;
+      EXPECT_EQ(boxes[0].owner, window) << what;
+      EXPECT_EQ(boxes[0].flags, UINT(MB_ICONEXCLAMATION | MB_OK)) << what;
+    }
+    EXPECT_EQ(err, r.desktop ? r.line : (r.box.empty() ? "" : "palix: " + r.box + "\n")) << what;
   }
-  EXPECT_EQ(PalixHelpLogCount(), std::size(rows));  // logged as well
-  // Headless the log is all.
-  testing::internal::CaptureStderr();
-  WinHelpA(nullptr, "/nonexistent/NPPalix.hlp", HELP_FINDER, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  setenv("PATH", path.c_str(), 1);
+  DestroyWindow(window);
   PalixHelpLogClear();
+  PalixClearMessageLog();
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // On a desktop a help document that is there opens in the desktop's viewer

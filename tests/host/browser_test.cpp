@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -212,17 +213,42 @@ TEST_F(BrowserTest, CurrentTargetReplacesThePageWithAFreshInstance) {
   EXPECT_EQ(browser_->StatusText(), "second world");
 }
 
+// An anchor to what the browser cannot show says so on the status line and
+// standard error, and the page stays: "Cannot show" for a page that is no
+// VRML world, "No such file" for a file that does not exist.
 TEST_F(BrowserTest, ReportsWhatItCannotShow) {
   Write("picture.gif", "GIF89a");
-  StartWith("goto http://h/page.html\ngoto picture.gif\n");
-  browser_->RunUntilIdle();
-  const std::vector<std::string>& events = browser_->Events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "cannot show http://h/page.html"), events.end());
-  EXPECT_NE(std::find(events.begin(), events.end(), "cannot show picture.gif"), events.end());
-  EXPECT_EQ(browser_->StatusText(), "Cannot show picture.gif");
-  // The instance stays.
-  std::vector<std::string> log = ModuleLog();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "destroy"), 0);
+  ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/folder.wrl'").c_str()), 0);
+  struct Row {
+    std::string target;
+    std::string status;  // also the event and the line on stderr, in lower case
+  } rows[] = {
+      {"http://h/page.html", "Cannot show http://h/page.html"},
+      {"picture.gif", "Cannot show picture.gif"},
+      {"folder.wrl", "Cannot show folder.wrl"},
+      {"nothere.wrl", "No such file: nothere.wrl"},
+      {Url("nothere.wrl"), "No such file: " + Url("nothere.wrl")},
+      {"gone/nothere.wrl", "No such file: gone/nothere.wrl"},
+      {"picture.gif/nothere.wrl", "No such file: picture.gif/nothere.wrl"},
+  };
+  for (const Row& r : rows) {
+    std::remove(log_.c_str());
+    testing::internal::CaptureStderr();
+    StartWith("goto " + r.target + "\n");
+    browser_->RunUntilIdle();
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string said = r.status;
+    said[0] = char(std::tolower(said[0]));
+    const std::vector<std::string>& events = browser_->Events();
+    std::string event = said.rfind("no such file: ", 0) == 0 ? "no such file " + r.target : said;
+    EXPECT_NE(std::find(events.begin(), events.end(), event), events.end()) << Join(events);
+    EXPECT_EQ(browser_->StatusText(), r.status);
+    EXPECT_NE(err.find("palix: " + said + "\n"), std::string::npos) << err;
+    // The instance stays.
+    std::vector<std::string> log = ModuleLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "destroy"), 0) << r.target;
+    browser_.reset();
+  }
 }
 
 std::string Title(HWND frame) {

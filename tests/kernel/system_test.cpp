@@ -61,6 +61,47 @@ TEST_F(TempFiles, TempPathFollowsTmpdirAndEndsInSlash) {
   EXPECT_EQ(GetTempPathA(3, buf), n + 1);  // too small: the size needed
 }
 
+// A host's provider is asked each time with the system's folder, without
+// its trailing '/', and its answer stands: its own folder, or none at all.
+TEST_F(TempFiles, AHostsProviderGivesTheTemporaryFolder) {
+  ScopedEnv env("TMPDIR", (dir_ + "/").c_str());
+  static std::string asked, answer;
+  static BOOL gives = FALSE;
+  PalixSetTempFolderProvider([](LPCSTR system, LPSTR folder) -> BOOL {
+    asked = system;
+    std::strcpy(folder, answer.c_str());
+    return gives;
+  });
+  struct Row {
+    const char* answer;
+    BOOL gives;
+    std::string path;  // "" for a failure
+  } rows[] = {
+      {"/palix/own", TRUE, "/palix/own/"},
+      {"/palix/own/", TRUE, "/palix/own/"},
+      {"/palix/own", FALSE, ""},
+      {"", TRUE, ""},
+  };
+  for (const Row& r : rows) {
+    answer = r.answer;
+    gives = r.gives;
+    asked.clear();
+    char buf[MAX_PATH] = "untouched";
+    DWORD n = GetTempPathA(MAX_PATH, buf);
+    EXPECT_EQ(asked, dir_) << r.answer;
+    EXPECT_EQ(n, DWORD(r.path.size())) << r.answer;
+    if (!r.path.empty()) {
+      EXPECT_EQ(std::string(buf, n), r.path);
+    } else {
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND)) << r.answer;
+    }
+  }
+  PalixSetTempFolderProvider(nullptr);
+  char buf[MAX_PATH];
+  DWORD n = GetTempPathA(MAX_PATH, buf);
+  EXPECT_EQ(std::string(buf, n), dir_ + "/") << "the provider was not removed";
+}
+
 TEST_F(TempFiles, UniqueNamesAreCreatedExclusively) {
   std::set<std::string> names;
   for (int i = 0; i < 50; ++i) {

@@ -33,13 +33,14 @@ size_t Entries(const std::string& dir) {
 }
 
 // Files anywhere under a folder (palix keeps the module's in a folder of its
-// own inside TMPDIR while it runs).
+// own inside TMPDIR while it runs, beside the link that marks the folder
+// as palix's, which is no file).
 size_t FilesUnder(const std::string& dir) {
   size_t n = 0;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(dir, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error))
-    n += it->is_regular_file(error);
+    n += fs::is_regular_file(it->symlink_status(error));
   return n;
 }
 

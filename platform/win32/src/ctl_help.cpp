@@ -1,5 +1,7 @@
 // WinHelp: the log of help requests and, on a desktop, the help document
-// opened with the desktop's viewer, or a line on stderr when there is none.
+// opened with the desktop's viewer; a request that opens nothing says why
+// in a box owned by the asking window (and, on a desktop, in a line on
+// stderr naming the request).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include "ctl_display.h"
 #include "ctl_log.h"
 #include "win/controls.h"
+#include "win/msgbox.h"
 
 extern char** environ;
 
@@ -36,15 +39,20 @@ const char* CommandName(UINT command) {
   }
 }
 
-// One line on stderr for a help request the desktop could not answer,
-// naming the request, so that a Help that opens nothing is not silent.
-void ReportUnanswered(const PALIXHELPRECORD& r, const char* why) {
-  char request[64];
-  const char* name = CommandName(r.command);
-  if (!name) std::snprintf(request, sizeof request, "command 0x%X", r.command);
-  else if (r.command == HELP_CONTEXT) std::snprintf(request, sizeof request, "%s 0x%lX", name, (unsigned long)r.data);
-  else std::snprintf(request, sizeof request, "%s", name);
-  std::fprintf(stderr, "palix: help %s for \"%s\": %s\n", request, r.file, why);
+// A help request that opens nothing is not silent: the user is told why in
+// a box owned by the window that asked, as other failures are told
+// (headless the box's text goes to stderr, as every box's does); on a
+// desktop one line on stderr also names the request, for the log.
+void ReportUnanswered(const PALIXHELPRECORD& r, const char* why, const std::string& text) {
+  if (!ctl::Headless()) {
+    char request[64];
+    const char* name = CommandName(r.command);
+    if (!name) std::snprintf(request, sizeof request, "command 0x%X", r.command);
+    else if (r.command == HELP_CONTEXT) std::snprintf(request, sizeof request, "%s 0x%lX", name, (unsigned long)r.data);
+    else std::snprintf(request, sizeof request, "%s", name);
+    std::fprintf(stderr, "palix: help %s for \"%s\": %s\n", request, r.file, why);
+  }
+  MessageBoxA(r.window, ("No help to show: " + text).c_str(), "palix", MB_ICONEXCLAMATION | MB_OK);
 }
 
 // The viewer gets the path as one argument of its own, never through a
@@ -79,9 +87,10 @@ bool OpenWithViewer(const std::string& path) {
 }  // namespace
 }  // namespace ctl
 
-// Headless, requests are only logged. On a desktop the help document opens
-// in the desktop's viewer; no help document ships with the viewer, so there
-// a request usually ends in one line on stderr that says so.
+// Headless, requests are logged, and one for a help document that is not
+// there is told in a box. On a desktop the help document opens in the
+// desktop's viewer; no help document ships with the viewer, so there a
+// request usually ends in the box that says so.
 WIN32_API BOOL WinHelpA(HWND window, LPCSTR file, UINT command, ULONG_PTR data) {
   PALIXHELPRECORD record{};
   record.window = window;
@@ -92,22 +101,25 @@ WIN32_API BOOL WinHelpA(HWND window, LPCSTR file, UINT command, ULONG_PTR data) 
     record.file[MAX_PATH - 1] = '\0';
   }
   ctl::Log().Add(record);
-  bool desktop = !ctl::Headless() && command != HELP_QUIT;
+  // Closing help needs no document.
+  if (command == HELP_QUIT) return file && *file;
   if (!file || !*file) {
-    if (desktop) ctl::ReportUnanswered(record, "no help file named");
+    ctl::ReportUnanswered(record, "no help file named", "no help file is named.");
     return FALSE;
   }
-  if (!desktop) return TRUE;
   std::string path = file;
   for (char& c : path)
     if (c == '\\') c = '/';
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    ctl::ReportUnanswered(record, "no help document there (none ships with the viewer)");
+    ctl::ReportUnanswered(record, "no help document there (none ships with the viewer)",
+                          "the help document " + path + " is not there (none ships with palix).");
     return FALSE;
   }
+  if (ctl::Headless()) return TRUE;
   if (!ctl::OpenWithViewer(path)) {
-    ctl::ReportUnanswered(record, "no viewer (xdg-open) to open it");
+    ctl::ReportUnanswered(record, "no viewer (xdg-open) to open it",
+                          "there is no viewer (xdg-open) to open the help document " + path + ".");
     return FALSE;
   }
   return TRUE;

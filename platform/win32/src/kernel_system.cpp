@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,11 +62,29 @@ DWORD WINAPI GetVersion(void) {
   return kVersionNT;
 }
 
+namespace {
+
+std::atomic<PALIX_TEMP_FOLDER_PROVIDER> g_tempFolderProvider{nullptr};
+
+}  // namespace
+
+void PalixSetTempFolderProvider(PALIX_TEMP_FOLDER_PROVIDER provider) { g_tempFolderProvider = provider; }
+
 DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
   std::string path = "/tmp";
   const char* tmpdir = getenv("TMPDIR");
   struct stat st;
   if (tmpdir && tmpdir[0] && stat(tmpdir, &st) == 0 && S_ISDIR(st.st_mode)) path = tmpdir;
+  if (PALIX_TEMP_FOLDER_PROVIDER provider = g_tempFolderProvider.load()) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    char folder[MAX_PATH] = "";
+    if (!provider(path.c_str(), folder) || !folder[0]) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return 0;
+    }
+    folder[MAX_PATH - 1] = 0;
+    path = folder;
+  }
   if (path.back() != '/') path += '/';
   return CopyOut(path, lpBuffer, nBufferLength);
 }

@@ -137,3 +137,10 @@ void PalixSetMessageBoxHandler(PALIX_MESSAGEBOX_HANDLER handler, void* context) 
   s.handler = handler;
   s.context = context;
 }
+
+PALIX_MESSAGEBOX_HANDLER PalixGetMessageBoxHandler(void** context) {
+  MessageState& s = State();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (context) *context = s.context;
+  return s.handler;
+}

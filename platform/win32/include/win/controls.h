@@ -455,7 +455,10 @@ WIN32_API BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 #define HELP_FINDER 0x000BL
 
 // Opens the help document `file` with the desktop's viewer when there is a
-// display; headless, the request is only logged (see PalixHelpLog).
+// display; headless, the request is only logged (see PalixHelpLog). A
+// request that opens nothing (no file named, no document there, no viewer)
+// returns FALSE and says why in a box owned by `window` (headless its text
+// goes to stderr, as every box's does).
 WIN32_API BOOL WinHelpA(HWND window, LPCSTR file, UINT command, ULONG_PTR data);
 
 // ---------------------------------------------------------------------------

@@ -281,9 +281,20 @@ WIN32_API SIZE_T WINAPI HeapCompact(HANDLE hHeap, DWORD dwFlags);
 // tests use it to run the INI-file and no-thread paths.
 WIN32_API DWORD WINAPI GetVersion(void);
 
-// The temporary folder: $TMPDIR when it names a folder, else /tmp; with a
-// trailing '/'. Returns the length, or the size needed when nBufferLength is too small.
+// The temporary folder: $TMPDIR when it names a folder, else /tmp, unless
+// the host gives a folder of its own (PalixSetTempFolderProvider); with a
+// trailing '/'. Returns the length, or the size needed when nBufferLength is
+// too small; 0 when the host has no folder to give.
 WIN32_API DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
+// A host that keeps what the programs it runs put in the temporary folder in
+// a folder of its own, without changing the environment its children get:
+// GetTempPathA hands the provider the folder it would give ($TMPDIR or /tmp,
+// without the trailing '/'), and gives the one the provider writes to
+// `folder` (MAX_PATH chars) instead, which the provider may make on this
+// first request. A provider returning FALSE has none to give (GetTempPathA
+// fails). Called on any thread; null removes the provider.
+typedef BOOL (*PALIX_TEMP_FOLDER_PROVIDER)(LPCSTR systemFolder, LPSTR folder);
+WIN32_API void PalixSetTempFolderProvider(PALIX_TEMP_FOLDER_PROVIDER provider);
 // With uUnique 0, makes a name "<path>/<up to 3 prefix chars><4 hex digits>.tmp"
 // and creates that file exclusively (never an existing one), trying other
 // numbers while names are taken; returns the number used, 0 on failure. With

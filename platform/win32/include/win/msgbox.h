@@ -86,3 +86,6 @@ WIN32_API void PalixEchoMessagesToStderr(BOOL echo);
 // PalixTakeMessageBoxAnswer when it runs headless. Null removes the handler.
 typedef int (*PALIX_MESSAGEBOX_HANDLER)(void* context, HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 WIN32_API void PalixSetMessageBoxHandler(PALIX_MESSAGEBOX_HANDLER handler, void* context);
+// The handler in use (null for none) and its context: for a test that puts
+// one of its own in for a while.
+WIN32_API PALIX_MESSAGEBOX_HANDLER PalixGetMessageBoxHandler(void** context);
