@@ -163,6 +163,7 @@ TEST_F(PlugInTest, AStoredExamineGivesWayToTheWorldsHintUntilChosen) {
   // Flying: the keys fly (Ctrl+Left rolls, no orbit), as the menu shows.
   EXPECT_FALSE(View()->IsExamineSelected());
   EXPECT_EQ(CheckedMode(Wnd()), kVmMoveFly);
+  EXPECT_EQ(PanelMode(Wnd()), kVmMoveFly);
   VmCameraPose before = Pose(View());
   CtrlKey(View()->m_hWnd, VK_LEFT);
   VmCameraPose after = Pose(View());
