@@ -122,6 +122,32 @@ TEST_F(XBoxes, ClosingPalixWhileAReadErrorBoxIsUpEndsTheBoxThenPalix) {
   }
 }
 
+// A world opened at start-up that has read errors: its box comes while the
+// window manager is still placing palix's new window, and is centred on the
+// window where the window manager put it, at either size (openbox puts the
+// large one in the screen's corner, the small one elsewhere).
+TEST_F(XBoxes, TheErrorBoxOfAWorldOpenedAtStartUpIsCentredOnTheWindowWhereTheWindowManagerPutIt) {
+  std::string world = World("b.wrl", kBrokenWorld);
+  for (const char* size : {"640x480", "320x240"}) {
+    viewer = Spawn({PALIX_PROGRAM, "--module", PALIX_MODULE, "--size", size, world});
+    Window main = WaitForType("NORMAL");
+    ASSERT_NE(main, 0u) << size;
+    Window box = WaitForErrorBox();
+    ASSERT_NE(box, 0u) << size << ": no read-error box";
+    // Once both are mapped, neither moves on its own: the box is where it
+    // was put, and must be centred.
+    int bw = 0, bh = 0;
+    Settled(box, bw, bh, 1);
+    POINT page = Centre(RootRect(dpy, main)), c = Centre(RootRect(dpy, box));
+    EXPECT_TRUE(std::abs(c.x - page.x) <= 3 && std::abs(c.y - page.y) <= 3)
+        << size << ": box centred at " << c.x << "," << c.y << ", window at " << page.x << "," << page.y;
+    Save(DefaultRootWindow(dpy), (std::string("openbox_error_box_at_start_up_") + size).c_str());
+    CloseAsTheWindowManagerDoes(dpy, main);
+    int status = ExitStatus();
+    ASSERT_NE(status, -1) << size << ": palix still runs";
+  }
+}
+
 TEST_F(XBoxes, TheSmallWorldsErrorBoxBelongsToItsWindowWhereverItWasMoved) {
   World("broken.wrl", kBrokenWorld);
   Window main = Start(World("anchor.wrl", kAnchorToBroken));
