@@ -83,6 +83,15 @@ int VmPlugInMazeWnd::ProgressDots(int n) {
   }
 }
 
+// The world's hints are in effect from now on (its movement mode, and the
+// headlight a world without lights switches on): the panel shows them.
+// Nothing else recomposes it once the world is built, unless the busy
+// meter happened to run.
+int VmPlugInMazeWnd::OnSceneSet() {
+  if (VmPlugInWnd* wnd = GetPlugInWnd()) wnd->RefreshPanel();
+  return 1;
+}
+
 void VmPlugInMazeWnd::OnProgress(int kind) {
   CString text;
   VmPlugInWnd* wnd = GetPlugInWnd();

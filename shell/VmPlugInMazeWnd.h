@@ -23,6 +23,7 @@ class VmPlugInMazeWnd : public VmMazeWnd {
   BOOL Create(const RECT& rect, CWnd* parent, DWORD style, UINT id) override;
   void ShowStatusText(int, const CString& text) override;
   void OnProgress(int kind) override;
+  int OnSceneSet() override;
   // The world's URL (the browser's) is the base of every reference in it,
   // also when the file read is an unpacked temporary copy.
   // A compressed world that cannot be unpacked whole is refused with a box

@@ -1,7 +1,10 @@
 // Pictures of the example worlds, full page and embedded, through palix and
 // the real module (reader, renderer, textures and inline worlds fetched
 // through the browser, window system), compared with the reference pictures
-// kept beside the worlds. With PALIX_UPDATE_PICTURES=1 the pictures made
+// kept beside the worlds: the view within the rasteriser's tolerance, the
+// rest of the page (the control panel, which shows the movement mode and
+// the headlight the world set, or the page's margin) exactly, as it is made
+// of the module's bitmaps. With PALIX_UPDATE_PICTURES=1 the pictures made
 // become the new references instead (scripts/update_pictures.sh).
 #include <gtest/gtest.h>
 
@@ -23,6 +26,9 @@ struct Shot {
   const char* args;   // palix options
   int viewX, viewY, viewW, viewH;  // where the view is in the page
 };
+
+// gtest names a failing row by its picture.
+void PrintTo(const Shot& shot, std::ostream* os) { *os << shot.name; }
 
 // Full page 240x216: the view above the 36-pixel panel. Embedded: the view
 // at the page's 8-pixel margin.
@@ -67,6 +73,36 @@ bool Updating() {
   return v && *v == '1';
 }
 
+// The view's part of an RGB picture.
+std::vector<png_byte> ViewOf(const std::vector<png_byte>& rgb, unsigned width, const Shot& shot) {
+  std::vector<png_byte> out;
+  out.reserve(size_t(shot.viewW) * shot.viewH * 3);
+  for (int y = shot.viewY; y < shot.viewY + shot.viewH; ++y) {
+    const png_byte* row = &rgb[(size_t(y) * width + size_t(shot.viewX)) * 3];
+    out.insert(out.end(), row, row + size_t(shot.viewW) * 3);
+  }
+  return out;
+}
+
+// The pixels outside the view that differ at all between two pictures of
+// the same size, and the first of them (x, y).
+struct PageDifference {
+  size_t count = 0;
+  int x = -1, y = -1;
+};
+PageDifference DifferingOutsideTheView(const std::vector<png_byte>& a, const std::vector<png_byte>& b,
+                                       unsigned width, unsigned height, const Shot& shot) {
+  PageDifference d;
+  for (int y = 0; y < int(height); ++y)
+    for (int x = 0; x < int(width); ++x) {
+      if (x >= shot.viewX && x < shot.viewX + shot.viewW && y >= shot.viewY && y < shot.viewY + shot.viewH) continue;
+      size_t p = (size_t(y) * width + size_t(x)) * 3;
+      if (a[p] == b[p] && a[p + 1] == b[p + 1] && a[p + 2] == b[p + 2]) continue;
+      if (d.count++ == 0) d = PageDifference{1, x, y};
+    }
+  return d;
+}
+
 void CopyFile(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
   std::ofstream out(to, std::ios::binary);
@@ -96,9 +132,16 @@ TEST_P(ExamplePictures, MatchTheirReference) {
   }
   std::vector<png_byte> b = ReadPngRgb(reference, rw, rh);
   ASSERT_FALSE(b.empty()) << "no reference picture " << reference;
-  PictureDifference d = ComparePictures(a, mw, mh, b, rw, rh);
-  EXPECT_TRUE(WithinTolerance(d)) << shot.name << ": " << Describe(d) << "\nmade: " << made
+  ASSERT_TRUE(mw == rw && mh == rh) << shot.name << ": made " << mw << " x " << mh << ", reference " << rw << " x "
+                                    << rh;
+  PictureDifference d = ComparePictures(ViewOf(a, mw, shot), unsigned(shot.viewW), unsigned(shot.viewH),
+                                        ViewOf(b, rw, shot), unsigned(shot.viewW), unsigned(shot.viewH));
+  EXPECT_TRUE(WithinTolerance(d)) << shot.name << ", the view: " << Describe(d) << "\nmade: " << made
                                   << "\nreference: " << reference << "\n" << output;
+  PageDifference page = DifferingOutsideTheView(a, b, mw, mh, shot);
+  EXPECT_EQ(page.count, 0u) << shot.name << ": " << page.count << " pixels of the page outside the view differ, "
+                            << "the first at " << page.x << "," << page.y
+                            << " (the control panel shows another state?)\nmade: " << made << "\nreference: " << reference;
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, ExamplePictures, testing::ValuesIn(kShots),

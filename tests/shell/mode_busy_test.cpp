@@ -163,6 +163,7 @@ TEST_F(PlugInTest, AStoredExamineGivesWayToTheWorldsHintUntilChosen) {
   // Flying: the keys fly (Ctrl+Left rolls, no orbit), as the menu shows.
   EXPECT_FALSE(View()->IsExamineSelected());
   EXPECT_EQ(CheckedMode(Wnd()), kVmMoveFly);
+  EXPECT_EQ(PanelMode(Wnd()), kVmMoveFly);
   VmCameraPose before = Pose(View());
   CtrlKey(View()->m_hWnd, VK_LEFT);
   VmCameraPose after = Pose(View());
@@ -175,6 +176,34 @@ TEST_F(PlugInTest, AStoredExamineGivesWayToTheWorldsHintUntilChosen) {
   before = Pose(View());
   CtrlKey(View()->m_hWnd, VK_LEFT);
   EXPECT_GT(std::fabs(Pose(View()).position.x - before.position.x), 1e-3);
+}
+
+// A world whose build ends before the view hears it began (its "computing"
+// and "complete" reach the view as one notice, and the busy meter never
+// runs): the panel, drawn for the empty page before, shows the world's
+// hint all the same.
+TEST_F(PlugInTest, ThePanelShowsTheWorldsHintWhenItsBuildEndsBeforeTheViewHearsOfIt) {
+  Open(NP_FULL, 640, 480);
+  ASSERT_EQ(PanelMode(Wnd()), kVmMoveWalk);  // drawn, for the page without a world
+  Stream(Url("fly.wrl"), Write("fly.wrl", HintedWorld("fly")), "x-world/x-vrml");
+  // Everything runs but the view's progress notices, which wait until the
+  // build has ended, as they do on a busy machine.
+  std::vector<MSG> held;
+  MSG m;
+  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+    if (m.message == kVmMsgProgress) {
+      held.push_back(m);
+      continue;
+    }
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  ASSERT_NE(View()->GetScene(), nullptr) << "the world was not set";
+  View()->m_renderContext.WaitForBuilds();
+  for (const MSG& h : held) PostMessageA(h.hwnd, h.message, h.wParam, h.lParam);
+  Settle();
+  EXPECT_EQ(View()->GetMovementMode(), kVmMoveFly);
+  EXPECT_EQ(PanelMode(Wnd()), kVmMoveFly);
 }
 
 // One IndexedFaceSet of n x n quads: a shape that takes its build thread a

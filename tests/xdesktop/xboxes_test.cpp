@@ -5,8 +5,11 @@
 // it is up ends the box, then palix, in order; boxes and sheets ask for a
 // close box alone; the menu at the screen's corner opens beside the pointer
 // and the release of the click that opened it chooses nothing; after a
-// sheet closes, however it is closed, the arrow keys turn the view again.
+// sheet closes, however it is closed, the arrow keys turn the view again;
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up turn a sheet's
+// pages, round from the last to the first.
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "XWindows.h"
@@ -89,6 +92,30 @@ struct XBoxes : XWindows {
     });
   }
 
+  // Presses `key` while `held` (modifier keys) are down, as one chord.
+  void Chord(const std::vector<KeySym>& held, KeySym key) {
+    for (KeySym k : held) XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, 0);
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, key), True, 0);
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, key), False, 0);
+    for (KeySym k : held) XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), False, 0);
+    XFlush(dpy);
+  }
+
+  // Opens a sheet from the menu (P "Preferences...", V "About VR Palix...",
+  // with Return as V is shared) with a right click at `at`; the sheet, drawn,
+  // or 0.
+  Window OpenSheet(KeySym letter, POINT at) {
+    RightClick(at);
+    if (!WaitForType("POPUP_MENU")) return 0;
+    Key(letter);
+    if (letter == XK_v) Key(XK_Return);
+    Window sheet = WaitForType("DIALOG");
+    if (!sheet) return 0;
+    int w = 0, h = 0;
+    Settled(sheet, w, h, 1);
+    return sheet;
+  }
+
   // palix's exit status once it has ended (viewer then forgotten), or -1.
   int ExitStatus() {
     int status = WaitForExit(viewer);
@@ -119,6 +146,32 @@ TEST_F(XBoxes, ClosingPalixWhileAReadErrorBoxIsUpEndsTheBoxThenPalix) {
     ASSERT_NE(status, -1) << r.how << ": palix still runs";
     ASSERT_TRUE(WIFEXITED(status)) << r.how << ": palix ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), r.signal ? 128 + SIGTERM : 0) << r.how;
+  }
+}
+
+// A world opened at start-up that has read errors: its box comes while the
+// window manager is still placing palix's new window, and is centred on the
+// window where the window manager put it, at either size (openbox puts the
+// large one in the screen's corner, the small one elsewhere).
+TEST_F(XBoxes, TheErrorBoxOfAWorldOpenedAtStartUpIsCentredOnTheWindowWhereTheWindowManagerPutIt) {
+  std::string world = World("b.wrl", kBrokenWorld);
+  for (const char* size : {"640x480", "320x240"}) {
+    viewer = Spawn({PALIX_PROGRAM, "--module", PALIX_MODULE, "--size", size, world});
+    Window main = WaitForType("NORMAL");
+    ASSERT_NE(main, 0u) << size;
+    Window box = WaitForErrorBox();
+    ASSERT_NE(box, 0u) << size << ": no read-error box";
+    // Once both are mapped, neither moves on its own: the box is where it
+    // was put, and must be centred.
+    int bw = 0, bh = 0;
+    Settled(box, bw, bh, 1);
+    POINT page = Centre(RootRect(dpy, main)), c = Centre(RootRect(dpy, box));
+    EXPECT_TRUE(std::abs(c.x - page.x) <= 3 && std::abs(c.y - page.y) <= 3)
+        << size << ": box centred at " << c.x << "," << c.y << ", window at " << page.x << "," << page.y;
+    Save(DefaultRootWindow(dpy), (std::string("openbox_error_box_at_start_up_") + size).c_str());
+    CloseAsTheWindowManagerDoes(dpy, main);
+    int status = ExitStatus();
+    ASSERT_NE(status, -1) << size << ": palix still runs";
   }
 }
 
@@ -293,6 +346,90 @@ TEST_F(XBoxes, AfterASheetClosesTheArrowKeysTurnTheViewAgain) {
     EXPECT_GT(Differing(before, Changed(main, before, size_t(w * h / 50), w, h)), size_t(w * h / 50))
         << row.what << ": Left did not turn the view";
   }
+}
+
+TEST_F(XBoxes, CtrlTabAndCtrlPageKeysTurnTheAboutSheetsPagesRoundAndRound) {
+  Window main = Start(PALIX_EXAMPLES "/welcome.wrl");
+  ASSERT_NE(main, 0u);
+  RECT r = RootRect(dpy, main);
+  Window sheet = OpenSheet(XK_v, POINT{r.left + 40, r.top + 30});
+  ASSERT_NE(sheet, 0u) << "no About sheet";
+  // Its three pages, each picture seen first as a page is reached and
+  // compared with each time it is reached again.
+  struct Row {
+    std::vector<KeySym> held;
+    KeySym key;
+    int page;  // the page it leads to
+    const char* what;
+  } rows[] = {
+      {{XK_Control_L}, XK_Next, 1, "Ctrl+Page Down"},
+      {{XK_Control_L}, XK_Next, 2, "Ctrl+Page Down"},
+      {{XK_Control_L}, XK_Next, 0, "Ctrl+Page Down on the last page"},
+      {{XK_Control_L}, XK_Prior, 2, "Ctrl+Page Up on the first page"},
+      {{XK_Control_L}, XK_Prior, 1, "Ctrl+Page Up"},
+      {{XK_Control_L}, XK_Tab, 2, "Ctrl+Tab"},
+      {{XK_Control_L}, XK_Tab, 0, "Ctrl+Tab on the last page"},
+      {{XK_Control_L, XK_Shift_L}, XK_Tab, 2, "Ctrl+Shift+Tab on the first page"},
+      {{XK_Control_L, XK_Shift_L}, XK_Tab, 1, "Ctrl+Shift+Tab"},
+  };
+  int w = 0, h = 0;
+  std::map<int, std::vector<uint32_t>> pages;
+  pages[0] = Settled(sheet, w, h, 1);
+  int page = 0;
+  for (const Row& row : rows) {
+    Chord(row.held, row.key);
+    // Another page is hundreds of pixels apart, well beyond a focus mark.
+    std::vector<uint32_t> now = Changed(sheet, pages[page], 400, w, h, 1);
+    ASSERT_GT(Differing(now, pages[page]), 400u) << row.what << ": the page did not change";
+    auto seen = pages.find(row.page);
+    if (seen != pages.end()) {
+      EXPECT_EQ(Differing(now, seen->second), 0u) << row.what << " did not lead to page " << row.page;
+    } else {
+      for (const auto& [other, picture] : pages)
+        EXPECT_GT(Differing(now, picture), 400u) << row.what << " led to page " << other << ", not " << row.page;
+      pages[row.page] = now;
+    }
+    page = row.page;
+  }
+  Save(DefaultRootWindow(dpy), "openbox_about_sheet_turned");
+  Key(XK_Escape);
+  EXPECT_TRUE(WaitUntilGone("DIALOG"));
+}
+
+// The preference sheet has one page: the page keys keep it, and Ctrl+Tab
+// is no Tab (the keyboard stays where it was). Seen by what Tab does after
+// each, against Tab alone in the sheet opened afresh.
+TEST_F(XBoxes, ThePageKeysKeepThePreferenceSheetsOnePageAndMoveNoFocus) {
+  Window main = Start(PALIX_EXAMPLES "/welcome.wrl");
+  ASSERT_NE(main, 0u);
+  RECT r = RootRect(dpy, main);
+  int step = 0;
+  auto afterTab = [&](const std::vector<KeySym>& held, KeySym key) {
+    Window sheet = OpenSheet(XK_p, POINT{r.left + 40 + 12 * (step++ % 16), r.top + 30});
+    if (!sheet) return std::vector<uint32_t>();
+    int w = 0, h = 0;
+    std::vector<uint32_t> opened = Settled(sheet, w, h, 1);
+    if (key) Chord(held, key);
+    Chord({}, XK_Tab);
+    std::vector<uint32_t> now = Changed(sheet, opened, 20, w, h, 1);
+    Key(XK_Escape);
+    WaitUntilGone("DIALOG");
+    return now;
+  };
+  const std::vector<uint32_t> tab = afterTab({}, 0);
+  ASSERT_FALSE(tab.empty()) << "no preference sheet";
+  struct Row {
+    std::vector<KeySym> held;
+    KeySym key;
+    const char* what;
+  } rows[] = {
+      {{XK_Control_L}, XK_Tab, "Ctrl+Tab"},
+      {{XK_Control_L, XK_Shift_L}, XK_Tab, "Ctrl+Shift+Tab"},
+      {{XK_Control_L}, XK_Next, "Ctrl+Page Down"},
+      {{XK_Control_L}, XK_Prior, "Ctrl+Page Up"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(Differing(afterTab(row.held, row.key), tab), 0u) << row.what << " then Tab is not Tab alone";
 }
 
 }  // namespace

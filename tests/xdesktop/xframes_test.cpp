@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "XDesktop.h"
 
@@ -119,7 +120,10 @@ TEST_F(XDesktop, FramesReachTheWindowWholeWhileTurning) {
     if (apart >= 0 && !torn++) {
       auto list = [&](int y) {
         std::string s;
-        for (int x : Edges(now, w, y)) s += " " + std::to_string(x);
+        for (int x : Edges(now, w, y)) {
+          s += ' ';
+          s += std::to_string(x);
+        }
         return s;
       };
       first = "row " + std::to_string(apart) + " has edges at" + list(apart) + ", row " + std::to_string(rows / 2) +
@@ -131,6 +135,40 @@ TEST_F(XDesktop, FramesReachTheWindowWholeWhileTurning) {
   Save(main, "turned");
   EXPECT_GE(frames, kFrames) << "the camera did not turn (or too slowly)";
   EXPECT_EQ(torn, 0) << torn << " of " << frames << " grabs show a frame in pieces; the first: " << first;
+}
+
+// An X server may have no room for the pixmap in which a large image is put
+// together (BadAlloc, which comes back only later). palix then puts that
+// window's images to it directly: the view shows, and goes on showing what
+// the camera sees. The test switch has every staging pixmap asked for wider
+// than any X server makes, so the server really refuses each one.
+TEST_F(XDesktop, AWindowWhoseStagingPixmapIsRefusedKeepsShowingItsFrames) {
+  const std::string world = settings + "/ring.wrl";
+  std::ofstream(world) << RingWorld();
+  const std::string output = settings + "/palix_output.txt";
+  setenv("PALIX_X_REFUSE_STAGING", "1", 1);
+  viewer = Spawn({PALIX_PROGRAM, "--module", PALIX_MODULE, "--size", "640x480", world}, output);
+  unsetenv("PALIX_X_REFUSE_STAGING");
+  const Window main = WaitForFrame();
+  ASSERT_NE(main, 0u) << "palix opened no window";
+  int width = 0, height = 0;
+  std::vector<uint32_t> shown;
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTheRing(shown = Grab(dpy, main, width, height), width); }))
+      << "the ring was not drawn";
+  shown = Settled(main, width, height, 1);
+  ASSERT_TRUE(ShowsTheRing(shown, width));
+  // Turned by the arrow keys, the view shows the ring elsewhere.
+  const std::vector<int> before = Edges(shown, width, 0);
+  Key(XK_Left, 3);
+  EXPECT_TRUE(WaitUntil([&] {
+    std::vector<uint32_t> now = Grab(dpy, main, width, height);
+    return ShowsTheRing(now, width) && !Near(Edges(now, width, 0), before);
+  })) << "the view did not follow the camera";
+  Save(main, "refused_staging_turned");
+  std::ifstream in(output);
+  std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("staging pixmap"), std::string::npos) << "palix did not say it went without:\n" << said;
+  EXPECT_EQ(said.find("X error"), std::string::npos) << "the refusal was taken for an error:\n" << said;
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // menus, sheets and tooltips open where the window really is after the
 // window manager placed it and the user dragged it; menu letters choose
 // their item and a click elsewhere closes the menu; every window carries
-// its class, name and kind; message boxes are framed once. And, in a
+// its class, name and kind, and says whose it is (process and machine);
+// message boxes are framed once. And, in a
 // process of its own, one frame of the engine kit reaches X in one image.
 #include "XWindows.h"
 #include "rl/RlScene.h"
@@ -133,9 +134,40 @@ TEST_F(XWindows, HoveringAnAnchorShowsItsDescriptionInATooltip) {
   EXPECT_TRUE(WaitUntilGone("TOOLTIP")) << "the tip stayed off the anchor";
 }
 
-TEST_F(XWindows, EveryWindowCarriesItsClassNameAndKind) {
+// The process that made a window (_NET_WM_PID), or 0.
+long ProcessOf(Display* dpy, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (format == 32 && count == 1) pid = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  return pid;
+}
+
+// Whose a window says it is: "pid@machine" (_NET_WM_PID, WM_CLIENT_MACHINE),
+// as a window manager reads it to offer to end a program that hangs.
+std::string WhoseIs(Display* dpy, Window w) {
+  return std::to_string(ProcessOf(dpy, w)) + "@" + TextProperty(dpy, w, "WM_CLIENT_MACHINE");
+}
+
+// What every window of the palix with process id `pid` must say.
+std::string PalixOf(pid_t pid) {
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  return std::to_string(pid) + "@" + host;
+}
+
+TEST_F(XWindows, EveryWindowCarriesItsClassNameKindAndProcess) {
   Window main = Start(PALIX_EXAMPLES "/welcome.wrl");
   ASSERT_NE(main, 0u);
+  const std::string palix = PalixOf(viewer);
+  EXPECT_EQ(WhoseIs(dpy, main), palix) << "the main window";
   EXPECT_EQ(ClassOf(dpy, main), "palix/Palix");
   std::string name = TextProperty(dpy, main, "WM_NAME");
   EXPECT_NE(name.find("welcome.wrl"), std::string::npos) << name;
@@ -145,10 +177,12 @@ TEST_F(XWindows, EveryWindowCarriesItsClassNameAndKind) {
   Window menu = WaitForType("POPUP_MENU");
   ASSERT_NE(menu, 0u);
   EXPECT_EQ(ClassOf(dpy, menu), "palix/Palix");
+  EXPECT_EQ(WhoseIs(dpy, menu), palix) << "the menu";
   Key(XK_p);
   Window sheet = WaitForType("DIALOG");
   ASSERT_NE(sheet, 0u);
   EXPECT_EQ(ClassOf(dpy, sheet), "palix/Palix");
+  EXPECT_EQ(WhoseIs(dpy, sheet), palix) << "the preference sheet";
   EXPECT_EQ(TextProperty(dpy, sheet, "WM_NAME"), "Preferences");
   Window owner = 0;
   EXPECT_TRUE(XGetTransientForHint(dpy, sheet, &owner));
@@ -186,6 +220,7 @@ TEST_F(XWindows, ReadErrorBoxesAreFramedOnceByTheWindowManager) {
     Window box = WaitForClient(
         [&](Window w) { return WindowType(dpy, w) == "DIALOG" && TextProperty(dpy, w, "WM_NAME") != ""; });
     ASSERT_NE(box, 0u) << "no read-error box for a world of " << text.size() << " bytes";
+    EXPECT_EQ(WhoseIs(dpy, box), PalixOf(viewer)) << "the read-error box";
     auto framed = [&] {
       Window root = 0, parent = 0, *children = nullptr;
       unsigned n = 0;

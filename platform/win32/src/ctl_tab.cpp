@@ -112,6 +112,16 @@ class TabControl : public Control {
         return 0;
       }
       case WM_KEYDOWN:
+        if (GetKeyState(VK_CONTROL) < 0) {
+          // The keys that turn a property sheet's pages, round from the
+          // last to the first: Ctrl+Tab and Ctrl+Page Down the next,
+          // Ctrl+Shift+Tab and Ctrl+Page Up the one before.
+          const bool back = wParam == VK_PRIOR || (wParam == VK_TAB && GetKeyState(VK_SHIFT) < 0);
+          const int n = int(tabs_.size());
+          if ((wParam == VK_TAB || wParam == VK_NEXT || wParam == VK_PRIOR) && n > 0)
+            Choose(((selected_ < 0 ? 0 : selected_) + (back ? n - 1 : 1)) % n);
+          return 0;
+        }
         if (wParam == VK_LEFT && selected_ > 0) Choose(selected_ - 1);
         if (wParam == VK_RIGHT && selected_ + 1 < int(tabs_.size())) Choose(selected_ + 1);
         return 0;

@@ -1,6 +1,7 @@
 #include "dialog_box.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -525,8 +526,39 @@ WIN32_API HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
   return control;
 }
 
+namespace {
+
+// The tab control among a dialog's own children (a property sheet's, which
+// holds its pages), or null.
+HWND SheetTabs(HWND dialog) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    if (std::strcmp(cls, WC_TABCONTROLA) == 0) return c;
+  }
+  return nullptr;
+}
+
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up turn a property
+// sheet's pages wherever the keyboard is in the sheet: its tab control
+// turns them (asking the sheet first, as a click on a tab does). A focus
+// left on the page that went is given to the tab control.
+bool TurnSheetPage(HWND dialog, const MSG& msg) {
+  if (msg.wParam != VK_TAB && msg.wParam != VK_NEXT && msg.wParam != VK_PRIOR) return false;
+  if (GetKeyState(VK_CONTROL) >= 0) return false;
+  HWND tabs = SheetTabs(dialog);
+  if (!tabs) return false;
+  SendMessageA(tabs, WM_KEYDOWN, msg.wParam, msg.lParam);
+  HWND focus = GetFocus();
+  if (!focus || !IsWindowVisible(focus)) SetFocus(tabs);
+  return true;
+}
+
+}  // namespace
+
 WIN32_API BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   if (!msg || !dialog || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+  if (msg->message == WM_KEYDOWN && TurnSheetPage(dialog, *msg)) return TRUE;
   if (msg->message == WM_KEYDOWN) {
     HWND focus = GetFocus();
     LRESULT code = focus ? SendMessageA(focus, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;

@@ -13,16 +13,23 @@
 // managed, named (WM_CLASS "palix"/"Palix", WM_NAME and _NET_WM_NAME from its
 // text), typed (_NET_WM_WINDOW_TYPE) and transient for its owner, and is
 // framed by the window manager alone (dialogs then draw no frame of their
-// own). Dialogs and message boxes ask for a close box alone (the Motif
-// hints every window manager reads), and one shown while its owner is
-// disabled is modal to it (_NET_WM_STATE_MODAL). Where the window really is
+// own). Every window says whose it is (_NET_WM_PID, WM_CLIENT_MACHINE), so
+// that a window manager can offer to end a palix that no longer answers.
+// Dialogs and message boxes ask for a close box alone (the Motif hints every
+// window manager reads), and one shown while its owner is disabled is modal
+// to it (_NET_WM_STATE_MODAL). Where the window really is
 // on the screen is followed, so that ClientToScreen, menus and centred
-// dialogs are right wherever the window manager or the user put it.
+// dialogs are right wherever the window manager or the user put it. A
+// window placed by the program against its owner (a dialog centred on it)
+// while the window manager was still placing the owner is shown once the
+// owner is placed, as far from the owner as the program put it.
 //
 // X errors do not end the program: one about a window of ours that is gone
 // (destroyed by another client, or by us while a request for it was on its
-// way) is expected and ignored, any other is reported once. A lost
-// connection closes every top-level window as the user would.
+// way) is expected and ignored, any other is reported once. A staging
+// pixmap the server refuses (BadAlloc, which arrives later) is given up:
+// that window's images then go to it directly. A lost connection closes
+// every top-level window as the user would.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,6 +45,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -67,6 +75,17 @@ struct Shown {
   // copied to the window in one (0 until needed), and its size.
   Pixmap staging = 0;
   SIZE stagingSize{0, 0};
+  bool stagingRefused = false;  // the server had no room for one: images go to the window directly
+  bool placed = false;  // mapped at least once (MapNotify: the window manager has placed it)
+  bool everMapped = false;  // asked to be mapped at least once
+};
+
+// Where the program put an owned window, and where its owner was then (both
+// as the window system knew them), so that the window keeps its place
+// against the owner when the owner really is elsewhere.
+struct Placement {
+  RECT rect{0, 0, 0, 0};
+  RECT owner{0, 0, 0, 0};
 };
 
 // What the thread must do for one window, gathered under the lock.
@@ -84,7 +103,10 @@ struct Snapshot {
   DWORD style = 0;
   std::string cls;
   HWND owner = nullptr;
+  bool placedAgainstOwner = false;
+  RECT ownerWhenPlaced{0, 0, 0, 0};  // where the owner was when the program put the window where it is
   bool modal = false;  // its owner is disabled while it shows
+  int ownerDepth = 0;  // how many owners above it
   RECT damage{0, 0, 0, 0};
   std::vector<uint32_t> pixels;  // the damaged rectangle, row by row
 };
@@ -203,9 +225,16 @@ class X11DisplayImpl : public X11Display {
                            "_NET_WM_STATE",
                            "_NET_WM_STATE_MODAL",
                            "_MOTIF_WM_HINTS",
+                           "_NET_WM_PID",
                            selection.c_str()};
     static_assert(sizeof names / sizeof names[0] == kAtomCount);
     XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) == 0) hostName_ = host;
+    // For tests of the fallback: every staging pixmap asked for is wider
+    // than the X protocol lets a server make, so the server refuses it.
+    const char* refuse = std::getenv("PALIX_X_REFUSE_STAGING");
+    refuseStaging_ = refuse && *refuse == '1';
     InstallErrorHandlers();
     // The root's properties tell when a window manager comes or goes.
     XSelectInput(dpy_, root_, PropertyChangeMask);
@@ -223,6 +252,23 @@ class X11DisplayImpl : public X11Display {
   // windows is gone (DestroyNotify then follows, or followed, for a window
   // another client destroyed), else reported once for its kind.
   void OnError(Display* dpy, const XErrorEvent& e) {
+    if (dpy == dpy_ && e.error_code == BadAlloc && e.request_code == kCreatePixmapRequest) {
+      auto it = stagingRequests_.find(e.serial);
+      if (it != stagingRequests_.end()) {
+        refusedStaging_.insert(it->second);
+        stagingRequests_.erase(it);
+        if (!stagingNoted_) {
+          stagingNoted_ = true;
+          std::fprintf(stderr,
+                       "palix: the X server has no room for a window's staging pixmap; that window's pictures go "
+                       "to it directly\n");
+        }
+        return;
+      }
+    }
+    // What was asked of a refused pixmap before the refusal arrived fails too.
+    bool pixmapGone = e.error_code == BadPixmap || e.error_code == BadDrawable;
+    if (dpy == dpy_ && pixmapGone && refusedStaging_.count(e.resourceid)) return;
     bool gone = e.error_code == BadWindow || e.error_code == BadDrawable;
     if (dpy == dpy_ && gone && (byX_.count(e.resourceid) || forgotten_.count(e.resourceid))) return;
     std::lock_guard<std::mutex> l(errorMutex_);
@@ -256,6 +302,7 @@ class X11DisplayImpl : public X11Display {
 
   void Changed(Window* top) override {
     pending_[top->handle].sync = true;
+    NotePlacement(top);
     Wake();
   }
 
@@ -316,6 +363,7 @@ class X11DisplayImpl : public X11Display {
     kWmState,
     kStateModal,
     kMotifHints,
+    kNetWmPid,
     kWmSelection,
     kAtomCount
   };
@@ -341,6 +389,18 @@ class X11DisplayImpl : public X11Display {
       forgotten_.erase(forgottenOrder_.front());
       forgottenOrder_.pop_front();
     }
+  }
+
+  // An owned top-level window moved or was made: where its owner is now is
+  // where the program saw it as it placed the window. Under the global lock.
+  void NotePlacement(Window* top) {
+    auto owner = top->destroyed ? nullptr : FindWindowRecord(top->owner);
+    if (!owner) {
+      placements_.erase(top->handle);
+      return;
+    }
+    auto [it, fresh] = placements_.try_emplace(top->handle);
+    if (fresh || !EqualRect(&it->second.rect, &top->rect)) it->second = Placement{top->rect, owner->rect};
   }
 
   void Wake() {
@@ -387,6 +447,13 @@ class X11DisplayImpl : public X11Display {
         s.owner = w->owner;
         auto owner = FindWindowRecord(w->owner);
         s.modal = owner && (owner->style & WS_DISABLED);
+        for (auto up = owner; up && s.ownerDepth < kOwnerDepthCounted; up = FindWindowRecord(up->owner))
+          ++s.ownerDepth;
+        auto placed = placements_.find(hwnd);
+        if (owner && placed != placements_.end() && EqualRect(&placed->second.rect, &w->rect)) {
+          s.placedAgainstOwner = true;
+          s.ownerWhenPlaced = placed->second.owner;
+        }
         if (w->surface) {
           RECT all{0, 0, w->surface->width, w->surface->height};
           s.damage = RectIntersect(p.sync ? all : p.damage, all);
@@ -402,6 +469,10 @@ class X11DisplayImpl : public X11Display {
       out.push_back(std::move(s));
     }
     pending_.clear();
+    // Owners first: a window placed against its owner goes where the owner
+    // is as the program last put it.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Snapshot& a, const Snapshot& b) { return a.ownerDepth < b.ownerDepth; });
     return out;
   }
 
@@ -417,14 +488,14 @@ class X11DisplayImpl : public X11Display {
   // the window system put it (static gravity); for dialogs, the place the
   // program chose (centred on their owner); a fixed size unless it has a
   // sizing border.
-  void SetSizeHints(Shown& sh, const Snapshot& s, int w, int h) {
+  void SetSizeHints(Shown& sh, const Snapshot& s, const RECT& rect, int w, int h) {
     if (sh.overrideRedirect || (sh.hinted.cx == w && sh.hinted.cy == h)) return;
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
     hints->flags = PWinGravity | PSize;
     hints->win_gravity = StaticGravity;
-    hints->x = s.rect.left;
-    hints->y = s.rect.top;
+    hints->x = rect.left;
+    hints->y = rect.top;
     hints->width = w;
     hints->height = h;
     if (s.style & WS_POPUP) hints->flags |= PPosition;
@@ -475,6 +546,47 @@ class X11DisplayImpl : public X11Display {
                     reinterpret_cast<unsigned char*>(hints), 5);
   }
 
+  // Whether the window `owner` is still being placed by the window manager:
+  // asked to be mapped but not yet mapped (the window manager maps a window
+  // once it has placed it), or itself waiting for its own owner.
+  bool OwnerBeingPlaced(HWND owner) const {
+    auto it = owner ? shown_.find(owner) : shown_.end();
+    if (it == shown_.end()) return false;
+    return (it->second.mapped && !it->second.placed) || waiting_.count(owner);
+  }
+
+  // Where an owned window goes: where the program put it, moved as far as
+  // its owner really is from where the program saw it then (the window
+  // manager placed the owner meanwhile, and the window system has not heard
+  // of it yet, or had not when the window was placed).
+  RECT AgainstOwner(const Snapshot& s) const {
+    auto owner = s.placedAgainstOwner ? shown_.find(s.owner) : shown_.end();
+    if (owner == shown_.end() || !owner->second.placed) return s.rect;
+    const RECT& real = owner->second.rect;
+    RECT out = s.rect;
+    OffsetRect(&out, real.left - s.ownerWhenPlaced.left, real.top - s.ownerWhenPlaced.top);
+    return out;
+  }
+
+  // Windows that waited for their owner to be placed go out, whole, once it
+  // is (or once they have waited long enough: a window manager that does
+  // not answer leaves no box unshown). How long until the next one is
+  // overdue, -1 for none.
+  int ReleaseWaiting() {
+    if (waiting_.empty()) return -1;
+    auto now = std::chrono::steady_clock::now();
+    auto next = std::chrono::steady_clock::time_point::max();
+    Lock lock(GlobalMutex());
+    for (auto& [hwnd, w] : waiting_) {
+      if (!OwnerBeingPlaced(w.owner) || now >= w.until)
+        pending_[hwnd].sync = true;
+      else
+        next = std::min(next, w.until);
+    }
+    if (next == std::chrono::steady_clock::time_point::max()) return 0;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
+  }
+
   void Destroyed(std::map<HWND, Shown>::iterator it) {
     XDestroyWindow(dpy_, it->second.xid);
     Forget(it);
@@ -483,6 +595,7 @@ class X11DisplayImpl : public X11Display {
   // The X window of `it` is gone: nothing of it is kept.
   void Forget(std::map<HWND, Shown>::iterator it) {
     if (it->second.staging) XFreePixmap(dpy_, it->second.staging);
+    waiting_.erase(it->first);
     if (it->second.xid == grabbed_) grabbed_ = 0;  // the server let the grab go with the window
     byX_.erase(it->second.xid);
     Remember(it->second.xid);
@@ -497,6 +610,7 @@ class X11DisplayImpl : public X11Display {
     auto it = shown_.find(s.hwnd);
     if (!s.alive) {
       if (it != shown_.end()) Destroyed(it);
+      waiting_.erase(s.hwnd);
       return;
     }
     int w = std::max(1, static_cast<int>(s.rect.right - s.rect.left));
@@ -517,6 +631,19 @@ class X11DisplayImpl : public X11Display {
       // group and stack the program's windows.
       XClassHint names{const_cast<char*>("palix"), const_cast<char*>("Palix")};
       XSetClassHint(dpy_, xid, &names);
+      // Whose it is: the process and the machine it runs on (EWMH asks for
+      // both), so a window manager can end a palix that hangs.
+      long pid = static_cast<long>(getpid());
+      XChangeProperty(dpy_, xid, atoms_[kNetWmPid], XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&pid), 1);
+      if (!hostName_.empty()) {
+        XTextProperty machine{};
+        char* host = const_cast<char*>(hostName_.c_str());
+        if (XStringListToTextProperty(&host, 1, &machine)) {
+          XSetWMClientMachine(dpy_, xid, &machine);
+          XFree(machine.value);
+        }
+      }
       Atom type = TypeOf(s);
       XChangeProperty(dpy_, xid, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&type), 1);
@@ -530,6 +657,18 @@ class X11DisplayImpl : public X11Display {
       byX_[xid] = s.hwnd;
     }
     Shown& sh = it->second;
+    // The first time a managed owned window shows: it waits for its owner
+    // to be placed, then keeps the place the program gave it against the
+    // owner.
+    RECT rect = s.rect;
+    const bool first = s.visible && !sh.mapped && !sh.everMapped && !sh.overrideRedirect;
+    if (first && OwnerBeingPlaced(s.owner)) {
+      auto now = std::chrono::steady_clock::now();
+      auto [wait, fresh] = waiting_.try_emplace(s.hwnd, Waiting{s.owner, now + kOwnerPlacementWait});
+      if (now < wait->second.until) return;  // shown, whole, once the owner is placed
+    }
+    waiting_.erase(s.hwnd);
+    if (first) rect = AgainstOwner(s);
     if (sh.title != s.title) {
       XStoreName(dpy_, sh.xid, s.title.c_str());
       std::string utf8 = Utf8OfLatin1(s.title);
@@ -537,15 +676,20 @@ class X11DisplayImpl : public X11Display {
                       reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
       sh.title = s.title;
     }
-    SetSizeHints(sh, s, w, h);
-    if (!EqualRect(&sh.rect, &s.rect)) {
-      XMoveResizeWindow(dpy_, sh.xid, s.rect.left, s.rect.top, static_cast<unsigned>(w), static_cast<unsigned>(h));
-      sh.rect = s.rect;
+    if (!EqualRect(&rect, &s.rect)) sh.hinted = SIZE{-1, -1};  // the hints carry the new place
+    SetSizeHints(sh, s, rect, w, h);
+    if (!EqualRect(&sh.rect, &rect)) {
+      XMoveResizeWindow(dpy_, sh.xid, rect.left, rect.top, static_cast<unsigned>(w), static_cast<unsigned>(h));
+      sh.rect = rect;
     }
     if (s.visible && !sh.mapped) {
       if (!sh.overrideRedirect) SetManagerHints(sh, s);
       XMapRaised(dpy_, sh.xid);
       sh.mapped = true;
+      sh.everMapped = true;
+      // The window system hears where the window went (unless the program
+      // has moved it again meanwhile).
+      if (!EqualRect(&rect, &s.rect)) FollowDisplayGeometry(s.hwnd, s.rect, rect);
     } else if (!s.visible && sh.mapped) {
       XUnmapWindow(dpy_, sh.xid);
       sh.mapped = false;
@@ -554,14 +698,39 @@ class X11DisplayImpl : public X11Display {
   }
 
   // The staging pixmap of a window, at least width x height; 0 when none
-  // can be made.
+  // can be made. The server may still refuse it (BadAlloc comes later):
+  // the request is remembered by its serial until it has been answered.
   Pixmap StagingFor(Shown& sh, int width, int height) {
+    if (sh.stagingRefused) return 0;
     if (sh.staging && sh.stagingSize.cx >= width && sh.stagingSize.cy >= height) return sh.staging;
     if (sh.staging) XFreePixmap(dpy_, sh.staging);
     sh.stagingSize = SIZE{std::max<LONG>(sh.stagingSize.cx, width), std::max<LONG>(sh.stagingSize.cy, height)};
-    sh.staging = XCreatePixmap(dpy_, sh.xid, static_cast<unsigned>(sh.stagingSize.cx),
-                               static_cast<unsigned>(sh.stagingSize.cy), static_cast<unsigned>(depth_));
+    const unsigned long serial = NextRequest(dpy_);
+    const unsigned asked = refuseStaging_ ? kBeyondProtocol : static_cast<unsigned>(sh.stagingSize.cx);
+    sh.staging = XCreatePixmap(dpy_, sh.xid, asked, static_cast<unsigned>(sh.stagingSize.cy),
+                               static_cast<unsigned>(depth_));
+    if (sh.staging) stagingRequests_[serial] = sh.staging;
     return sh.staging;
+  }
+
+  // A window whose staging pixmap the server refused puts its images
+  // directly from now on, and shows again whole (the frame that went
+  // through the refused pixmap never arrived).
+  void GiveUpRefusedStaging() {
+    const unsigned long answered = LastKnownRequestProcessed(dpy_);
+    for (auto it = stagingRequests_.begin(); it != stagingRequests_.end() && it->first <= answered;)
+      it = stagingRequests_.erase(it);
+    if (refusedStaging_.empty()) return;
+    for (auto& [hwnd, sh] : shown_) {
+      if (!sh.staging || !refusedStaging_.count(sh.staging)) continue;
+      sh.staging = 0;
+      sh.stagingSize = SIZE{0, 0};
+      sh.stagingRefused = true;
+      Lock lock(GlobalMutex());
+      pending_[hwnd].sync = true;
+    }
+    // Their ids stay known, for errors still on their way about them.
+    if (refusedStaging_.size() > kForgottenKept) refusedStaging_.clear();
   }
 
   // Whatever changed in the window since the last round reaches it in one
@@ -687,6 +856,14 @@ class X11DisplayImpl : public X11Display {
         Follow(hwnd, RECT{at.x, at.y, at.x + c.width, at.y + c.height});
         break;
       }
+      case MapNotify: {
+        // A window manager maps a window once it has placed it: where it
+        // is now is where it was put.
+        sh.placed = true;
+        POINT at = RootPosition(sh.xid);
+        Follow(hwnd, RECT{at.x, at.y, at.x + (sh.rect.right - sh.rect.left), at.y + (sh.rect.bottom - sh.rect.top)});
+        break;
+      }
       case ReparentNotify: {
         POINT at = RootPosition(sh.xid);
         Follow(hwnd, RECT{at.x, at.y, at.x + (sh.rect.right - sh.rect.left), at.y + (sh.rect.bottom - sh.rect.top)});
@@ -770,6 +947,8 @@ class X11DisplayImpl : public X11Display {
         XNextEvent(dpy_, &e);
         Handle(e);
       }
+      GiveUpRefusedStaging();
+      const int overdueIn = ReleaseWaiting();
       if (syncing) {
         std::lock_guard<std::mutex> l(syncMutex_);
         syncReached_ = asked;
@@ -784,7 +963,9 @@ class X11DisplayImpl : public X11Display {
         if (syncAsked_ != syncReached_) continue;
       }
       pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      poll(fds, 2, retryGrab_ ? kGrabRetryMs : -1);
+      int timeout = retryGrab_ ? kGrabRetryMs : -1;
+      if (overdueIn >= 0 && (timeout < 0 || overdueIn < timeout)) timeout = overdueIn;
+      poll(fds, 2, timeout);
       char buf[64];
       while (read(wake_[0], buf, sizeof buf) > 0) {
       }
@@ -792,7 +973,21 @@ class X11DisplayImpl : public X11Display {
   }
 
   static constexpr int kGrabRetryMs = 20;
+  // How long an owned window waits at most for the window manager to place
+  // its owner.
+  static constexpr std::chrono::milliseconds kOwnerPlacementWait{3000};
+  struct Waiting {
+    HWND owner;
+    std::chrono::steady_clock::time_point until;
+  };
   static constexpr size_t kForgottenKept = 4096;
+  static constexpr int kOwnerDepthCounted = 8;
+  // The X protocol's CreatePixmap request (X_CreatePixmap; Xproto.h is not
+  // included, as its BOOL is not ours).
+  static constexpr int kCreatePixmapRequest = 53;
+  // Wider than any pixmap an X server makes (the protocol's coordinates are
+  // signed 16-bit): the test switch's staging pixmaps are refused so.
+  static constexpr unsigned kBeyondProtocol = 32768;
 
   Display* dpy_;
   SIZE screen_{0, 0};
@@ -811,6 +1006,13 @@ class X11DisplayImpl : public X11Display {
   XWindow grabbed_ = 0;                 // display thread only
   bool retryGrab_ = false;              // display thread only
   std::map<HWND, Shown> shown_;         // display thread only
+  std::map<HWND, Waiting> waiting_;     // display thread only: first shows held back for the owner's placement
+  std::map<HWND, Placement> placements_;  // under the global lock
+  std::map<unsigned long, Pixmap> stagingRequests_;  // display thread only: by request serial, until answered
+  std::set<Pixmap> refusedStaging_;     // display thread only
+  bool stagingNoted_ = false;           // display thread only
+  bool refuseStaging_ = false;
+  std::string hostName_;
   std::map<XWindow, HWND> byX_;         // display thread only
   std::map<unsigned, Cursor> cursors_;  // display thread only
   std::set<XWindow> forgotten_;         // display thread only
