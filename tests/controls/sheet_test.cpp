@@ -3,6 +3,7 @@
 #include <afxdlgs.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,62 @@ TEST_F(Sheets, ChangingTabsLeavesOnePageAndActivatesTheOther) {
   EXPECT_EQ(graphics.kills, 1);
   EXPECT_EQ(graphics.m_mode, 0);  // taken from the control when it was left
   EXPECT_EQ(team.activations, 1);
+}
+
+// The page keys turn the pages wherever the focus is, round from the last to
+// the first, asking the page that goes first (it keeps its fields).
+TEST_F(Sheets, CtrlTabAndCtrlPageKeysTurnThePagesRoundAndRound) {
+  GraphicsPage graphics;
+  TeamPage team, more;
+  CPropertySheet sheet("Preferences");
+  for (CPropertyPage* p : std::initializer_list<CPropertyPage*>{&graphics, &team, &more}) sheet.AddPage(p);
+  struct Row {
+    UINT key;
+    bool shift;
+    int page;  // the page it leads to
+    const char* what;
+  };
+  static const Row kRows[] = {
+      {VK_NEXT, false, 1, "Ctrl+Page Down"},
+      {VK_NEXT, false, 2, "Ctrl+Page Down"},
+      {VK_NEXT, false, 0, "Ctrl+Page Down on the last page"},
+      {VK_PRIOR, false, 2, "Ctrl+Page Up on the first page"},
+      {VK_TAB, false, 0, "Ctrl+Tab on the last page"},
+      {VK_TAB, false, 1, "Ctrl+Tab"},
+      {VK_TAB, true, 0, "Ctrl+Shift+Tab"},
+      {VK_TAB, true, 2, "Ctrl+Shift+Tab on the first page"},
+      {VK_PRIOR, false, 1, "Ctrl+Page Up"},
+  };
+  struct Ctx {
+    CPropertySheet* sheet;
+    GraphicsPage* graphics;
+    std::vector<std::string> problems;
+  } ctx{&sheet, &graphics, {}};
+  PalixScriptDialog(
+      [](HWND h, void* c) {
+        auto* ctx = static_cast<Ctx*>(c);
+        // The keyboard in a control of the first page.
+        SetFocus(GetDlgItem(ctx->graphics->GetSafeHwnd(), 1012));
+        for (const Row& r : kRows) {
+          PalixSetKeyState(VK_CONTROL, TRUE);
+          PalixSetKeyState(VK_SHIFT, r.shift);
+          MSG m{GetFocus(), WM_KEYDOWN, r.key, 1, 0, {0, 0}};
+          IsDialogMessageA(h, &m);
+          PalixSetKeyState(VK_SHIFT, FALSE);
+          PalixSetKeyState(VK_CONTROL, FALSE);
+          const int now = ctx->sheet->GetActiveIndex();
+          if (now != r.page)
+            ctx->problems.push_back(std::string(r.what) + " led to page " + std::to_string(now) + ", not " +
+                                    std::to_string(r.page));
+          if (!GetFocus() || !IsWindowVisible(GetFocus()))
+            ctx->problems.push_back(std::string(r.what) + " left the focus on a hidden page");
+        }
+        PalixPressDialogButton(h, IDCANCEL);
+      },
+      &ctx);
+  sheet.DoModal();
+  for (const std::string& p : ctx.problems) ADD_FAILURE() << p;
+  EXPECT_EQ(graphics.kills, 4) << "the first page was not asked each time it was left";
 }
 
 // A sheet that keeps a single, centred "Close" button, as an about box does.

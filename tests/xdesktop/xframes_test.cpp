@@ -4,7 +4,8 @@
 // on the screen, so every row of a whole frame has its colour changes at
 // the same places; a frame that reached the window in pieces (the top rows
 // of the new one over the rest of the old) has rows whose edges lie
-// elsewhere.
+// elsewhere. And a window whose staging pixmap the X server refuses goes on
+// showing its frames.
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
