@@ -28,6 +28,11 @@ build shown, in bounded time, memory and temporary space:
   spellings       one 4096 x 4096 JPEG under 16 spellings of its name and a
                   13 MB inline world under 8
 
+and those of hostile_memory.py (field values past the reader's memory
+bound, one BMP under 100,000 names): empty_strings, asciitext_strings,
+long_indices, vec3f_flood, image_flood, declared_fields, value_inlines,
+bmp_spellings.
+
 --small makes the bombs 20 MB each and leaves out the big worlds (for the
 test suite's sanitizer build; the bounds are the same). Deterministic
 output."""
@@ -36,6 +41,8 @@ import io
 import os
 import sys
 import zipfile
+
+from hostile_memory import write_memory_worlds
 
 HEADER = "#VRML V1.0 ascii\n"
 
@@ -245,6 +252,7 @@ def main():
         write(os.path.join(outdir, name), data)
     for name, data in sorted(parts.items()):
         write(os.path.join(outdir, "parts", name), data)
+    write_memory_worlds(outdir, small)
 
 
 if __name__ == "__main__":
