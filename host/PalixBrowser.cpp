@@ -288,7 +288,12 @@ void PalixBrowser::DestroyInstance() {
 
 void PalixBrowser::Queue(Job job) {
   m_jobs.push_back(std::move(job));
-  PostMessageA(m_frame, kRunJobMessage, 0, 0);
+  PostJobMessage();
+}
+
+void PalixBrowser::PostJobMessage() {
+  if (m_jobMessagePosted || m_jobs.empty()) return;
+  m_jobMessagePosted = PostMessageA(m_frame, kRunJobMessage, 0, 0) != FALSE;
 }
 
 void PalixBrowser::RunNextJob() {
@@ -503,7 +508,11 @@ LRESULT CALLBACK PalixBrowser::FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   PalixBrowser* b = g_browser && g_browser->m_frame == hwnd ? g_browser : nullptr;
   switch (msg) {
     case kRunJobMessage:
-      if (b) b->RunNextJob();
+      if (b) {
+        b->m_jobMessagePosted = false;
+        b->RunNextJob();
+        b->PostJobMessage();
+      }
       return 0;
     case kCannotShowMessage:
       if (b) MessageBoxA(hwnd, b->m_statusText.c_str(), "palix", MB_ICONEXCLAMATION | MB_OK);
@@ -555,7 +564,8 @@ int PalixBrowser::Run() {
 }
 
 void PalixBrowser::RunUntilIdle() {
-  // Every queued job has a posted message of its own, so pumping runs them.
+  // A queued job has its message posted (one at a time), so pumping runs
+  // them.
   while (!m_quit) {
     int ran = PalixPumpMessages();
     TrimWhenReady();

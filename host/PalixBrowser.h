@@ -87,6 +87,8 @@ class PalixBrowser {
   void Layout();
   void Queue(Job job);
   void RunNextJob();
+  // Posts the message that runs the next job, unless one waits already.
+  void PostJobMessage();
   void DeliverStream(const Job& job);
   void ReplacePage(const Job& job);
   // Says on the status line and standard error that `url` is nothing the
@@ -128,6 +130,11 @@ class PalixBrowser {
   HWND m_status = NULL;
   std::unique_ptr<Instance> m_instance;
   std::deque<Job> m_jobs;
+  // One job message is in the queue at a time, however many jobs wait: a
+  // page that asks for a hundred thousand files would otherwise fill the
+  // queue, and every filtered look at it (the plug-in asks whether a close
+  // waits, once per file) would walk them all.
+  bool m_jobMessagePosted = false;
   std::string m_statusText;
   std::string m_worldUrl;
   std::vector<std::string> m_events;

@@ -100,7 +100,8 @@ bool VmInlineRequest::ShowReadFile(const char* deliveredPath)
     const VmWorldBudget::FileId file = VmWorldBudget::IdOfFile(deliveredPath);
     VmWorldBudget::Share* read = budget.FindInlineFile(m_depth, file);
     if (!read || read == share) {
-        budget.AddInlineFile(m_depth, file, share);
+        m_delivered = deliveredPath ? deliveredPath : "";
+        m_deliveredId = file;
         return false;
     }
     std::vector<QvWWWInline*> nodes;
@@ -135,10 +136,22 @@ int VmInlineRequest::OnFile(const char* path, const char* url)
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     VmWorldBudget& budget = m_view->m_worldBudget;
+    // What names this file at this depth from now on: the file read, as
+    // its handle says, when it is the delivered one; else the delivered
+    // (compressed) file, when it is still what it was before unpacking.
+    if (share) {
+        VmWorldBudget::FileId read;
+        if (!m_delivered.empty() && m_delivered == path)
+            read = VmWorldBudget::IdOfHandle(file);
+        else if (!m_delivered.empty() && VmWorldBudget::IdOfFile(m_delivered.c_str()) == m_deliveredId)
+            read = m_deliveredId;
+        budget.AddInlineFile(m_depth, read, share);
+    }
     const int64_t nodeAllowance = budget.NodeAllowance();
-    if (nodeAllowance <= 0) {
+    const int64_t valueAllowance = budget.ValueAllowance();
+    if (nodeAllowance <= 0 || valueAllowance <= 0) {
         CloseHandle(file);
-        budget.Reached(m_view, VmWorldBudget::LIMIT_NODES);
+        budget.Reached(m_view, nodeAllowance <= 0 ? VmWorldBudget::LIMIT_NODES : VmWorldBudget::LIMIT_VALUES);
         return 0;
     }
     int result = 0;
@@ -147,14 +160,24 @@ int VmInlineRequest::OnFile(const char* path, const char* url)
         VmMappedFileSource source;
         // The world and its inlines read so many nodes at most, all together.
         source.nodeLimit = std::min(QvSource::kMaxNodes, nodeAllowance);
+        source.valueLimit = std::min(QvSource::kMaxValueBytes, valueAllowance);
+        // Read on this thread: a close asked for meanwhile ends the read.
+        source.setCloseQuestion([](void* view) { return static_cast<VmRenderHost*>(view)->m_renderContext.CloseRequestedNow(); },
+                                m_view);
         source.Map(file);
         QvNode* root = nullptr;
         // A world too large for memory is refused by the reader, with its
         // read error; so is a file cut short while it is read.
-        bool ok = QvReadScene(&source, root) && !source.hasReadError();
+        bool ok = QvReadScene(&source, root) && !source.hasReadError() && !source.isCancelled();
         budget.AddNodes(std::min(source.nodesRead, source.nodeLimit));
         if (source.nodesRead > source.nodeLimit && source.nodeLimit < QvSource::kMaxNodes)
             budget.Reached(m_view, VmWorldBudget::LIMIT_NODES);
+        // An inline whose values do not fit is not shown at all (what it
+        // read is released); one that is shown holds its values.
+        if (source.valueBoundReached)
+            budget.Reached(m_view, VmWorldBudget::LIMIT_VALUES);
+        else if (ok && root)
+            budget.AddValueBytes(source.valueBytes);
         if (ok && root) {
             if (share) {
                 share->failed = false;

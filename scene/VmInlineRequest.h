@@ -15,6 +15,7 @@
 #include <string>
 
 #include "scene/VmUrlRequest.h"
+#include "scene/VmWorldBudget.h"
 
 class QvWWWInline;
 class VmFetchState;
@@ -37,7 +38,9 @@ public:
     // The delivered file (before any unpacking) is one this depth has read
     // already under another name: the nodes waiting for it show that tree
     // (or nothing, when it could not be read), and true; it is not read
-    // again. Otherwise false, and the file is noted as this request's.
+    // again. Otherwise false, and the file is noted as this request's once
+    // OnFile reads it: by the handle read when it is read as it is, or, when
+    // it was unpacked, as it was seen here if it has not changed since.
     bool ShowReadFile(const char* deliveredPath);
 
     // Inline depth of the fetch pass now running (0 for the world's own).
@@ -45,6 +48,11 @@ public:
 
     int32_t m_depth;    // 1 for an inline named by the world itself
     std::string m_key;  // the shared inline it fetches (VmWorldBudget)
+
+private:
+    // The file ShowReadFile saw delivered, and what it was then.
+    std::string m_delivered;
+    VmWorldBudget::FileId m_deliveredId;
 };
 
 // The fetch pass's part for a WWWInline node (declared with the traversal

@@ -1,5 +1,7 @@
 #include "scene/VmLoadRequest.h"
 
+#include <algorithm>
+
 #include "foundation/VmTempFile.h"
 
 #include "scene/VmRenderHost.h"
@@ -58,6 +60,10 @@ int VmLoadRequest::Start(int32_t mode)
     if (m_file == INVALID_HANDLE_VALUE)
         return 0;
     QvNode::initNameDictionary();
+    // The world's values may hold what its budget allows (a host may lower
+    // the bound; the world's inlines share what is left of it).
+    if (m_view)
+        m_source.valueLimit = std::min(QvSource::kMaxValueBytes, m_view->m_worldBudget.GetBounds().values);
     m_source.Map(m_file);
     m_state = STATE_PARSING;
     // What the parse reports to, fixed before any thread runs.

@@ -1,5 +1,7 @@
 #include "scene/VmTextureData.h"
 
+#include <windows.h>
+
 #include "media/VmImageSize.h"
 #include "media/VmSFImage.h"
 
@@ -180,7 +182,13 @@ int VmTextureData::OnFile(VmRenderHost* view, const char* path, int mimeCode)
     if (m_texture)
         return 0;
     VmWorldBudget& budget = view->m_worldBudget;
-    const VmWorldBudget::FileId file = VmWorldBudget::IdOfFile(path);
+    // The file is held open while it is decoded, so that its index cannot
+    // go to another file meanwhile; it is shared under its identity only
+    // when its name still leads to that same file once it is decoded (the
+    // decoders open it by name).
+    HANDLE held = path && *path ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                                : INVALID_HANDLE_VALUE;
+    const VmWorldBudget::FileId file = VmWorldBudget::IdOfHandle(held);
     if (const VmWorldBudget::SharedTexture* shared = budget.FindTexture(file, mimeCode)) {
         ShareTexture(&view->m_renderContext, shared->texture, shared->record);
     } else {
@@ -189,14 +197,18 @@ int VmTextureData::OnFile(VmRenderHost* view, const char* path, int mimeCode)
         int64_t width = 0, height = 0;
         if (budget.TexelsLeft() <= 0 ||
             (VmPeekImageSize(path, mimeCode, width, height) && budget.TexelsLeft() < TexelsOf(width, height))) {
+            if (held != INVALID_HANDLE_VALUE)
+                CloseHandle(held);
             budget.Reached(view, VmWorldBudget::LIMIT_TEXELS);
             return 0;
         }
         VmDecodedTexture decoded = VmTextureDecoder::Decode(path, mimeCode);
         CreateTexture(&view->m_renderContext, decoded.image.get(), decoded.transparentColor, decoded.flags);
-        if (m_texture)
+        if (m_texture && VmWorldBudget::IdOfFile(path) == file)
             budget.AddTexture(file, mimeCode, VmWorldBudget::SharedTexture{m_texture, m_image});
     }
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
     if (!m_texture)
         return 0;
     view->m_renderContext.MarkDirty();

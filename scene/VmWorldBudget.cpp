@@ -15,6 +15,7 @@ void VmWorldBudget::Reset()
     m_faces = 0;
     m_texels = 0;
     m_nodes = 0;
+    m_values = 0;
     m_inlineFetches = 0;
     m_unpacked = 0;
     m_reached = 0;
@@ -81,18 +82,26 @@ bool VmWorldBudget::TakeTexels(int64_t texels)
     return true;
 }
 
-VmWorldBudget::FileId VmWorldBudget::IdOfFile(const char* path)
+VmWorldBudget::FileId VmWorldBudget::IdOfHandle(HANDLE file)
 {
     FileId id;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file == INVALID_HANDLE_VALUE || !file || !GetFileInformationByHandle(file, &info))
+        return id;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    id.written = (uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    return id;
+}
+
+VmWorldBudget::FileId VmWorldBudget::IdOfFile(const char* path)
+{
     HANDLE file = path && *path ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
                                 : INVALID_HANDLE_VALUE;
     if (file == INVALID_HANDLE_VALUE)
-        return id;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(file, &info)) {
-        id.volume = info.dwVolumeSerialNumber;
-        id.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    }
+        return FileId();
+    const FileId id = IdOfHandle(file);
     CloseHandle(file);
     return id;
 }

@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "rl.h"
+#include "vrml/QvSource.h"
+#include "win/types.h"
 
 class QvNode;
 class QvWWWInline;
@@ -53,6 +55,9 @@ public:
     // Nodes read per world, its own and its inlines' together (one text
     // alone is bounded by the reader).
     static constexpr int64_t kMaxNodes = 4000000;
+    // Memory the field values read hold, the world's and its inlines'
+    // together (one text alone has the same bound).
+    static constexpr int64_t kMaxValueBytes = QvSource::kMaxValueBytes;
     // Node visits in one pass of any kind but the release pass (which visits
     // each node once): DEF/USE makes a tree whose paths are many more than
     // its nodes.
@@ -73,20 +78,37 @@ public:
         LIMIT_GEOMETRY = 6,  // vertices or faces
         LIMIT_TEXELS = 7,
         LIMIT_NODES = 8,
+        LIMIT_VALUES = 9,  // an inline world's field values did not fit
     };
 
     // What names a file whatever its spelling: its volume and file index
-    // (device and inode). Zero: not known.
+    // (device and inode), and its size and last write time, so that a file
+    // written anew, or another made under the index of one deleted (which
+    // the system soon hands out again), is not taken for the file read
+    // before. Zero: not known.
     struct FileId {
         uint64_t volume = 0;
         uint64_t index = 0;
+        uint64_t size = 0;
+        uint64_t written = 0;
         bool Known() const { return volume != 0 || index != 0; }
         bool operator<(const FileId& other) const
         {
-            return volume != other.volume ? volume < other.volume : index < other.index;
+            if (volume != other.volume)
+                return volume < other.volume;
+            if (index != other.index)
+                return index < other.index;
+            return size != other.size ? size < other.size : written < other.written;
         }
+        bool operator==(const FileId& other) const
+        {
+            return volume == other.volume && index == other.index && size == other.size && written == other.written;
+        }
+        bool operator!=(const FileId& other) const { return !(*this == other); }
     };
-    // The FileId of a local file (zero when it cannot be opened).
+    // The FileId of an open file, from that handle (zero when unknown); and
+    // of a local file by its name (zero when it cannot be opened).
+    static FileId IdOfHandle(HANDLE file);
     static FileId IdOfFile(const char* path);
 
     // A decoded texture file, shared by every Texture2 naming it.
@@ -112,6 +134,7 @@ public:
         int64_t faces = kMaxFaces;
         int64_t texels = kMaxTexels;
         int64_t nodes = kMaxNodes;
+        int64_t values = kMaxValueBytes;
     };
     void SetBounds(const Bounds& bounds) { m_bounds = bounds; }
     const Bounds& GetBounds() const { return m_bounds; }
@@ -147,6 +170,11 @@ public:
     int64_t NodeAllowance() const { return m_nodes >= m_bounds.nodes ? 0 : m_bounds.nodes - m_nodes; }
     void AddNodes(int64_t nodes) { m_nodes += nodes > 0 ? nodes : 0; }
     int64_t GetNodeCount() const { return m_nodes; }
+    // Field value bytes: how many the next inline may still hold, and what
+    // its values hold once it is read.
+    int64_t ValueAllowance() const { return m_values >= m_bounds.values ? 0 : m_bounds.values - m_values; }
+    void AddValueBytes(int64_t bytes) { m_values += bytes > 0 ? bytes : 0; }
+    int64_t GetValueBytes() const { return m_values; }
 
     // The shared inline of a key (see InlineKey), or null.
     Share* FindInline(const std::string& key);
@@ -193,6 +221,7 @@ private:
     std::atomic<int64_t> m_faces{0};
     int64_t m_texels = 0;
     int64_t m_nodes = 0;
+    int64_t m_values = 0;
     int m_inlineFetches = 0;
     uint64_t m_unpacked = 0;
     std::atomic<uint32_t> m_reached{0};

@@ -60,6 +60,7 @@ extern const char kVmTextLimitFrames[];
 extern const char kVmTextLimitGeometry[];
 extern const char kVmTextLimitTexels[];
 extern const char kVmTextLimitNodes[];
+extern const char kVmTextLimitValues[];
 extern const char kVmTextLimitInlines[];
 extern const char kVmTextLimitUnpacked[];
 extern const char kVmTextLimitMemory[];

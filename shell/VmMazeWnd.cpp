@@ -171,6 +171,7 @@ LRESULT VmMazeWnd::OnSceneLoaded(WPARAM, LPARAM lParam) {
       SetScene(m_pScene);
       // The world's own nodes count toward what its inlines may still read.
       m_worldBudget.AddNodes(request->m_source.nodesRead);
+      m_worldBudget.AddValueBytes(request->m_source.valueBytes);
       InvalidateRect(NULL, FALSE);
       // The heap the old world leaves is the host's to hand back: a plug-in
       // leaves the allocator of the process it lives in alone.

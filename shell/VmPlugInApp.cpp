@@ -11,6 +11,8 @@ const char kVmTextLimitFrames[] = "Only part of this world is shown: it makes mo
 const char kVmTextLimitGeometry[] = "Only part of this world is shown: its shapes have more than 3000000 vertices or faces";
 const char kVmTextLimitTexels[] = "Some textures are not shown: this world's textures have more than 33554432 texels";
 const char kVmTextLimitNodes[] = "Some inline worlds are not shown: with them this world has more than 4000000 nodes";
+const char kVmTextLimitValues[] =
+    "Some inline worlds are not shown: with them this world's field values would take more than 512 MB";
 const char kVmTextLimitInlines[] = "Some inline worlds are not shown: this world names more than 256";
 const char kVmTextLimitUnpacked[] = "Some inline worlds are not shown: together they take more than 256 MB";
 const char kVmTextLimitMemory[] = "Not all of this world is shown: there is not enough memory for some of its files";

@@ -1,5 +1,6 @@
 #include "vrml/QvField.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,35 +34,47 @@ bool QvField::readField(QvSource* source, const QvNameRef& name)
     return true;
 }
 
-QvField* QvField::createByTypeName(const char* typeName)
+namespace {
+
+// The heap a field made from a type name holds: the object, and the first
+// value's array of a multiple-value field.
+template <class Field>
+int64_t FieldHeapBytes()
+{
+    return QvSource::heapBytes(sizeof(Field));
+}
+template <class Field, class Value>
+int64_t MultiFieldHeapBytes()
+{
+    return QvSource::heapBytes(sizeof(Field)) + QvSource::heapBytes(sizeof(Value));
+}
+
+}  // namespace
+
+QvField* QvField::createByTypeName(const char* typeName, int64_t* heapBytes)
 {
     struct Maker {
         const char* name;
         QvField* (*make)();
+        int64_t (*bytes)();
     };
+#define QV_SINGLE(T) {#T, [] { return static_cast<QvField*>(new Qv##T); }, &FieldHeapBytes<Qv##T>}
+#define QV_MULTI(T, V) {#T, [] { return static_cast<QvField*>(new Qv##T); }, &MultiFieldHeapBytes<Qv##T, V>}
     static const Maker kMakers[] = {
-        {"SFBool", [] { return static_cast<QvField*>(new QvSFBool); }},
-        {"SFColor", [] { return static_cast<QvField*>(new QvSFColor); }},
-        {"SFEnum", [] { return static_cast<QvField*>(new QvSFEnum); }},
-        {"SFBitMask", [] { return static_cast<QvField*>(new QvSFBitMask); }},
-        {"SFFloat", [] { return static_cast<QvField*>(new QvSFFloat); }},
-        {"SFImage", [] { return static_cast<QvField*>(new QvSFImage); }},
-        {"SFLong", [] { return static_cast<QvField*>(new QvSFLong); }},
-        {"SFMatrix", [] { return static_cast<QvField*>(new QvSFMatrix); }},
-        {"SFRotation", [] { return static_cast<QvField*>(new QvSFRotation); }},
-        {"SFString", [] { return static_cast<QvField*>(new QvSFString); }},
-        {"SFVec2f", [] { return static_cast<QvField*>(new QvSFVec2f); }},
-        {"SFVec3f", [] { return static_cast<QvField*>(new QvSFVec3f); }},
-        {"MFColor", [] { return static_cast<QvField*>(new QvMFColor); }},
-        {"MFFloat", [] { return static_cast<QvField*>(new QvMFFloat); }},
-        {"MFLong", [] { return static_cast<QvField*>(new QvMFLong); }},
-        {"MFString", [] { return static_cast<QvField*>(new QvMFString); }},
-        {"MFVec2f", [] { return static_cast<QvField*>(new QvMFVec2f); }},
-        {"MFVec3f", [] { return static_cast<QvField*>(new QvMFVec3f); }},
+        QV_SINGLE(SFBool),    QV_SINGLE(SFColor),        QV_SINGLE(SFEnum),        QV_SINGLE(SFBitMask),
+        QV_SINGLE(SFFloat),   QV_SINGLE(SFImage),        QV_SINGLE(SFLong),        QV_SINGLE(SFMatrix),
+        QV_SINGLE(SFRotation), QV_SINGLE(SFString),      QV_SINGLE(SFVec2f),       QV_SINGLE(SFVec3f),
+        QV_MULTI(MFColor, float[3]), QV_MULTI(MFFloat, float), QV_MULTI(MFLong, int32_t),
+        QV_MULTI(MFString, QvText), QV_MULTI(MFVec2f, float[2]), QV_MULTI(MFVec3f, float[3]),
     };
+#undef QV_SINGLE
+#undef QV_MULTI
     for (const Maker& m : kMakers)
-        if (std::strcmp(m.name, typeName) == 0)
+        if (std::strcmp(m.name, typeName) == 0) {
+            if (heapBytes)
+                *heapBytes = m.bytes();
             return m.make();
+        }
     return nullptr;
 }
 
@@ -81,7 +94,7 @@ bool QvMultiField::parseValue(QvSource* source)
     char c;
     if (!source->readChar(c) || c != '[') {
         source->putBack(c);
-        setCount(1);
+        setCountRead(source, 1);
         return parseValueAt(source, 0);
     }
     if (!source->readChar(c)) {
@@ -89,23 +102,23 @@ bool QvMultiField::parseValue(QvSource* source)
         return false;
     }
     if (c == ']') {
-        setCount(0);
+        setCountRead(source, 0);
         return true;
     }
     source->putBack(c);
     int32_t i = 0;
     for (;; ++i) {
         if (i >= num)
-            growForList(i + 1);
+            growForList(source, i + 1);
         if (!parseValueAt(source, i) || !source->readChar(c)) {
+            // A failed list keeps the values read and its room: the reading
+            // is over, and trimming a huge list would copy it for nothing.
             QvReportReadError(source, "Couldn't read value %d of field", i + 1);
-            trimToCount();
             return false;
         }
         if (c == ',') {
             if (!source->readChar(c)) {
                 QvReportReadError(source, "Couldn't read value %d of field", i + 2);
-                trimToCount();
                 return false;
             }
             if (c == ']')
@@ -116,13 +129,12 @@ bool QvMultiField::parseValue(QvSource* source)
         } else {
             QvReportReadError(source, "Expected '%c' or '%c' but got '%c' while reading value %d", ',', ']', c,
                               i + 1);
-            trimToCount();
             return false;
         }
     }
     if (i + 1 < num)
-        growForList(i + 1);
-    trimToCount();
+        growForList(source, i + 1);
+    trimToCount(source);
     return true;
 }
 
@@ -138,7 +150,23 @@ bool QvReadFloats(QvSource* source, float* values, int count)
     return true;
 }
 
-bool QvMFString::parseValueAt(QvSource* source, int32_t index) { return source->readString(values[index]); }
+bool QvMFString::parseValueAt(QvSource* source, int32_t index)
+{
+    return QvReadCountedString(source, values[index]);
+}
+
+bool QvReadCountedString(QvSource* source, QvText& text)
+{
+    // The heap buffer of a text counts once it is whole; one kept from a
+    // value read before is counted already.
+    const size_t before = text.getHeapSize();
+    if (!source->readString(text))
+        return false;
+    if (text.getHeapSize() > before)
+        source->takeValueBytes(QvSource::heapBytes(int64_t(text.getHeapSize())) -
+                               QvSource::heapBytes(int64_t(before)));
+    return true;
+}
 
 // ---- single-value fields ----
 
@@ -187,7 +215,7 @@ bool QvSFMatrix::parseValue(QvSource* source)
     return true;
 }
 
-bool QvSFString::parseValue(QvSource* source) { return source->readString(value); }
+bool QvSFString::parseValue(QvSource* source) { return QvReadCountedString(source, value); }
 
 bool QvSFEnum::findValue(const QvNameRef& name, int32_t& v) const
 {
@@ -277,19 +305,37 @@ bool QvSFImage::parseValue(QvSource* source)
     if (count > QvSFImage::kMaxBytes)
         return false;
     // The pixel bytes grow as the pixels arrive, so a header that promises
-    // more pixels than the text holds costs no large allocation.
-    std::vector<uint8_t> read;
-    read.reserve(size_t(count < 4096 ? count : 4096));
+    // more pixels than the text holds costs no large allocation; what they
+    // hold counts as values while they are read.
+    struct Growing {
+        QvSource* source;
+        std::vector<uint8_t> bytes;
+        int64_t held = 0;
+        ~Growing() { source->giveValueBytes(held); }
+        void reserve(int64_t wanted)
+        {
+            const int64_t more = QvSource::heapBytes(wanted);
+            source->takeValueBytes(more);
+            bytes.reserve(size_t(wanted));
+            source->giveValueBytes(held);
+            held = more;
+        }
+    } read{source, {}};
+    read.reserve(count < 4096 ? count : 4096);
     for (int64_t p = 0; p < pixels; ++p) {
         uint32_t pixel;
         if (!source->readUnsigned(pixel))
             return false;
+        if (read.bytes.size() + size_t(components) > read.bytes.capacity())
+            read.reserve(std::min<int64_t>(count, std::max<int64_t>(4096, int64_t(read.bytes.capacity()) * 2)));
         for (int32_t k = 0; k < components; ++k)
-            read.push_back(uint8_t(pixel >> (8 * (components - 1 - k))));
+            read.bytes.push_back(uint8_t(pixel >> (8 * (components - 1 - k))));
     }
+    if (count > 0)
+        source->takeValueBytes(QvSource::heapBytes(count));
     uint8_t* data = count > 0 ? new uint8_t[size_t(count)] : nullptr;
     if (count > 0)
-        std::memcpy(data, read.data(), size_t(count));
+        std::memcpy(data, read.bytes.data(), size_t(count));
     bytes = data;
     size[0] = width;
     size[1] = height;

@@ -27,8 +27,9 @@ public:
     void setDefault(bool d) { defaultFlag = d; }
 
     // The field factory: one of the 18 field type names, compared exactly;
-    // null for any other name.
-    static QvField* createByTypeName(const char* typeName);
+    // null for any other name. heapBytes, when given, is set to the heap
+    // the new field holds.
+    static QvField* createByTypeName(const char* typeName, int64_t* heapBytes = nullptr);
 
 protected:
     QvField() = default;
@@ -59,7 +60,15 @@ public:
 protected:
     // Sets the count while a list is read; the storage grows geometrically
     // (so long lists read in linear time) and parseValue trims it back to
-    // exactly the count at the end.
-    virtual void growForList(int32_t n) = 0;
-    virtual void trimToCount() = 0;
+    // exactly the count at the end. The storage read is counted in the
+    // source's value bytes, old and new array together while one replaces
+    // the other; past the source's bound they throw QvValueBoundReached.
+    virtual void growForList(QvSource* source, int32_t n) = 0;
+    virtual void trimToCount(QvSource* source) = 0;
+    // The count of a list read whole (growForList and trimToCount).
+    void setCountRead(QvSource* source, int32_t n)
+    {
+        growForList(source, n);
+        trimToCount(source);
+    }
 };

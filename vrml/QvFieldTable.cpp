@@ -29,6 +29,11 @@ std::string trimmed(const char* text)
 // in its map rather than in order.
 constexpr size_t kSearchedFields = 16;
 
+// What one declared field of an unknown node holds besides the field: its
+// table entry and the node's pointer to it (vectors that grow by doubling),
+// and a node of the name map.
+constexpr int64_t kDeclarationBytes = 2 * (sizeof(QvNameRef) + sizeof(ptrdiff_t) + sizeof(QvField*)) + 48;
+
 // Guards the one-time filling of class tables and the list of built tables.
 std::mutex gClassTableLock;
 std::vector<std::atomic<QvFieldTable*>*> gBuiltTables;
@@ -162,9 +167,19 @@ bool QvFieldTable::readDescription(QvSource* source, QvNode* node)
         if (!source->readName(typeName, true) || !source->readName(fieldName, true))
             return false;
         if (creating) {
-            QvField* field = QvField::createByTypeName(typeName.getString());
+            int64_t bytes = 0;
+            QvField* field = QvField::createByTypeName(typeName.getString(), &bytes);
             if (!field)
                 return false;
+            // A declared field counts as a value: its object, its entry in
+            // the table (and in the name map past kSearchedFields) and the
+            // node's pointer to it, the vectors at twice their size.
+            try {
+                source->takeValueBytes(bytes + kDeclarationBytes);
+            } catch (...) {
+                delete field;
+                throw;
+            }
             field->setContainer(node);
             unknown->adoptField(field);
             appendField(node, fieldName.getString(), field);

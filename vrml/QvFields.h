@@ -2,13 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "vrml/QvField.h"
+#include "vrml/QvSource.h"
 #include "vrml/QvText.h"
 
 // Reading and writing runs of reals, shared by the fields made of them.
 bool QvReadFloats(QvSource* source, float* values, int count);
+// Reads a string value, its heap buffer counted in the source's value bytes.
+bool QvReadCountedString(QvSource* source, QvText& text);
 void QvWriteSFFloats(std::ostream& out, const float* values, int count);
 void QvWriteMFFloats(std::ostream& out, const float* values, int32_t num, int perValue);
 
@@ -133,43 +137,98 @@ class QvMFieldOf : public QvMultiField {
 public:
     T* values;
 
-    QvMFieldOf() : values(new T[N]()), capacity(1) {}
-    ~QvMFieldOf() override { delete[] values; }
+    QvMFieldOf() : values(allocate(1)), capacity(1) { construct(values, values + N); }
+    ~QvMFieldOf() override
+    {
+        destroy(values, values + size_t(num) * N);
+        ::operator delete(values);
+    }
     QvMFieldOf(const QvMFieldOf&) = delete;
     QvMFieldOf& operator=(const QvMFieldOf&) = delete;
 
-    void resize(int32_t n) override { reallocate(n > 0 ? n : 0, n > 0 ? n : 0); }
+    void resize(int32_t n) override { reallocate(n > 0 ? n : 0, n > 0 ? n : 0, nullptr); }
     const T* valueAt(int32_t i) const { return values + size_t(i) * N; }
     T* valueAt(int32_t i) { return values + size_t(i) * N; }
 
 protected:
-    void growForList(int32_t n) override
+    void growForList(QvSource* source, int32_t n) override
     {
-        if (n > capacity)
-            reallocate(n, n < 4 ? 4 : (n > capacity * 2 ? n : capacity * 2));
-        else
+        if (n <= capacity) {
+            if (n > num)
+                construct(values + size_t(num) * N, values + size_t(n) * N);
+            else
+                destroy(values + size_t(n) * N, values + size_t(num) * N);
             num = n;
+            return;
+        }
+        int32_t grown = n < 4 ? 4 : (n > capacity * 2 ? n : capacity * 2);
+        // Near the bound the list grows by what still fits rather than
+        // doubling past it: a list that fits is read.
+        if (source && grown > n) {
+            const int64_t room = (source->valueLimit - source->valueBytes) / int64_t(sizeof(T) * N);
+            if (room < grown)
+                grown = room > n ? int32_t(room) : n;
+        }
+        reallocate(n, grown, source);
     }
-    void trimToCount() override
+    void trimToCount(QvSource* source) override
     {
-        if (capacity != num)
-            reallocate(num, num);
+        // A list that filled what the bound leaves keeps its spare room
+        // rather than be refused for the copy a trim would make.
+        if (capacity != num && (!source || arrayBytes(num) <= source->valueLimit - source->valueBytes))
+            reallocate(num, num, source);
     }
 
 private:
-    void reallocate(int32_t count, int32_t newCapacity)
+    static int64_t arrayBytes(int32_t count) { return QvSource::heapBytes(int64_t(count) * int64_t(sizeof(T) * N)); }
+
+    // The array holds `capacity` values' room, of which the first `num`
+    // values are made: the spare room of a growing list costs no
+    // construction (nor, for texts, the touching of every page of it).
+    static T* allocate(int32_t count)
     {
-        T* array = newCapacity > 0 ? new T[size_t(newCapacity) * N]() : nullptr;
-        int32_t kept = count < num ? count : num;
-        for (size_t i = 0; i < size_t(kept > 0 ? kept : 0) * N; ++i)
-            array[i] = std::move(values[i]);
-        delete[] values;
+        return count > 0 ? static_cast<T*>(::operator new(size_t(count) * N * sizeof(T))) : nullptr;
+    }
+    static void construct(T* first, T* last)
+    {
+        for (; first < last; ++first)
+            new (first) T();
+    }
+    static void destroy(T* first, T* last)
+    {
+        for (; first < last; ++first)
+            first->~T();
+    }
+
+    // Makes an array of newCapacity values' room holding count values, the
+    // leading ones moved over. With a source, the new array is counted
+    // before it is made and the old one given back once it is gone.
+    void reallocate(int32_t count, int32_t newCapacity, QvSource* source)
+    {
+        const int64_t bytes = arrayBytes(newCapacity);
+        if (source)
+            source->takeValueBytes(bytes);
+        T* array = allocate(newCapacity);
+        const size_t kept = size_t(count < num ? count : num) * N;
+        for (size_t i = 0; i < kept; ++i)
+            new (array + i) T(std::move(values[i]));
+        construct(array + kept, array + size_t(count) * N);
+        destroy(values, values + size_t(num) * N);
+        ::operator delete(values);
         values = array;
         num = count;
         capacity = newCapacity;
+        if (source) {
+            source->giveValueBytes(charged);
+            charged = uint32_t(bytes);
+        }
     }
 
     int32_t capacity;
+    // Bytes of the array taken from the source that read it (within the
+    // value bound, so 32 bits hold them).
+    uint32_t charged = 0;
+    static_assert(QvSource::kMaxValueBytes < (int64_t(1) << 32), "a field's bytes fit in 32 bits");
 };
 
 class QvMFFloat : public QvMFieldOf<float, 1> {

@@ -256,6 +256,21 @@ bool QvReadScene(QvSource* source, QvNode*& root)
     root = nullptr;
     try {
         return ReadSceneNodes(source, root);
+    } catch (const QvValueBoundReached&) {
+        // Its values would hold more memory than a world may: refused
+        // whole, as a world that does not fit in memory is, with the bound
+        // named.
+        QvReleaseTree(root);
+        root = nullptr;
+        try {
+            const int64_t limit = source->valueLimit;
+            if (limit >= (int64_t(1) << 20))
+                QvReportReadError(source, "Field values would take more than %lld MB", (long long)(limit >> 20));
+            else
+                QvReportReadError(source, "Field values would take more than %lld bytes", (long long)limit);
+        } catch (const std::bad_alloc&) {
+        }
+        return false;
     } catch (const std::bad_alloc&) {
         // The world does not fit in memory: everything read of it goes, and
         // it is refused as a read error.

@@ -77,6 +77,21 @@ QvSource::QvSource()
 {
 }
 
+void QvSource::takeValueBytes(int64_t bytes)
+{
+    checkValueBytes(bytes);
+    if (bytes > 0)
+        valueBytes += bytes;
+}
+
+void QvSource::checkValueBytes(int64_t bytes)
+{
+    if (bytes <= valueLimit - valueBytes)
+        return;
+    valueBoundReached = true;
+    throw QvValueBoundReached();
+}
+
 void QvSource::putBackString(const char* text)
 {
     pushedText.assign(text);
@@ -186,6 +201,9 @@ bool QvSource::readString(QvText& s)
     size_t length = 0;
     auto add = [&](char ch) {
         if (length == kPieceSize) {
+            // A long text is counted as it grows: one string alone may not
+            // take more than the values may hold.
+            checkValueBytes(int64_t(s.getLength() + length) * 3 / 2);
             s.append(piece, length);
             length = 0;
         }
@@ -400,7 +418,9 @@ bool QvSource::readFloat(float& value)
     bool significant = false;
     while (haveChar && isDigit(c)) {
         text.add(c);
-        ++digits;
+        // A number's text is kept whole; a huge one counts as a value.
+        if ((++digits & 0xFFFF) == 0)
+            checkValueBytes(int64_t(digits) * 2);
         if (c != '0' || significant) {
             significant = true;
             ++integerDigits;
@@ -412,7 +432,8 @@ bool QvSource::readFloat(float& value)
         haveChar = get(c);
         while (haveChar && isDigit(c)) {
             text.add(c);
-            ++digits;
+            if ((++digits & 0xFFFF) == 0)
+                checkValueBytes(int64_t(digits) * 2);
             if (!significant) {
                 if (c == '0')
                     ++leadingZeros;
@@ -440,9 +461,10 @@ bool QvSource::readFloat(float& value)
         int exponentDigits = 0;
         while (haveChar && isDigit(c)) {
             text.add(c);
+            if ((++exponentDigits & 0xFFFF) == 0)
+                checkValueBytes(int64_t(exponentDigits) * 2);
             if (exponent < 100000)
                 exponent = exponent * 10 + (c - '0');
-            ++exponentDigits;
             haveChar = get(c);
         }
         if (exponentDigits == 0) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "vrml/QvHashTable.h"
 #include "vrml/QvNameRef.h"
@@ -14,6 +15,15 @@
 #include "win/types.h"
 
 class QvNode;
+
+// Thrown by the reader when the field values of a text would hold more
+// memory than its source allows (QvSource::valueLimit). An allocation
+// failure of a kind, so every caller that copes with one copes with this;
+// QvReadScene refuses the text with a read error that names the bound.
+class QvValueBoundReached : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "field values past their bound"; }
+};
 
 class QvSource {
 public:
@@ -64,6 +74,31 @@ public:
     // its world's bound).
     int64_t nodesRead = 0;
     int64_t nodeLimit = kMaxNodes;
+
+    // Most memory the field values of one world may hold, its inlines' and
+    // its own together: arrays by their capacity and element size (an empty
+    // string is a text object of its own, far more than its two quotes),
+    // string buffers, image pixels, and the fields an unknown node declares.
+    // With the node bound it keeps what the reader holds within the memory
+    // the README states; a real world holds a small part of it.
+    static constexpr int64_t kMaxValueBytes = int64_t(512) << 20;
+    // Bytes the values read from this text hold now, and the most they may
+    // hold (at most kMaxValueBytes; less for an inline world, which shares
+    // its world's bound). Past it the reading ends with QvValueBoundReached
+    // and valueBoundReached set: the whole text is refused.
+    int64_t valueBytes = 0;
+    int64_t valueLimit = kMaxValueBytes;
+    bool valueBoundReached = false;
+    // Takes `bytes` more for values about to be made, or throws.
+    void takeValueBytes(int64_t bytes);
+    // Gives back bytes taken for values that are gone.
+    void giveValueBytes(int64_t bytes) { valueBytes -= bytes < valueBytes ? bytes : valueBytes; }
+    // Throws unless `bytes` more would fit (for storage that grows while a
+    // value is read, counted once the value is whole).
+    void checkValueBytes(int64_t bytes);
+    // Heap bytes of one block of `bytes` (the allocator's header and
+    // rounding included).
+    static int64_t heapBytes(int64_t bytes) { return bytes <= 0 ? 0 : ((bytes + 8 + 15) & ~int64_t(15)); }
 
     int32_t getLine() const { return line; }
     float getVersion() const { return version; }

@@ -23,6 +23,34 @@ QvText& QvText::operator=(const char* text)
     return *this;
 }
 
+QvText::QvText(QvText&& other) noexcept : QvText() { *this = static_cast<QvText&&>(other); }
+
+QvText& QvText::operator=(QvText&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (other.isInline()) {
+        // Fits inline here too; no allocation.
+        if (!isInline())
+            delete[] chars;
+        chars = inlineBuf;
+        allocated = 0;
+        std::memcpy(inlineBuf, other.inlineBuf, other.length + 1);
+        length = other.length;
+    } else {
+        if (!isInline())
+            delete[] chars;
+        chars = other.chars;
+        length = other.length;
+        allocated = other.allocated;
+        other.chars = other.inlineBuf;
+        other.allocated = 0;
+    }
+    other.length = 0;
+    other.inlineBuf[0] = '\0';
+    return *this;
+}
+
 QvText::~QvText()
 {
     if (!isInline())

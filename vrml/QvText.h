@@ -19,6 +19,10 @@ public:
     QvText(const QvText& other);
     QvText& operator=(const QvText& other);
     QvText& operator=(const char* text);
+    // A moved text takes the other's heap buffer (the other is left
+    // empty): a list of texts that grows moves them without copying.
+    QvText(QvText&& other) noexcept;
+    QvText& operator=(QvText&& other) noexcept;
     ~QvText();
 
     void assign(const char* text);
@@ -33,6 +37,8 @@ public:
     size_t getLength() const { return length; }
     bool isEmpty() const { return chars[0] == '\0'; }
     bool isInline() const { return chars == inlineBuf; }
+    // Size of the heap buffer; 0 while the text is inline.
+    size_t getHeapSize() const { return allocated; }
 
     bool operator==(const char* text) const;
     bool operator!=(const char* text) const { return !(*this == text); }

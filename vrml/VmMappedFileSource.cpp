@@ -52,6 +52,10 @@ bool VmMappedFileSource::nextBlock()
         return false;
     if (auto hook = gBlockHook.load())
         hook(blockEnd);
+    if (closeQuestion && closeQuestion(closeContext)) {
+        cancel();
+        return false;
+    }
     uint64_t rest = size - blockEnd;
     DWORD wanted = rest < kBlockSize ? DWORD(rest) : kBlockSize;
     DWORD got = 0;

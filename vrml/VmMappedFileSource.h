@@ -35,6 +35,15 @@ public:
 
     // Set from the user-interface thread while another thread may read.
     void cancel() { cancelled.store(1, std::memory_order_relaxed); }
+    // A question asked before each block is read, by a reader on the
+    // thread that would answer a close (an inline world read on the
+    // user-interface thread): once it says yes the source is cancelled, so
+    // that a huge text ends within a block of the request.
+    void setCloseQuestion(bool (*ask)(void* context), void* context)
+    {
+        closeQuestion = ask;
+        closeContext = context;
+    }
     bool isCancelled() const { return cancelled.load(std::memory_order_relaxed) != 0; }
     uint64_t getSize() const { return size; }
     // The file ended before its size, or a read of it failed: the input
@@ -59,4 +68,6 @@ private:
     uint32_t filled = 0;       // characters in buffer
     bool readError = false;
     std::atomic<int32_t> cancelled{0};
+    bool (*closeQuestion)(void*) = nullptr;
+    void* closeContext = nullptr;
 };

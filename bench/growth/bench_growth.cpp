@@ -21,14 +21,21 @@
 // - a flat fan of 200,000 triangles around one corner, smoothed, palix as a
 //   process less an empty world;
 // - a LOD of 100,000 children, palix as a process less an empty world;
-// - a PointSet of 200,000 points, palix as a process less an empty world.
+// - a PointSet of 200,000 points, palix as a process less an empty world;
+// - 4 million empty strings in one MFString of an unknown node, read and
+//   released (each a text object of its own, counted by the value bound);
+// - an AsciiText of 2 million empty strings, palix as a process less an
+//   empty world.
 // Target: every case within 2 s at its larger size (palix cases: 4 s), and
-// a ratio below 3 (the cases from the DEF names alike on: below 2.5).
+// a ratio below 3 (the cases from the DEF names alike on: below 2.5; the
+// empty strings: below 2.2).
 // Then two figures of palix under load of its own making, without targets
 // of their own here: a world of doubling DEF/USEs that is built up to the
 // instance bound while its progress pictures are drawn (paced by their
 // cost), shown from start to snapshot; and how long palix takes to end
-// after a SIGTERM sent while it builds that world.
+// after a SIGTERM sent while it builds that world. Last, how long palix
+// takes to end after a SIGTERM sent while it reads one field of 9 million
+// empty strings, in the world and in an inline world (target: within 1 s).
 //
 //   bench_growth [SCALE]   (default 1: the sizes above; 0.5 halves them)
 #include <signal.h>
@@ -64,6 +71,9 @@ constexpr double kTargetSeconds = 2.0, kLinearRatio = 3.0;
 // palix showing a world of hundreds of thousands of shapes or triangles
 // builds and draws it too.
 constexpr double kPalixSeconds = 4.0, kStrictRatio = 2.5;
+// Empty strings are the cheapest text per byte of memory they hold: the
+// reader's work for them must stay linear, allocation and all.
+constexpr double kEmptyStringRatio = 2.2;
 
 struct Time {
   double wall = 0, cpu = 0;
@@ -197,6 +207,16 @@ std::string PointsWorld(long n) {
     w += line;
   }
   return w + "] } PointSet { } }\n";
+}
+
+// An unknown node with n empty strings in one MFString, or an AsciiText of
+// n empty strings.
+std::string EmptyStringsWorld(long n, bool asciiText) {
+  std::string w = asciiText ? "#VRML V1.0 ascii\nSeparator { AsciiText { string ["
+                            : "#VRML V1.0 ascii\nSeparator { Words { fields [ MFString w ] w [";
+  w.reserve(w.size() + size_t(n) * 3 + 16);
+  for (long i = 0; i < n; ++i) w += "\"\",";
+  return w + "] } }\n";
 }
 
 std::string OpenStringWorld(long bytes) {
@@ -351,6 +371,14 @@ int main(int argc, char** argv) {
        [&](long n) { return PalixLessFloor(LodWorld(n)); }, kPalixSeconds, kStrictRatio},
       {"points of a PointSet, palix as a process less an empty world", "points", long(100000 * scale),
        [&](long n) { return PalixLessFloor(PointsWorld(n)); }, kPalixSeconds, kStrictRatio},
+      {"empty strings in one MFString of an unknown node", "strings", long(2000000 * scale),
+       [&](long n) {
+         WriteFile(world, EmptyStringsWorld(n, false));
+         return Measure([&] { ReadWorld(world); });
+       },
+       kTargetSeconds, kEmptyStringRatio},
+      {"empty strings of an AsciiText, palix as a process less an empty world", "strings", long(1000000 * scale),
+       [&](long n) { return PalixLessFloor(EmptyStringsWorld(n, true)); }, kPalixSeconds, kEmptyStringRatio},
   };
   std::printf("palix showing an empty world: %.2f s (%.2f s CPU)\n", floor.wall, floor.cpu);
   bool met = true;
@@ -376,6 +404,19 @@ int main(int argc, char** argv) {
   double latency = SigtermLatency(world, std::min(2.0, doubling.wall / 2), status);
   std::printf("SIGTERM while that world builds: palix ended %.2f s later, exit status %d\n", latency,
               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  // A huge field read, in the world itself (on its load thread) and in an
+  // inline world (on the user-interface thread): up to the value bound.
+  const std::string part = dir + "/part.wrl";
+  WriteFile(part, EmptyStringsWorld(9000000, false));
+  WriteFile(world, "#VRML V1.0 ascii\nSeparator { Cube { } WWWInline { name \"part.wrl\" } }\n");
+  for (const std::string& shown : {part, world}) {
+    double late = SigtermLatency(shown, 1.0, status);
+    std::printf("SIGTERM while one field of 9 million empty strings is read %s: palix ended %.2f s later, exit status"
+                " %d %s\n",
+                shown == part ? "in the world" : "in an inline world", late, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                late < 1.0 ? "" : "MISSED (1 s)");
+    met = met && late < 1.0;
+  }
   NP_Shutdown();
   const std::string rm = "rm -rf " + dir;
   (void)std::system(rm.c_str());

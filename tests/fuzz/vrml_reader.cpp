@@ -2,7 +2,8 @@
 // written back, and released. Reports go to the platform's message boxes.
 // Each text is read twice, from memory through the stream source and from a
 // file through the file source, as the viewer reads worlds; the two must give
-// the same tree and the same line count.
+// the same tree and the same line count. Both read under a small bound on
+// the memory of their values, which must refuse the same texts.
 #include <unistd.h>
 
 #include <cstddef>
@@ -77,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QvNode::initNameDictionary();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     VmStreamSource stream(&in);
+    // A bound on the values that small texts reach, so that the refusal of
+    // a text past it is taken as often as the reading of one within it.
+    constexpr int64_t kValueLimit = 64 * 1024;
+    stream.valueLimit = kValueLimit;
     Read fromStream = readFrom(stream);
 
     const std::string& path = scratchPath();
@@ -90,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Read fromFile;
             {
                 VmMappedFileSource source;
+                source.valueLimit = kValueLimit;
                 source.Map(file);
                 fromFile = readFrom(source);
             }

@@ -6,13 +6,16 @@
 // The fixtures come from tests/data/stress/make_hostile.py.
 #include "plugin_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <new>
 
 #include "scene/VmInlineRequest.h"
@@ -350,13 +353,20 @@ TEST_F(WorldBudgetTest, HeavyShapesPointsTexturesAndNodesStopAtTheirBoundsAndThe
   std::string cubes = "#VRML V1.0 ascii\nSeparator {\n";
   for (int i = 0; i < 1000; ++i) cubes += "Cube { }\n";
   cubes += "}\n";
-  std::string textures = "#VRML V1.0 ascii\nSeparator {\n", inlines = textures;
+  std::string textures = "#VRML V1.0 ascii\nSeparator {\n", inlines = textures, values = textures;
+  std::string valuesWorld = "#VRML V1.0 ascii\nSeparator { Cube { } Thing { fields [ MFLong v ] v [";
+  for (int i = 0; i < 3000; ++i) valuesWorld += "7,";
+  valuesWorld += "] } }\n";
   for (int i = 0; i < 10; ++i) {
     std::string name = "t" + std::to_string(i) + ".bmp";
     fs::copy_file(PALIX_SOURCE_DIR "/examples/textures/brick.bmp", m_dir + "/" + name);
     textures += "Separator { Texture2 { filename \"" + name + "\" } Cube { } }\n";
     Write("cubes" + std::to_string(i) + ".wrl", cubes);
     inlines += "WWWInline { name \"cubes" + std::to_string(i) + ".wrl\" }\n";
+    // 3000 integers (12 KB of values) each, written alike in files of
+    // their own.
+    Write("values" + std::to_string(i) + ".wrl", valuesWorld);
+    values += "WWWInline { name \"values" + std::to_string(i) + ".wrl\" }\n";
   }
   std::string points = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
   for (int i = 0; i < 20000; ++i) points += std::to_string(i % 100) + " " + std::to_string(i / 100) + " 0,\n";
@@ -382,6 +392,10 @@ TEST_F(WorldBudgetTest, HeavyShapesPointsTexturesAndNodesStopAtTheirBoundsAndThe
        &VmWorldBudget::GetTexelCount, 3 * 64 * 64},
       {"inlines.wrl", inlines + "}\n", VmWorldBudget::LIMIT_NODES, kVmTextLimitNodes, &VmWorldBudget::Bounds::nodes,
        &VmWorldBudget::GetNodeCount, 3500},
+      // Three or four of the ten inlines' values fit; those that do not
+      // are not shown at all.
+      {"values.wrl", values + "}\n", VmWorldBudget::LIMIT_VALUES, kVmTextLimitValues, &VmWorldBudget::Bounds::values,
+       &VmWorldBudget::GetValueBytes, 50000},
   };
   for (const Row& r : rows) {
     VmWorldBudget::Bounds bounds;
@@ -449,6 +463,133 @@ TEST_F(WorldBudgetTest, AFileNamedUnderOtherSpellingsIsDecodedOrReadOnce) {
   std::vector<QvNode*> spheres;
   NodesOf(View()->GetScene(), QV_SPHERE, spheres);
   EXPECT_EQ(spheres.size(), 1u);
+}
+
+// A world whose field values would hold more memory than its budget allows
+// is refused whole, with a read error that names the bound; one whose
+// values fit is shown and its values count toward what its inlines may
+// hold.
+TEST_F(WorldBudgetTest, AWorldWhoseValuesPassTheBoundIsRefusedAndOneWithinItShown) {
+  Open(NP_EMBED, 100, 100);
+  const int64_t bound = 200000;
+  struct Row {
+    const char* name;
+    int strings;
+    bool shown;
+  } rows[] = {
+      // 280 KB of text objects (first: a world refused leaves the page as
+      // it was).
+      {"past.wrl", 5000, false},
+      // 56 KB of them, 170 KB at most while the list grows.
+      {"within.wrl", 1000, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    VmWorldBudget::Bounds bounds;
+    bounds.values = bound;
+    View()->m_worldBudget.SetBounds(bounds);
+    std::string text = "#VRML V1.0 ascii\nSeparator { Cube { } Words { fields [ MFString w ] w [";
+    for (int i = 0; i < r.strings; ++i) text += "\"\",";
+    PalixClearMessageLog();
+    LoadWorld(r.name, text + "] } }\n");
+    std::vector<std::string> boxes;
+    for (const PalixMessageRecord& m : PalixGetMessageLog())
+      if (m.kind == PalixMessageRecord::kMessageBox) boxes.push_back(m.text);
+    EXPECT_EQ(Instance()->IsWorldMissing(), !r.shown);
+    if (r.shown) {
+      EXPECT_TRUE(boxes.empty()) << boxes[0];
+      EXPECT_GE(View()->m_worldBudget.GetValueBytes(), int64_t(r.strings) * int64_t(sizeof(QvText)));
+      EXPECT_LE(View()->m_worldBudget.GetValueBytes(), bound);
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].rfind("VRML read error: Field values would take more than 200000 bytes\n", 0), 0u)
+          << boxes[0];
+    }
+  }
+  View()->m_worldBudget.SetBounds(VmWorldBudget::Bounds());
+}
+
+// What names a file is the file as it is now: one written anew in place
+// (the same index, another size or write time) or another file moved under
+// its name is not the file seen before, so nothing read of the old one is
+// taken for it; another name of the same file is the same file.
+TEST(FileIdentity, AFileWrittenAnewOrReplacedIsNotTheOneSeenBefore) {
+  const std::string dir = fs::temp_directory_path().string() + "/palix_file_identity_" + std::to_string(getpid());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto writeFile = [](const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  };
+  // Sets a file's write time to that of another, plus some seconds.
+  auto writtenAs = [](const std::string& path, const std::string& like, int seconds) {
+    struct stat st {};
+    ASSERT_EQ(stat(like.c_str(), &st), 0);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += seconds;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const std::string kept = dir + "/kept";
+  struct Row {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    bool same;
+  } rows[] = {
+      {"unchanged", [](const std::string&) {}, true},
+      {"another name (a hard link)",
+       [&](const std::string& path) {
+         fs::remove(path + ".link");
+         fs::create_hard_link(path, path + ".link");
+         fs::rename(path + ".link", path);
+       },
+       true},
+      {"written anew in place, longer, its write time kept",
+       [&](const std::string& path) {
+         writeFile(kept, "");
+         writtenAs(kept, path, 0);
+         writeFile(path, "the first text, and more");
+         writtenAs(path, kept, 0);
+       },
+       false},
+      {"written anew in place, as long, written later",
+       [&](const std::string& path) {
+         writeFile(kept, "");
+         writtenAs(kept, path, 0);
+         writeFile(path, "THE FIRST TEXT");
+         writtenAs(path, kept, 1);
+       },
+       false},
+      {"another file moved under its name, as long, written at the same time",
+       [&](const std::string& path) {
+         writeFile(path + ".new", "the other text");
+         writtenAs(path + ".new", path, 0);
+         fs::rename(path + ".new", path);
+       },
+       false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string path = dir + "/file";
+    writeFile(path, "the first text");
+    VmWorldBudget budget;
+    VmWorldBudget::Share share;
+    const VmWorldBudget::FileId before = VmWorldBudget::IdOfFile(path.c_str());
+    ASSERT_TRUE(before.Known());
+    budget.AddInlineFile(1, before, &share);
+    r.change(path);
+    const VmWorldBudget::FileId after = VmWorldBudget::IdOfFile(path.c_str());
+    ASSERT_TRUE(after.Known());
+    EXPECT_EQ(after == before, r.same);
+    EXPECT_EQ(budget.FindInlineFile(1, after) == &share, r.same);
+    // From the open handle, as from the name.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(VmWorldBudget::IdOfHandle(file) == after);
+    CloseHandle(file);
+  }
+  fs::remove_all(dir);
 }
 
 // Ignores WM_CLOSE, as a browser asking first would: the request stays a

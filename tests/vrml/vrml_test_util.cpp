@@ -32,15 +32,18 @@ std::string report(const std::string& message, int line)
     return "VRML read error: " + message + "\n" + location + "\n";
 }
 
-ReadResult readText(const std::string& text)
+ReadResult readText(const std::string& text, int64_t valueLimit)
 {
     takeReports();
     QvNode::initNameDictionary();
     std::istringstream in(text);
     VmStreamSource source(&in);
+    source.valueLimit = valueLimit;
     ReadResult r;
     r.ok = QvReadScene(&source, r.root);
     r.reports = takeReports();
+    r.valueBytes = source.valueBytes;
+    r.valueBoundReached = source.valueBoundReached;
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vrml/QvSource.h"
 #include "vrml/Vrml.h"
 
 namespace vrmltest {
@@ -22,18 +23,26 @@ struct ReadResult {
     bool ok = false;
     QvNode* root = nullptr;
     std::vector<std::string> reports;
+    int64_t valueBytes = 0;  // what the source counted for the values read
+    bool valueBoundReached = false;
     ReadResult() = default;
-    ReadResult(ReadResult&& other) noexcept : ok(other.ok), root(other.root), reports(std::move(other.reports))
+    ReadResult(ReadResult&& other) noexcept
+        : ok(other.ok), root(other.root), reports(std::move(other.reports)), valueBytes(other.valueBytes),
+          valueBoundReached(other.valueBoundReached)
     {
         other.root = nullptr;
     }
     ~ReadResult() { QvReleaseTree(root); }
 };
 
-// Reads text (the header line is not added) through a stream source.
-ReadResult readText(const std::string& text);
+// Reads text (the header line is not added) through a stream source, its
+// values bounded by valueLimit bytes.
+ReadResult readText(const std::string& text, int64_t valueLimit = QvSource::kMaxValueBytes);
 // Reads kHeader + body.
-inline ReadResult readBody(const std::string& body) { return readText(std::string(kHeader) + body); }
+inline ReadResult readBody(const std::string& body, int64_t valueLimit = QvSource::kMaxValueBytes)
+{
+    return readText(std::string(kHeader) + body, valueLimit);
+}
 
 // The writer's text of a node.
 std::string written(QvNode* node);

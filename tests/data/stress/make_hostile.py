@@ -28,6 +28,11 @@ build shown, in bounded time, memory and temporary space:
   spellings       one 4096 x 4096 JPEG under 16 spellings of its name and a
                   13 MB inline world under 8
 
+and those of hostile_memory.py (field values past the reader's memory
+bound, one BMP under 100,000 names): empty_strings, asciitext_strings,
+long_indices, vec3f_flood, image_flood, declared_fields, value_inlines,
+bmp_spellings.
+
 --small makes the bombs 20 MB each and leaves out the big worlds (for the
 test suite's sanitizer build; the bounds are the same). Deterministic
 output."""
@@ -39,6 +44,7 @@ import zipfile
 
 sys.dont_write_bytecode = True  # the tests run this: nothing lands in the sources
 from worldfiles import HEADER, arguments, write_all  # noqa: E402
+from hostile_memory import write_memory_worlds  # noqa: E402
 
 
 def inlines(name, count, step=1.5):
@@ -239,6 +245,7 @@ def main():
     write_all(os.path.join(outdir, "parts"), parts)
     # The spellings of names go through parts/sub/.., which must exist.
     os.makedirs(os.path.join(outdir, "parts", "sub"), exist_ok=True)
+    write_memory_worlds(outdir, small)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,9 @@ folder are written by hand). Run from this folder: python3 make_seeds.py.
 - defnames.wrl: many DEF names, some used again, one name given twice;
 - openstring.wrl: a quoted string left open to the end of the file;
 - asciitext.wrl: AsciiText strings with escapes, line ends and a long one;
+- values.wrl: small versions of the worlds past the value bound (empty
+  strings, indices, points, image pixels, fields declared by unknown nodes),
+  which the target reads under a bound of 64 KB;
 With --large DIR it writes into DIR (the run's own corpus folder, say) a
 seed too large to keep here: blocks.wrl, a world larger than the file
 source's 64 KB block, so that reads cross block boundaries."""
@@ -49,6 +52,16 @@ def main():
     write("asciitext.wrl", HEADER + "Separator { FontStyle { size 2 family TYPEWRITER style BOLD }\n"
           "AsciiText { string [\"one\\\"quote\", \"two\r\nlines\", \"" + "x" * 600 + "\"] width [0, 3]"
           " justification CENTER spacing 1.5 } }\n")
+
+    fields = ", ".join("%s f%d" % (t, i) for i, t in enumerate(
+        ["SFLong", "MFString", "SFFloat", "MFVec3f", "SFString", "MFLong", "SFImage", "MFColor"] * 4))
+    write("values.wrl", HEADER + "Separator {\n"
+          "Words { fields [ MFString w ] w [" + '"",' * 800 + '""] }\n'
+          "AsciiText { string [" + '"",' * 400 + '"x"] }\n'
+          "Coordinate3 { point [" + "0 0 0," * 300 + "1 1 1] }\n"
+          "IndexedFaceSet { coordIndex [" + "0," * 600 + "-1] }\n"
+          "Texture2 { image 20 10 2" + " 0xFF00" * 200 + " }\n" +
+          "Thing { fields [ %s ] }\n" % fields * 6 + "}\n")
 
 
 if __name__ == "__main__":
