@@ -40,8 +40,12 @@ int VmAction::Visit(VmInstance*) { return 1; }
 
 int VmAction::Yield()
 {
-    if (m_abandoned || !m_context->m_runFlag || m_context->IsClosing())
+    if (m_abandoned || !m_context->m_runFlag)
         return 0;
+    if (m_context->IsClosing()) {
+        m_context->NoteStoppedForClose(VmRenderContext::STOPPED_BUILD);
+        return 0;
+    }
     if (m_context->m_threads) {
         m_context->StepAsideForFrame();
         m_context->Lock();

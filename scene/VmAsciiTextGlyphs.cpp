@@ -1,5 +1,6 @@
 #include "scene/VmAsciiTextGlyphs.h"
 
+#include "scene/VmRenderContext.h"
 #include "vrml/QvNodes.h"
 
 #include <algorithm>
@@ -92,6 +93,11 @@ float VmAsciiTextGlyphs::MeasureString(HFONT font, const char* string) const
     return m_size * float(extent.cx) / height;
 }
 
+bool VmAsciiTextGlyphs::Stopped(int32_t i) const
+{
+    return m_context && i % kStringsPerLook == kStringsPerLook - 1 && m_context->StepStopped();
+}
+
 bool VmAsciiTextGlyphs::HasGivenWidth(int32_t i) const
 {
     return i < m_text->width.num && m_text->width.values[i] > 0.0f;
@@ -123,8 +129,13 @@ bool VmAsciiTextGlyphs::Layout(VmAsciiTextLayout& layout) const
         return false;
     HFONT font = MakeFont(int32_t(layout.pixelHeight), 0.0f);
     std::vector<float> widths;
-    for (int32_t i = 0; i < layout.strings; ++i)
+    for (int32_t i = 0; i < layout.strings; ++i) {
+        if (Stopped(i)) {
+            DeleteObject(font);
+            return false;
+        }
         widths.push_back(GetStringWidth(font, i));
+    }
     DeleteObject(font);
     return layout.ComputeBitmap(widths);
 }
@@ -154,7 +165,10 @@ HBITMAP VmAsciiTextGlyphs::Draw(const VmAsciiTextLayout& l) const
     GetCharWidthA(dc, 0, 255, advances);
 
     std::vector<INT> dx;
+    bool stopped = false;
     for (int32_t s = 0; s < l.strings; ++s) {
+        if ((stopped = Stopped(s)))
+            break;
         const char* str = StringAt(s);
         const int length = int(std::strlen(str));
         const bool given = HasGivenWidth(s);
@@ -194,6 +208,10 @@ HBITMAP VmAsciiTextGlyphs::Draw(const VmAsciiTextLayout& l) const
     SelectObject(dc, oldBitmap);
     DeleteDC(dc);
     DeleteObject(font);
+    if (stopped) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
     return bitmap;
 }
 

@@ -13,6 +13,7 @@
 
 class QvAsciiText;
 class QvFontStyle;
+class VmRenderContext;
 
 class VmAsciiTextGlyphs {
 public:
@@ -43,11 +44,20 @@ public:
 
     float GetSize() const { return m_size; }
 
+    // A text of many strings is a long step: measuring and drawing end part
+    // way (Layout false, Draw null) once the context's pass is stopped or
+    // its window is to close.
+    void StopWith(VmRenderContext* context) { m_context = context; }
+
 private:
     const char* StringAt(int32_t i) const;
+    // Asked every kStringsPerLook strings.
+    bool Stopped(int32_t i) const;
+    static constexpr int32_t kStringsPerLook = 4096;
 
     const QvAsciiText* m_text;
     const QvFontStyle* m_fontStyle;
     int32_t m_quality;
     float m_size;
+    VmRenderContext* m_context = nullptr;
 };

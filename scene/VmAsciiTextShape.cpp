@@ -26,7 +26,9 @@ VmAsciiTextGlyphs VmAsciiTextShape::Glyphs() const
     int32_t quality = kVmTextMedium;
     if (m_context && m_context->m_view && m_context->m_view->m_settings)
         quality = m_context->m_view->m_settings->m_asciiTextQuality;
-    return VmAsciiTextGlyphs(static_cast<const QvAsciiText*>(m_node), GetFontStyle(), quality);
+    VmAsciiTextGlyphs glyphs(static_cast<const QvAsciiText*>(m_node), GetFontStyle(), quality);
+    glyphs.StopWith(m_context);
+    return glyphs;
 }
 
 int VmAsciiTextShape::Build(VmRenderContext* context, VmAction* action)

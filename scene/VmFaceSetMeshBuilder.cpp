@@ -314,6 +314,10 @@ VmFaceSetMesh VmFaceSetMeshBuilder::Build(const VmFaceSetInput& in, VmTriangulat
     std::vector<int32_t> kept, indices;
     int32_t f = 0;
     for (const VmFaceSpan& span : VmFaceSetFaces::Split(in.coordIndex, in.indexCount)) {
+        if (in.stopped && f % VmFaceSetInput::kFacesPerLook == VmFaceSetInput::kFacesPerLook - 1 && in.stopped()) {
+            mesh.stopped = true;
+            return mesh;
+        }
         writer.BeginFace(span, f);
         // Repeated corners would hide a reflex corner from the convexity
         // test as well: both look at the distinct corners only.

@@ -10,6 +10,7 @@
 // those get vertices of their own.
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct VmFaceSetInput {
     bool colourKeys = false;
     const int32_t* materialIndex = nullptr;  // PER_VERTEX_INDEXED: materialIndex, else null (the position)
     int32_t materialIndexCount = 0;
+    // A set of many faces is a long step: asked every kFacesPerLook faces,
+    // true ends the build part way (the mesh says it stopped).
+    std::function<bool()> stopped;
+    static constexpr int32_t kFacesPerLook = 4096;
 };
 
 // One face as the engine will hold it: its face number and the coordIndex
@@ -59,6 +64,7 @@ struct VmFaceSetMesh {
     std::vector<VmFaceSetFrontFace> fronts;  // one per front face, in list order
     int32_t faceCount = 0;                   // engine faces in faceData
     bool doubleSided = false;                // a back face follows every front face
+    bool stopped = false;                    // ended part way: not to be used
 };
 
 class VmFaceSetMeshBuilder {

@@ -6,6 +6,7 @@
 #include "scene/VmFaceSetTexGen.h"
 #include "scene/VmBBox.h"
 #include "scene/VmNodeDataKinds.h"
+#include "scene/VmRenderContext.h"
 #include "scene/VmTraversalState.h"
 #include "scene/VmTriangulator.h"
 #include "vrml/QvNodes.h"
@@ -113,9 +114,11 @@ bool VmFaceSetShape::MakeMesh()
             in.materialIndexCount = node->materialIndex.num;
         }
     }
+    if (VmRenderContext* context = m_context)
+        in.stopped = [context] { return context->StepStopped(); };
     VmTriangulator triangulator;
     VmFaceSetMesh lists = VmFaceSetMeshBuilder::Build(in, triangulator);
-    if (!TakeGeometry(lists.vertices.size(), size_t(lists.faceCount)))
+    if (lists.stopped || !TakeGeometry(lists.vertices.size(), size_t(lists.faceCount)))
         return false;
     RLMesh mesh = CreateMesh();
     rl_mesh_set_bool_option(mesh, perVertex ? 1 : 0);

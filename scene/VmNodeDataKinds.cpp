@@ -127,8 +127,10 @@ void VmInlineData::BuildArrivedWorld(VmRenderHost* view, QvNode* root)
         if (!instance)
             continue;
         // A window about to close builds nothing more.
-        if (context->CloseRequested())
+        if (context->CloseRequested()) {
+            context->NoteStoppedForClose(VmRenderContext::STOPPED_SCENE);
             return;
+        }
         // A world past its bound makes no more instances: the uses left
         // would build nothing.
         if (!view->m_worldBudget.InstancesLeft()) {

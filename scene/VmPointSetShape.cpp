@@ -74,7 +74,7 @@ int VmPointSetShape::Build(VmRenderContext* context, VmAction* action)
     // closing window) ends it part way.
     constexpr int32_t kPointsPerLook = 4096;
     for (int32_t i = first; i < end; ++i) {
-        if ((i - first) % kPointsPerLook == kPointsPerLook - 1 && (!context->m_runFlag || context->IsClosing()))
+        if ((i - first) % kPointsPerLook == kPointsPerLook - 1 && context->StepStopped())
             break;
         const RLColor word = PointColor(binding.MakeRecord(i)).GetWord();
         VmTextureImage* image = PointTexture(context, word);

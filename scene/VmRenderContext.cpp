@@ -92,9 +92,10 @@ VmRenderContext::VmRenderContext()
 
 VmRenderContext::~VmRenderContext()
 {
-    // A context destroyed without Shutdown still ends its threads and frees
-    // what it owns before its events and locks go.
-    if (m_workerThread || !m_buildThreads.empty() || m_defaultNodes || m_root || m_matrixStack || m_sceneFrame ||
+    // A context destroyed without Shutdown still ends its threads (the
+    // builders' among them) and frees what it owns before its events and
+    // locks go.
+    if (m_threads || m_defaultNodes || m_root || m_matrixStack || m_sceneFrame ||
         m_defaultCamera)
         Shutdown();
     if (m_threads) {
@@ -356,7 +357,7 @@ void VmRenderContext::Shutdown()
         CloseHandle(m_workerThread);
         m_workerThread = nullptr;
     }
-    EndBuildThreads();
+    m_builds.EndThreads();
 
     m_currentCamera = nullptr;
     if (m_defaultCamera) {
@@ -400,29 +401,7 @@ void VmRenderContext::WaitForWorker()
     WaitForMultipleObjects(2, handles, FALSE, INFINITE);
 }
 
-void VmRenderContext::WaitForBuilds()
-{
-    std::unique_lock<std::mutex> lock(m_buildMutex);
-    m_buildsDone.wait(lock, [this] { return m_buildsPending == 0; });
-}
-
-void VmRenderContext::EndBuildThreads()
-{
-    WaitForBuilds();
-    {
-        std::lock_guard<std::mutex> lock(m_buildMutex);
-        m_buildersQuit = true;
-    }
-    m_buildWake.notify_all();
-    for (HANDLE thread : m_buildThreads) {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
-    m_buildThreads.clear();
-    std::lock_guard<std::mutex> lock(m_buildMutex);
-    m_buildersQuit = false;
-    m_idleBuilders = 0;
-}
+void VmRenderContext::WaitForBuilds() { m_builds.WaitUntilIdle(); }
 
 void VmRenderContext::AddPass(VmAction* action)
 {
@@ -610,72 +589,31 @@ void VmRenderContext::Build(VmInstance* instance)
     // The busy count covers the build from here on, so StopJobs cannot miss
     // one that no builder has taken yet.
     IncrementBusy();
-    bool startBuilder = false, wake = false;
-    {
-        std::lock_guard<std::mutex> lock(m_buildMutex);
-        m_buildQueue.push_back(instance);
-        ++m_buildsPending;
-        wake = m_idleBuilders != 0;
-        startBuilder = !wake && m_buildThreads.size() < kBuildThreads;
-    }
-    if (startBuilder) {
-        DWORD id = 0;
-        if (HANDLE thread = CreateThread(nullptr, 0, BuildThreadProc, this, 0, &id)) {
-            SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
-            m_buildThreads.push_back(thread);
-        }
-    }
-    if (wake)
-        m_buildWake.notify_one();
-    if (m_buildThreads.empty()) {
+    if (!m_builds.Add(instance)) {
         // No builder could start: the build runs here.
-        {
-            std::lock_guard<std::mutex> lock(m_buildMutex);
-            m_buildQueue.clear();
-            m_buildsPending = 0;
-        }
         BuildNow(instance);
         DecrementBusy();
-        m_buildsDone.notify_all();
     }
 }
 
-DWORD WINAPI VmRenderContext::BuildThreadProc(LPVOID context)
+void VmRenderContext::RunBuild(VmInstance* instance)
 {
-    static_cast<VmRenderContext*>(context)->RunBuilds();
-    return 0;
+    // A build queued before StopJobs lowered the run flag is dropped.
+    if (m_runFlag)
+        BuildNow(instance, false);
+    DecrementBusy();
 }
 
-void VmRenderContext::RunBuilds()
+void VmRenderContext::BuildsBegun()
 {
-    std::unique_lock<std::mutex> lock(m_buildMutex);
-    for (;;) {
-        ++m_idleBuilders;
-        m_buildWake.wait(lock, [this] { return m_buildersQuit || !m_buildQueue.empty(); });
-        --m_idleBuilders;
-        if (m_buildQueue.empty())
-            return;  // told to quit, with nothing left
-        VmInstance* instance = m_buildQueue.front();
-        m_buildQueue.pop_front();
-        const bool first = !m_buildsReported;
-        m_buildsReported = true;
-        lock.unlock();
-        if (first && m_view)
-            m_view->PostProgress(VM_PROGRESS_COMPUTING);
-        // A build queued before StopJobs lowered the run flag is dropped.
-        if (m_runFlag)
-            BuildNow(instance, false);
-        DecrementBusy();
-        lock.lock();
-        if (--m_buildsPending == 0) {
-            m_buildsReported = false;
-            // Said before the waiters go on, so that "complete" follows
-            // the builds it reports on.
-            if (m_view)
-                m_view->PostProgress(VM_PROGRESS_COMPLETE);
-            m_buildsDone.notify_all();
-        }
-    }
+    if (m_view)
+        m_view->PostProgress(VM_PROGRESS_COMPUTING);
+}
+
+void VmRenderContext::BuildsEnded()
+{
+    if (m_view)
+        m_view->PostProgress(VM_PROGRESS_COMPLETE);
 }
 
 void VmRenderContext::BuildNow(VmInstance* instance, bool postStartAndEnd)
@@ -697,22 +635,14 @@ void VmRenderContext::BuildNow(VmInstance* instance, bool postStartAndEnd)
 
 // ---- rendering and window ----
 
-bool VmRenderContext::CloseRequested()
+bool VmRenderContext::StepStopped()
 {
-    // A look at the queue costs about as much as a few node visits.
-    constexpr uint32_t kCallsPerLook = 256;
-    if (m_closing.load())
+    if (!m_runFlag)
         return true;
-    if (++m_closeChecks % kCallsPerLook != 0)
-        return false;
-    return CloseRequestedNow();
-}
-
-bool VmRenderContext::CloseRequestedNow()
-{
-    if (!m_closing.load() && m_view && m_view->IsCloseRequested())
-        m_closing = 1;
-    return m_closing.load() != 0;
+    const bool closing = GetCurrentThreadId() == m_uiThread ? CloseRequestedNow() : IsClosing();
+    if (closing)
+        NoteStoppedForClose(STOPPED_SCENE);
+    return closing;
 }
 
 void VmRenderContext::MarkViewDirty()
@@ -726,11 +656,10 @@ void VmRenderContext::RenderFrame()
 {
     if (!m_dirty)
         return;
-    // A view about to close draws nothing more.
-    if (IsClosing()) {
-        m_dirty = 0;
+    // A view about to close draws nothing more; the scene stays dirty for a
+    // view whose close is refused.
+    if (IsClosing())
         return;
-    }
     // A world's first picture waits a moment for its build: a world built
     // within that time is drawn once, whole, instead of part of it first,
     // which would hold the build up while it is drawn. Real time, as for

@@ -5,7 +5,9 @@
 // matrix stack used while instances are built. It also carries what the
 // background threads share: the render, busy and job-list locks, the
 // worker's events, the run flag, the busy count, the dirty flag and the job
-// list.
+// list; and it holds the queue of builds (VmBuildQueue), the question
+// whether the view is to close (VmCloseRequest) and the pacer of pictures
+// drawn while a world is built (VmFramePacer).
 //
 // The host view (VmRenderHost) drives it in this order:
 //   constructor (starts the worker where threads are enabled)
@@ -24,13 +26,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <vector>
 
 #include "foundation/VmPtrList.h"
 #include "foundation/VmSplayMap.h"
 #include "rl.h"
+#include "scene/VmBuildQueue.h"
+#include "scene/VmCloseRequest.h"
 #include "scene/VmFramePacer.h"
 #include "scene/VmMatrix4.h"
 
@@ -44,7 +47,7 @@ class VmRenderHost;
 class VmSphereTessellation;
 class VmTextureImage;
 
-class VmRenderContext {
+class VmRenderContext : private VmBuildQueue::Client {
 public:
     // Number of traversal-state stacks, and of default property nodes kept.
     static constexpr int kStackCount = 15;
@@ -168,17 +171,32 @@ public:
     int PickAnchor(int x, int y, VmAnchor** anchor);
     float GetDistanceAhead();
 
-    // Long work of the user-interface thread (the passes over a world, the
-    // files that arrive for it) asks between its steps, as it asks the
-    // world's budget, whether the view's window is to close; once it is,
-    // the work stops (passes end, build threads stop at their next shape,
-    // arriving files are dropped, no more pictures are drawn), so that the
-    // close is answered at once. CloseRequested looks at the queue every so
-    // many calls, CloseRequestedNow at every call (user-interface thread);
-    // IsClosing only tells what was seen (any thread).
-    bool CloseRequested();
-    bool CloseRequestedNow();
-    bool IsClosing() const { return m_closing.load() != 0; }
+    // Long work (the passes over a world, the builds, the files that arrive
+    // for it) asks between its steps, as it asks the world's budget, whether
+    // the view's window is to close (VmCloseRequest); once it is, the work
+    // stops, so that the close is answered at once. CloseRequested is for
+    // the steps of the user-interface thread's work, CloseRequestedNow looks
+    // at the queue at once (user-interface thread; both run no message);
+    // IsClosing only reads what was seen (any thread). A close that was
+    // refused clears it: the view lives on.
+    bool CloseRequested() { return m_close.Poll(m_view); }
+    bool CloseRequestedNow() { return m_close.Look(m_view); }
+    bool IsClosing() const { return m_close.IsWanted(); }
+    // Work that stopped short for a close says so: the scene's own traversal
+    // (STOPPED_SCENE) or a build pass (STOPPED_BUILD). TakeStoppedForClose
+    // gives and clears the marks, for a view whose close was refused to do
+    // that work again.
+    enum : int { STOPPED_SCENE = 1, STOPPED_BUILD = 2 };
+    // For a long step of any thread (a shape of many parts): whether it is
+    // to end part way, its pass stopped or its window to close (the
+    // user-interface thread looks at its queue, other threads read
+    // what it saw). A close marks STOPPED_SCENE.
+    bool StepStopped();
+    void NoteStoppedForClose(int what) { m_stoppedForClose.fetch_or(what); }
+    int TakeStoppedForClose() { return m_stoppedForClose.exchange(0); }
+
+    // How pictures were paced while the world was built.
+    const VmFramePacer& GetPacer() const { return m_pacer; }
 
     // The scene must be drawn on the next render tick.
     void MarkDirty() { m_dirty.store(1); }
@@ -188,7 +206,6 @@ public:
 
     // ---- thread procedures ----
     static DWORD WINAPI WorkerThreadProc(LPVOID context);
-    static DWORD WINAPI BuildThreadProc(LPVOID context);
 
     // ---- fields ----
     RLDevice m_device = 0;
@@ -206,9 +223,8 @@ public:
     HANDLE m_workEvent = nullptr;
     HANDLE m_flushEvent = nullptr;
     HANDLE m_quitEvent = nullptr;
-    // Set by the worker only, after a flush or a quit. Build threads are
-    // waited for through their own thread handles, so a stale signal of one
-    // can never stand in for the worker's acknowledgement.
+    // Set by the worker only, after a flush or a quit (the build threads
+    // are waited for through the build queue).
     HANDLE m_doneEvent = nullptr;
     HANDLE m_workerThread = nullptr;
 
@@ -228,13 +244,9 @@ public:
     // (steady clock, milliseconds).
     bool m_firstPictureOwed = false;
     std::atomic<int64_t> m_worldBuildBegan{0};
-    // How often pictures come while a world is built (user-interface thread).
-    VmFramePacer m_pacer;
     std::mutex m_frameMutex;
     std::condition_variable m_frameDrawn;
     std::atomic<int32_t> m_progressCount{0};
-    std::atomic<int32_t> m_closing{0};
-    uint32_t m_closeChecks = 0;  // user-interface thread
     std::atomic<int32_t> m_outOfMemory{0};
     VmInstance* m_root = nullptr;  // owned
     QvNode* m_currentCamera = nullptr;
@@ -276,28 +288,17 @@ private:
     void AbandonPasses();
     VmTypedPtrList<VmAction> m_passes;  // under the busy lock
 
-    // Builds are queued for up to kBuildThreads threads of the context's
-    // own, started as builds are asked for and ended by Shutdown: a world of
-    // many inline uses asks for a build per use, most of them tiny, and a
-    // thread started for each would cost far more than the builds.
-    static constexpr size_t kBuildThreads = 4;
-    // The builders loop: take a queued build and run it (unless the run
-    // flag is down), until told to quit.
-    void RunBuilds();
-    // Ends the builders once nothing is queued or running (UI thread).
-    void EndBuildThreads();
-    std::vector<HANDLE> m_buildThreads;  // UI thread only
-    std::mutex m_buildMutex;
-    std::condition_variable m_buildWake;  // a build is queued, or the builders quit
-    std::condition_variable m_buildsDone; // nothing is queued or running
-    std::deque<VmInstance*> m_buildQueue; // these four under m_buildMutex
-    size_t m_buildsPending = 0;           // queued and running
-    size_t m_idleBuilders = 0;
-    bool m_buildersQuit = false;
-    // The builders have said "computing" for the builds pending: a run of
-    // queued builds is reported as one, so that a world of many small
-    // inline uses does not flood the view with progress messages.
-    bool m_buildsReported = false;
+    // The build queue's client: a queued build runs with the run flag
+    // still up, and a run of them says "computing" and "complete" once.
+    void RunBuild(VmInstance* instance) override;
+    void BuildsBegun() override;
+    void BuildsEnded() override;
+    VmBuildQueue m_builds{this};
+    // How often pictures come while a world is built (user-interface thread).
+    VmFramePacer m_pacer;
+    VmCloseRequest m_close;
+    DWORD m_uiThread = GetCurrentThreadId();  // that made the context
+    std::atomic<int> m_stoppedForClose{0};
     // Whether the worker can still answer (false when it failed to start or
     // has ended).
     bool WorkerAlive() const;

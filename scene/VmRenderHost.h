@@ -61,7 +61,8 @@ public:
     // the view may say why the rest is missing. Base: nothing.
     virtual void OnWorldLimit(int limit) { (void)limit; }
     // Whether the window that holds the view has been asked to close (the
-    // request waits in the user-interface thread's queue). Base: never.
+    // request waits in the user-interface thread's queue). Asked in the
+    // middle of work, it runs no message. Base: never.
     virtual bool IsCloseRequested() { return false; }
 
     // The engine side of the view; lives exactly as long as the view.

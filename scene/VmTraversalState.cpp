@@ -41,8 +41,10 @@ VmRenderContext* VmTraversalState::GetContext() const { return m_view ? &m_view-
 bool VmTraversalState::TakeVisit()
 {
     // A window about to close stops every pass but the one that lets go.
-    if (m_mode != MODE_RELEASE && m_view && m_view->m_renderContext.CloseRequested())
+    if (m_mode != MODE_RELEASE && m_view && m_view->m_renderContext.CloseRequested()) {
+        m_view->m_renderContext.NoteStoppedForClose(VmRenderContext::STOPPED_SCENE);
         return false;
+    }
     if (m_mode == MODE_RELEASE || m_visits < VmWorldBudget::kMaxVisits) {
         ++m_visits;
         return true;

@@ -213,6 +213,17 @@ VmMazeWnd* VmMazeWnd::SetScene(QvNode* root) {
   return this;
 }
 
+void VmMazeWnd::ResumeAfterRefusedClose() {
+  const int stopped = m_renderContext.TakeStoppedForClose();
+  if (!stopped || !m_pScene) return;
+  if (stopped & VmRenderContext::STOPPED_SCENE) {
+    // The world's instances were made only in part: made again, whole.
+    SetScene(m_pScene);
+  } else {
+    m_renderContext.Build(nullptr);
+  }
+}
+
 void VmMazeWnd::ScanScene() {
   VmSceneScanState scan(this);
   InitDevice();
@@ -253,9 +264,13 @@ void VmMazeWnd::PostProgress(int code) {
 bool VmMazeWnd::IsCloseRequested() {
   HWND top = m_hWnd;
   for (HWND up = top ? ::GetParent(top) : NULL; up; up = ::GetParent(up)) top = up;
+  // Posted messages only: a peek that ran the messages other threads send
+  // (a resize from the display's thread) would run them in the middle of
+  // the work that asks.
   MSG msg;
-  return (top && ::PeekMessageA(&msg, top, WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) ||
-         ::PeekMessageA(&msg, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE);
+  const UINT kinds = PM_NOREMOVE | PM_QS_POSTMESSAGE;
+  return (top && ::PeekMessageA(&msg, top, WM_CLOSE, WM_CLOSE, kinds)) ||
+         ::PeekMessageA(&msg, NULL, WM_QUIT, WM_QUIT, kinds);
 }
 
 int VmMazeWnd::OpenURL(const CString& url, VmUrlRequest* request, const char* baseUrl) {
@@ -374,6 +389,9 @@ void VmMazeWnd::OnTimer(UINT id) {
     ScreenToClient(&p);
     DoDrag(p.x, p.y);
   } else if (m_nRenderTimer && id == m_nRenderTimer) {
+    // Between messages: a close that was asked for and refused meanwhile
+    // stopped work that is done again now.
+    if (!m_renderContext.CloseRequestedNow()) ResumeAfterRefusedClose();
     const bool drew = m_renderContext.m_dirty.load() != 0;
     m_renderContext.RenderFrame();
     if (drew && m_bDragging) DrawOverlayNow();

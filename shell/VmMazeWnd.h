@@ -77,6 +77,8 @@ class VmMazeWnd : public VmPaletteWnd, public VmRenderHost, public VmNavigatorHo
   int OpenURL(const CString& url, VmUrlRequest* request, const char* baseUrl) override;
   void InitDevice() override;
   bool IsCloseRequested() override;
+  // Does again what a close that was then refused stopped (render ticks).
+  void ResumeAfterRefusedClose();
 
   // Navigation (the navigator's host).
   bool GetCameraPose(VmCameraPose& pose) override;

@@ -598,23 +598,35 @@ LRESULT CALLBACK KeepOpen(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return msg == WM_CLOSE ? 0 : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-TEST_F(WorldBudgetTest, ABuildSeesACloseRequestBetweenItsStepsAndStops) {
+TEST_F(WorldBudgetTest, ABuildSeesACloseRequestBetweenItsStepsAndStopsAndGoesOnWhenItIsRefused) {
   MakeHostile();
   Open(NP_EMBED, 100, 100);
   SetWindowLongPtrA(m_frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeepOpen));
+  // Bounded far below the world's 2^20 instances, so that building it whole
+  // once the close is refused takes not long.
+  VmWorldBudget::Bounds bounds;
+  bounds.instances = 5000;
+  View()->m_worldBudget.SetBounds(bounds);
   // A world small enough to be read at once: its result is queued before
   // the close request, so the build starts with the request waiting.
   std::string path = m_dir + "/h/doubling_20.wrl";
   ASSERT_LT(fs::file_size(path), 2048u);
   Stream(Url("h/doubling_20.wrl"), path, "x-world/x-vrml");
   PostMessageA(m_frame, WM_CLOSE, 0, 0);
-  SettleWithFiles();
+  // What waits is handled, the refusal last; no render tick yet.
+  PalixPumpMessages();
   ASSERT_NE(View()->GetScene(), nullptr);
   EXPECT_TRUE(View()->m_renderContext.IsClosing());
-  // The passes stopped within a few hundred steps of a world of 300000
-  // instances, and no limit was reached.
+  // The passes stopped within a few hundred steps, and no limit was reached.
   EXPECT_LT(View()->m_worldBudget.GetInstanceCount(), 2000);
   EXPECT_FALSE(View()->m_worldBudget.HasReached(VmWorldBudget::LIMIT_INSTANCES));
+  // The view lives on: the next tick sees the request gone, and the world is
+  // built as far as it may be.
+  Tick();
+  SettleWithFiles();
+  EXPECT_FALSE(View()->m_renderContext.IsClosing());
+  EXPECT_TRUE(View()->m_worldBudget.HasReached(VmWorldBudget::LIMIT_INSTANCES));
+  EXPECT_EQ(View()->m_worldBudget.GetInstanceCount(), 5000);
 }
 
 TEST_F(WorldBudgetTest, PicturesOfAWorldBeingBuiltTakeAtMostAFifthOfItsTime) {
@@ -631,7 +643,7 @@ TEST_F(WorldBudgetTest, PicturesOfAWorldBeingBuiltTakeAtMostAFifthOfItsTime) {
   while (building()) Tick();
   const int64_t buildMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  const VmFramePacer& pacer = View()->m_renderContext.m_pacer;
+  const VmFramePacer& pacer = View()->m_renderContext.GetPacer();
   ASSERT_GE(pacer.GetFrames(), 1) << "no picture while building";
   // After each picture the next waits four times its length: all but the
   // last take at most a fifth of the rest. Lengths are whole milliseconds,

@@ -85,6 +85,25 @@ TEST_F(Messages, PeekWithAndWithoutRemove) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+TEST_F(Messages, APeekAtPostedMessagesOnlyLeavesPaintsAndInputAlone) {
+  HWND h = MakeTop();
+  PalixPumpMessages();
+  PostMessageA(h, WM_KEYDOWN, 'A', 0);
+  PostMessageA(h, WM_CLOSE, 0, 0);
+  InvalidateRect(h, nullptr, FALSE);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_CLOSE));
+  ASSERT_TRUE(PeekMessageA(&m, h, WM_CLOSE, WM_CLOSE, PM_REMOVE | PM_QS_POSTMESSAGE));
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE)) << m.message;
+  // The others are still there for a plain peek.
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_KEYDOWN));
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));
+  PalixPumpMessages();
+}
+
 TEST_F(Messages, QuitEndsGetMessageWithTheExitCode) {
   PostQuitMessage(3);
   MSG m;

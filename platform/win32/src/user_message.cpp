@@ -4,6 +4,9 @@
 // Retrieval order, as on Windows: messages sent from other threads are run
 // first (inside the call), then posted messages in order, then WM_QUIT, then
 // WM_PAINT for a window with an update region, then WM_TIMER for a due timer.
+// A peek with PM_QS_POSTMESSAGE looks at posted messages, WM_QUIT and timers
+// only, and runs no sent message: a question about the queue asked in the
+// middle of work has no side effects.
 // Paint and timer messages are made when asked for, never queued, so a
 // window has at most one pending paint and a timer at most one pending tick.
 #include <algorithm>
@@ -113,10 +116,15 @@ bool FindPaint(ThreadQueue& q, HWND filter, MSG* out) {
 }
 
 bool Fetch(Lock& lock, ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
-  RunSentMessages(lock, q);
+  const bool postedOnly = (flags & PM_QS_POSTMESSAGE) != 0;
+  if (!postedOnly) RunSentMessages(lock, q);
   bool remove = (flags & PM_REMOVE) != 0;
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!MatchesRange(min, max, it->message) || !MatchesWindow(filter, it->hwnd)) continue;
+    // Keys and the mouse are input, another kind than posted messages.
+    if (postedOnly && ((it->message >= WM_KEYFIRST && it->message <= WM_KEYLAST) ||
+                       (it->message >= WM_MOUSEFIRST && it->message <= WM_MOUSELAST)))
+      continue;
     *out = *it;
     if (remove) q.posted.erase(it);
     return true;
@@ -126,7 +134,7 @@ bool Fetch(Lock& lock, ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max
     if (remove) q.quit = false;
     return true;
   }
-  if (MatchesRange(min, max, WM_PAINT) && FindPaint(q, filter, out)) return true;
+  if (!postedOnly && MatchesRange(min, max, WM_PAINT) && FindPaint(q, filter, out)) return true;
   if (MatchesRange(min, max, WM_TIMER)) {
     DWORD now = GetTickCount();
     for (Timer& t : q.timers) {

@@ -217,6 +217,9 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 #define PM_NOYIELD 0x0002
+// Only posted messages, timers and WM_QUIT are looked at; messages sent from
+// other threads are not run (without a PM_QS_ flag they are, first).
+#define PM_QS_POSTMESSAGE 0x00980000
 
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002

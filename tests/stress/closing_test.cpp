@@ -1,0 +1,197 @@
+// palix ended by SIGTERM at each long stage of a world: while it reads one
+// enormous field, while it builds one enormous shape, while it makes and
+// lets go of a huge tree. Each run ends with status 143 and leaves nothing
+// in its temporary folder, and what palix spends after the signal is a small
+// part of what the stage still had to do (measured in palix's own CPU time,
+// against a run of the same world to its end), so a loaded machine passes
+// as an idle one does.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Seconds of CPU time a running process has spent, all its threads.
+double CpuSeconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0;
+  // Fields after the name: state is the 3rd of the line, utime the 14th.
+  std::istringstream rest(text.substr(end + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::string Fresh(const std::string& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Files anywhere under a folder, and the size of the largest.
+size_t FilesUnder(const std::string& dir, uintmax_t* largest = nullptr) {
+  size_t n = 0;
+  if (largest) *largest = 0;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(dir, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    ++n;
+    if (largest) *largest = std::max(*largest, it->file_size(error));
+  }
+  return n;
+}
+
+pid_t StartPalix(const std::string& out, const std::string& temp, const std::string& world) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TMPDIR", temp.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (out + "/settings").c_str(), 1);
+    execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--size", "64x64", "--module", PALIX_MODULE, world.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Polls until `ready` holds or the process has ended; false for the end, or
+// after a few minutes (a hang guard only).
+template <class Condition>
+bool WaitFor(pid_t pid, Condition ready) {
+  for (int i = 0; i < 60000; ++i) {
+    if (ready()) return true;
+    if (waitpid(pid, nullptr, WNOHANG | WNOWAIT) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The stages, told by the world's unpacked copy (the world is gzipped):
+// whole, it is being read; gone again, it has been read.
+enum class Stage { kReading, kRead };
+
+struct Row {
+  const char* name;
+  Stage stage;
+  std::string (*world)();
+  // What palix may spend after the signal, as a part of the CPU time it
+  // spent until then (0: judged against the rest of the run instead).
+  double partOfSpent;
+};
+
+std::string PointsWorld() {
+  std::string w = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
+  for (int i = 0; i < 300000; ++i)
+    w += std::to_string(i % 1000) + " " + std::to_string(i / 1000 % 1000) + " 0.5,\n";
+  return w + "] } Cube { } }\n";
+}
+
+std::string StringsWorld() {
+  std::string w = "#VRML V1.0 ascii\nSeparator { AsciiText { string [\n";
+  for (int i = 0; i < 300000; ++i) w += "\"s" + std::to_string(i) + "\",\n";
+  return w + "] } Cube { } }\n";
+}
+
+std::string TextWorld() {
+  std::string w = "#VRML V1.0 ascii\nSeparator { AsciiText { string [\n";
+  for (int i = 0; i < 60000; ++i) w += "\"s" + std::to_string(i) + "\",\n";
+  return w + "] } Cube { } }\n";
+}
+
+std::string TreeWorld() {
+  std::string w = "#VRML V1.0 ascii\nSeparator {\n";
+  for (int i = 0; i < 100000; ++i) w += "Separator { Info { } }\n";
+  return w + "Cube { } }\n";
+}
+
+struct PalixRun {
+  bool reached = false;
+  double atStage = 0;  // CPU seconds when the stage was seen
+  double total = 0;    // CPU seconds at the end
+  int status = -1;
+  size_t left = 0;  // files left in the temporary folder
+};
+
+PalixRun RunPalix(const std::string& out, const std::string& world, uintmax_t unpacked, Stage stage, bool signal) {
+  PalixRun run;
+  std::string temp = Fresh(out + (signal ? "/tmp_signal" : "/tmp_whole"));
+  pid_t pid = StartPalix(out, temp, world);
+  if (pid < 0) return run;
+  uintmax_t largest = 0;
+  auto whole = [&] { return FilesUnder(temp, &largest) > 0 && largest >= unpacked; };
+  run.reached = WaitFor(pid, whole);
+  if (run.reached && stage == Stage::kRead) run.reached = WaitFor(pid, [&] { return FilesUnder(temp) == 0; });
+  if (run.reached) run.atStage = CpuSeconds(pid);
+  if (signal) kill(pid, SIGTERM);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.total = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.left = FilesUnder(temp);
+  return run;
+}
+
+TEST(Closing, SigtermEndsPalixAtOnceAtEveryLongStageOfAWorld) {
+  const Row rows[] = {
+      {"reading one MFVec3f of 300000 points", Stage::kReading, PointsWorld, 0},
+      {"reading one MFString of 300000 strings", Stage::kReading, StringsWorld, 0},
+      {"building an AsciiText of 60000 strings", Stage::kRead, TextWorld, 0},
+      // Closing lets go of the tree: that costs less than reading it.
+      {"building and letting go of 200000 nodes", Stage::kRead, TreeWorld, 0.5},
+  };
+  const std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_closing");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string text = row.world();
+    const std::string plain = out + "/world.wrl";
+    std::ofstream(plain, std::ios::binary) << text;
+    const std::string world = plain + ".gz";
+    const std::string cmd = "gzip -f " + plain;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+    PalixRun whole = RunPalix(out, world, text.size(), row.stage, false);
+    ASSERT_TRUE(whole.reached) << "the stage was never seen";
+    PalixRun ended = RunPalix(out, world, text.size(), row.stage, true);
+    ASSERT_TRUE(ended.reached) << "the stage was never seen";
+    EXPECT_EQ(ended.status, 128 + SIGTERM);
+    EXPECT_EQ(ended.left, 0u) << "temporary files left";
+    const double after = ended.total - ended.atStage;
+    const double rest = whole.total - whole.atStage;
+    std::printf("%s: %.2f s of CPU before the signal, %.2f s after it; the whole run %.2f s more\n", row.name,
+                ended.atStage, after, rest);
+    if (row.partOfSpent > 0) {
+      EXPECT_LT(after, ended.atStage * row.partOfSpent)
+          << after << " s after the signal, " << ended.atStage << " s before it";
+    } else {
+      // A stage run to its end would cost about what the whole run still
+      // spent after the same point.
+      EXPECT_LT(after, rest / 4) << after << " s after the signal; the whole run spent " << rest << " s more";
+    }
+  }
+}
+
+}  // namespace
