@@ -636,6 +636,7 @@ int main(int argc, char** argv) {
 
   RLColor background = 0xFF000000u | (host->m_backgroundColor & 0xFFFFFFu);
   std::vector<double> engine, floorMs, engineCpu, floorCpu, engineThread, floorThread, drawnTriangles;
+  std::vector<double> engineDraws, engineTriangles;
   std::vector<uint32_t> floorPixels, enginePixels(size_t(kWidth) * kHeight);
   FloorDraws draws;
   for (int i = 0; i < frames + 4; ++i) {
@@ -661,6 +662,11 @@ int main(int argc, char** argv) {
       engineThread.push_back(h1 - h0);
       floorThread.push_back(h3 - h2);
       drawnTriangles.push_back(double(draws.triangles));
+      int calls = 0;
+      int64_t triangles = 0;
+      rl_test_scene_draws(context.m_sceneFrame, &calls, &triangles);
+      engineDraws.push_back(calls);
+      engineTriangles.push_back(double(triangles));
     }
   }
   // The engine's picture of the frame the floor drew last.
@@ -668,6 +674,8 @@ int main(int argc, char** argv) {
   std::printf("drawn a frame: %.0f triangles of %zu (median), of the meshes in the engine's draw groups in the "
               "view\n",
               Median(drawnTriangles), (scene.indices[kFloorCulled].size() + scene.indices[kFloorTwoSided].size()) / 3);
+  std::printf("the engine's frame: %.0f draw calls, %.0f triangles (medians)\n", Median(engineDraws),
+              Median(engineTriangles));
   if (std::getenv("BENCH_PARTS")) {
     // The engine's frame in its steps, as RenderFrame makes them.
     std::vector<double> parts[4];

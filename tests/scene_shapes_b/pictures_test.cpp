@@ -239,3 +239,31 @@ TEST(SpherePicture, LitFromBehindOnlyAlongTheRimTowardTheLight)
         EXPECT_EQ(host.Pixel(kSide / 2, kSide / 2), 0u) << row.name << ": the middle faces away from the light";
             }
 }
+
+// A smooth face set seen from both sides is drawn once for both sides (its
+// lighting picks the side each pixel shows): the same triangles, in as many
+// draws, as the same face set seen from outside only.
+TEST(SpherePicture, ASmoothFaceSetSeenFromBothSidesIsDrawnOnce)
+{
+    struct Drawn {
+        int draws = 0;
+        int64_t triangles = 0;
+    };
+    auto draw = [](const std::string& hints) {
+        SceneHost host(64, 64);
+        std::string sphere = FaceSetSphere();
+        const std::string plain = "ShapeHints { creaseAngle 1.2 ";
+        sphere.replace(sphere.find(plain), plain.size(), plain + hints);
+        EXPECT_TRUE(host.LoadText("#VRML V1.0 ascii\nSeparator {\nPerspectiveCamera { position 0 0 4 }\n" + sphere +
+                                  "}\n"));
+        host.Render();
+        Drawn d;
+        EXPECT_EQ(rl_test_scene_draws(host.Context().m_sceneFrame, &d.draws, &d.triangles), 0);
+        return d;
+    };
+    const Drawn solid = draw("vertexOrdering COUNTERCLOCKWISE shapeType SOLID ");
+    const Drawn both = draw("");
+    EXPECT_GT(solid.triangles, 500);
+    EXPECT_EQ(both.triangles, solid.triangles);
+    EXPECT_EQ(both.draws, solid.draws);
+}

@@ -31,5 +31,8 @@ RL_API RLError rl_test_scene_batches(RLFrame scene, int* groups, int* single, in
 // frame holding it, then the mesh); *count pairs, the array freed with
 // rl_free.
 RL_API RLError rl_test_scene_drawn(RLFrame scene, int* count, RLObject** drawn);
+// The draw calls and the triangles (a line counting as one, a decal as two)
+// the last render of a scene frame issued.
+RL_API RLError rl_test_scene_draws(RLFrame scene, int* draws, int64_t* triangles);
 // A viewport's projection (RL_PROJECT_PERSPECTIVE or RL_PROJECT_ORTHOGRAPHIC).
 RL_API int rl_test_viewport_get_projection(RLViewport viewport);

@@ -84,6 +84,10 @@ class SceneBatches {
   // The groups the last render found in the view and drew, in drawing
   // order; for tests, which read them before the next render.
   std::vector<const Group*> in_view;
+  // The draw calls and triangles the last render issued (lines, decals and
+  // blended faces included), for tests and benchmarks.
+  int draws = 0;
+  int64_t triangles = 0;
   std::vector<Placement> meshes;
   std::vector<Decal> decals;
   std::vector<std::pair<Frame*, Light*>> lights;

@@ -42,12 +42,7 @@ bool SameOrOpposite(const RLVector& a, const RLVector& b) {
   return (a.x == b.x && a.y == b.y && a.z == b.z) || (a.x == -b.x && a.y == -b.y && a.z == -b.z);
 }
 
-// Whether every corner of a face has the same normal. A face drawn once for
-// both sides is lit, corner by corner, from the side of the normal that
-// faces the viewer; with one normal that is the side seen, at every corner.
-// Corners whose normals differ (a smooth surface) may face the viewer on
-// either side near an outline, so such a face and its copy are drawn each
-// on the side it shows (kPassCulled, kPassBackSides).
+// Whether every corner of a face has the same normal.
 bool OneNormal(const Mesh& m, const FaceData& f) {
   const RLVector& n0 = m.normals[f.corners[0].normal];
   for (size_t i = 1; i < f.corners.size(); ++i) {
@@ -120,6 +115,7 @@ struct Pair {
   Pairing kind = Pairing::kNone;
   size_t start = 0;    // the front corner the back face starts at
   bool alike = false;  // both split into the same triangles (see SplitsAlike)
+  bool smooth = false;  // corners of different normals
 };
 
 // Whether `back` is `front` reversed, starting at any corner: the same
@@ -151,7 +147,8 @@ Pair PairOf(const Mesh& m, const FaceData& front, const FaceData& back) {
     if ((color >> 24) != 255 || color != CornerColor(m, back, bk)) return {};
   }
   pair.start = start;
-  pair.alike = c == 3 ? OneNormal(m, front) : SplitsAlike(m, front);
+  pair.alike = c == 3 || SplitsAlike(m, front);
+  pair.smooth = !OneNormal(m, front);
   return pair;
 }
 
@@ -267,7 +264,7 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
       const uint32_t t[3] = {corners_[0], corners_[k - 1], corners_[k]};
       Pass pass = kPassCulled;
       if (pair.kind != Pairing::kNone)
-        pass = pair.alike ? kPassTwoSided : kPassCulled;
+        pass = !pair.alike ? kPassCulled : pair.smooth ? kPassTwoSidedSmooth : kPassTwoSided;
       else if (alpha(t[0]) < 255 || alpha(t[1]) < 255 || alpha(t[2]) < 255)
         pass = kPassBlended;
       out.indices[pass].insert(out.indices[pass].end(), t, t + 3);

@@ -11,9 +11,14 @@
 // and material share one GPU vertex, so each is lit once however many faces
 // meet there. A face followed by its reversed copy (the front and back of a
 // two-sided face, as the shapes make faces that are seen from both sides)
-// becomes one face drawn without culling where one normal lights all its
-// corners, and a highlight that only the front copy has is kept off the
-// back side.
+// becomes one face drawn without culling where both split into the same
+// triangles, and a highlight that only the front copy has is kept off the
+// back side. Such a face is lit from the side of its normal that faces the
+// viewer where one normal lights all its corners (that is the side seen, at
+// every corner); one whose corners' normals differ (a smooth surface, which
+// near an outline may face the viewer at one corner and not at the next) is
+// lit on both sides at every vertex, each fragment taking the side it
+// shows (kPassTwoSidedSmooth).
 #pragma once
 
 #include <cstdint>
@@ -33,12 +38,13 @@ struct GpuVertex {
 
 // How a list of indices is drawn.
 enum Pass {
-  kPassCulled = 0,     // opaque triangles, back faces culled
-  kPassTwoSided = 1,   // opaque triangles of two-sided faces of one normal, drawn from both sides
-  kPassBackSides = 2,  // opaque back copies turned round to face as their fronts: front faces culled
-  kPassLines = 3,      // lines: triangles that repeat a corner
-  kPassBlended = 4,    // triangles that can be seen through, blended, back faces culled
-  kPassCount = 5,
+  kPassCulled = 0,          // opaque triangles, back faces culled
+  kPassTwoSided = 1,        // opaque triangles of two-sided faces of one normal, drawn from both sides
+  kPassTwoSidedSmooth = 2,  // the same of corners of different normals, lit on both sides
+  kPassBackSides = 3,       // opaque back copies turned round to face as their fronts: front faces culled
+  kPassLines = 4,           // lines: triangles that repeat a corner
+  kPassBlended = 5,         // triangles that can be seen through, blended, back faces culled
+  kPassCount = 6,
 };
 
 struct GpuLists {

@@ -3,6 +3,7 @@
 #include "rl_gl.h"
 
 #include "rl_batch.h"
+#include "rl_test.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -35,9 +36,12 @@ struct MeshProgram {
 struct Variant {
   int directional = 0, points = 0, spots = 0;
   bool unlit = false, ortho = false, textured = false;
+  // Lit on both sides, each fragment taking the side it shows
+  // (kPassTwoSidedSmooth).
+  bool two_sided = false;
   uint32_t Key() const {
     return uint32_t(directional) | uint32_t(points) << 6 | uint32_t(spots) << 12 | uint32_t(unlit) << 18 |
-           uint32_t(ortho) << 19 | uint32_t(textured) << 20;
+           uint32_t(ortho) << 19 | uint32_t(textured) << 20 | uint32_t(two_sided) << 21;
   }
 };
 
@@ -84,6 +88,12 @@ out vec4 v_color;
 out vec3 v_diffuse;
 out vec3 v_specular;
 out float v_front_only;
+#if TWO_SIDED
+// The light on the back of the faces (lit by the opposite normals) beside
+// that on their front: the fragment takes the side it shows.
+out vec3 v_back_diffuse;
+out vec3 v_back_specular;
+#endif
 #if TEXTURED
 out vec2 v_uv;
 #endif
@@ -92,11 +102,13 @@ out vec2 v_uv;
 uniform mat4 u_model;
 uniform mat3 u_normal;
 uniform vec3 u_ambient;
+#if !TWO_SIDED
 // The side of the faces drawn that is seen, as the pass culls them: 1 the
 // front (which the corners' normals are turned to), -1 the back; 0 either
-// (faces drawn from both sides, and lines): whichever side of a corner's
-// normal faces the viewer is lit.
+// (faces of one normal drawn from both sides, and lines): whichever side of
+// a corner's normal faces the viewer is lit.
 uniform float u_side;
+#endif
 #if ORTHO
 uniform vec3 u_view_dir;
 #else
@@ -110,6 +122,26 @@ uniform vec2 u_light_cone[LIGHTS];  // umbra, penumbra half-angles
 #endif
 vec3 g_diffuse;
 vec3 g_specular;
+#if TWO_SIDED
+vec3 g_back_diffuse;
+vec3 g_back_specular;
+// One light of colour c arriving from direction l at share k: on the front
+// where it falls along n, on the back where it falls along -n (reflected
+// alike about both).
+void Shine(vec3 c, vec3 l, float k, vec3 n, vec3 to_eye, vec2 shine) {
+  float d = dot(n, l);
+  if (d == 0.0 || k <= 0.0) return;
+  bool front = d > 0.0;
+  vec3 diffuse = c * abs(d) * k;
+  if (front) g_diffuse += diffuse; else g_back_diffuse += diffuse;
+  if (shine.x > 0.0) {
+    float rv = max(dot(reflect(-l, n), to_eye), 0.0);
+    float f = shine.y > 0.0 ? pow(rv, shine.y) : 1.0;
+    vec3 specular = c * (shine.x * f * k);
+    if (front) g_specular += specular; else g_back_specular += specular;
+  }
+}
+#else
 // One light of colour c arriving from direction l at share k.
 void Shine(vec3 c, vec3 l, float k, vec3 n, vec3 to_eye, vec2 shine) {
   float d = dot(n, l);
@@ -121,6 +153,7 @@ void Shine(vec3 c, vec3 l, float k, vec3 n, vec3 to_eye, vec2 shine) {
     g_specular += c * (shine.x * f * k);
   }
 }
+#endif
 #endif
 void main() {
   gl_Position = u_mvp * vec4(a_pos, 1.0);
@@ -134,6 +167,10 @@ void main() {
 #if UNLIT
   v_diffuse = vec3(1.0);
   v_specular = vec3(0.0);
+#if TWO_SIDED
+  v_back_diffuse = vec3(1.0);
+  v_back_specular = vec3(0.0);
+#endif
 #else
   vec3 p = (u_model * vec4(a_pos, 1.0)).xyz;
   vec3 n = u_normal * a_normal;
@@ -144,7 +181,12 @@ void main() {
 #else
   vec3 to_eye = normalize(u_eye - p);
 #endif
+#if TWO_SIDED
+  g_back_diffuse = u_ambient;
+  g_back_specular = vec3(0.0);
+#else
   n *= u_side != 0.0 ? u_side : dot(n, to_eye) < 0.0 ? -1.0 : 1.0;
+#endif
   vec2 shine = vec2(abs(a_shine.x), a_shine.y);
   g_diffuse = u_ambient;
   g_specular = vec3(0.0);
@@ -164,6 +206,10 @@ void main() {
 #endif
   v_diffuse = g_diffuse;
   v_specular = g_specular;
+#if TWO_SIDED
+  v_back_diffuse = g_back_diffuse;
+  v_back_specular = g_back_specular;
+#endif
 #endif
 }
 )";
@@ -173,6 +219,10 @@ in vec4 v_color;
 in vec3 v_diffuse;
 in vec3 v_specular;
 in float v_front_only;
+#if TWO_SIDED
+in vec3 v_back_diffuse;
+in vec3 v_back_specular;
+#endif
 #if TEXTURED
 in vec2 v_uv;
 uniform sampler2D u_texture;
@@ -185,8 +235,14 @@ void main() {
   if (t.a < 0.5 / 255.0) discard;
   base = vec4(t.rgb, v_color.a * t.a);
 #endif
+#if TWO_SIDED
+  vec3 diffuse = gl_FrontFacing ? v_diffuse : v_back_diffuse;
+  vec3 specular = gl_FrontFacing ? v_specular : v_front_only > 0.5 ? vec3(0.0) : v_back_specular;
+  o_color = vec4(clamp(base.rgb * diffuse + specular, 0.0, 1.0), base.a);
+#else
   vec3 specular = !gl_FrontFacing && v_front_only > 0.5 ? vec3(0.0) : v_specular;
   o_color = vec4(clamp(base.rgb * v_diffuse + specular, 0.0, 1.0), base.a);
+#endif
 }
 )";
 
@@ -284,7 +340,8 @@ MeshProgram* ProgramFor(const Variant& v) {
                         "\n#define POINTS " + std::to_string(v.points) + "\n#define SPOTS " +
                         std::to_string(v.spots) + "\n#define UNLIT " + std::to_string(int(v.unlit)) +
                         "\n#define ORTHO " + std::to_string(int(v.ortho)) + "\n#define TEXTURED " +
-                        std::to_string(int(v.textured)) + "\n";
+                        std::to_string(int(v.textured)) + "\n#define TWO_SIDED " + std::to_string(int(v.two_sided)) +
+                        "\n";
   std::string vs = defines + kMeshVertexShader, fs = defines + kMeshFragmentShader;
   MeshProgram& p = g.mesh_programs[v.Key()];
   p.id = Link(vs.c_str(), fs.c_str());
@@ -764,9 +821,10 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   // The program of a group's kind; a program met for the first time in this
   // render is given the lights and the eye.
   MeshProgram* program = nullptr;
-  auto use_program = [&](const SceneBatches::Group& group) -> bool {
+  auto use_program = [&](const SceneBatches::Group& group, bool two_sided) -> bool {
     Variant want = lit;
     want.textured = group.texture != nullptr;
+    want.two_sided = two_sided;
     if (group.unlit) {
       want.directional = want.points = want.spots = 0;
       want.unlit = true;
@@ -794,9 +852,9 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   // The state of a group: its program, where its vertices are placed, its
   // texture and its buffers.
   const SceneBatches::Group* current = nullptr;
-  auto set_group_state = [&](const SceneBatches::Group& group) -> bool {
+  auto set_group_state = [&](const SceneBatches::Group& group, bool two_sided = false) -> bool {
     const MeshProgram* before = program;
-    if (!use_program(group)) return false;
+    if (!use_program(group, two_sided)) return false;
     if (current == &group && program == before) return true;
     current = &group;
     Mat4 model = group.single ? group.place * scene_world : scene_world;
@@ -825,11 +883,15 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glVertexArrayElementBuffer(g.mesh_vao, group.ibo);
     return true;
   };
+  batches.draws = 0;
+  batches.triangles = 0;
   // `side`: which side of the faces the pass shows (u_side).
   auto draw_runs = [&](const SceneBatches::Group& group, int pass, GLenum mode, float side) {
     const auto& counts = group.run_counts[pass];
     if (counts.empty()) return;
-    glUniform1f(program->u_side, side);
+    if (program->u_side >= 0) glUniform1f(program->u_side, side);
+    ++batches.draws;
+    for (int count : counts) batches.triangles += count / (mode == GL_LINES ? 2 : 3);
     if (counts.size() == 1)
       glDrawElements(mode, counts[0], GL_UNSIGNED_INT, group.run_offsets[pass][0]);
     else if (!counts.empty())
@@ -858,11 +920,18 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     if (!set_group_state(*group)) continue;
     batches.in_view.push_back(group);
     draw_runs(*group, kPassCulled, GL_TRIANGLES, 1);
-    if (!group->run_counts[kPassTwoSided].empty()) {
+    const bool smooth = !group->run_counts[kPassTwoSidedSmooth].empty();
+    if (smooth || !group->run_counts[kPassTwoSided].empty()) {
       // Each of these faces stands for itself and its reversed copy.
       glDisable(GL_CULL_FACE);
-      draw_runs(*group, kPassTwoSided, GL_TRIANGLES, 0);
+      // Those whose corners' normals differ are lit on both sides by a
+      // program of their own, which costs more for every vertex and
+      // fragment: only they are drawn with it.
+      if (smooth && set_group_state(*group, true)) draw_runs(*group, kPassTwoSidedSmooth, GL_TRIANGLES, 0);
+      const bool restored = set_group_state(*group);
+      if (restored) draw_runs(*group, kPassTwoSided, GL_TRIANGLES, 0);
       glEnable(GL_CULL_FACE);
+      if (!restored) continue;
     }
     if (!group->run_counts[kPassBackSides].empty()) {
       // Back copies facing as their fronts: drawn where those are not.
@@ -898,6 +967,8 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       UploadTexture(t);
       glBindTexture(GL_TEXTURE_2D, t->gl_texture);
       glDrawArrays(GL_TRIANGLES, 0, 6);
+      ++batches.draws;
+      batches.triangles += 2;
     }
     glViewport(v->x, v->y, v->width, v->height);
     glEnable(GL_CULL_FACE);
@@ -918,6 +989,8 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       glUniform1f(program->u_side, 1);
       glDrawElements(GL_TRIANGLES, GLsizei(draw.range.count), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(size_t(draw.range.first) * sizeof(uint32_t)));
+      ++batches.draws;
+      batches.triangles += draw.range.count / 3;
     }
   }
   glDisable(GL_BLEND);
@@ -926,6 +999,22 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
+
+}  // namespace rl
+
+RL_API RLError rl_test_scene_draws(RLFrame scene, int* draws, int64_t* triangles) {
+  using namespace rl;
+  RL_LOCK;
+  RLError err;
+  Frame* f = Get<Frame>(scene, Kind::kFrame, &err);
+  if (!f) return err;
+  if (!f->batches) return RLERR_NOT_FOUND;
+  if (draws) *draws = f->batches->draws;
+  if (triangles) *triangles = f->batches->triangles;
+  return RLERR_NONE;
+}
+
+namespace rl {
 
 void GlReadPixels(Device* d, uint32_t* out) {
   GlScope gl;
