@@ -2,9 +2,9 @@
 // click toggles a check box, a click on a combo box opens its list (a
 // window of its own) and a click on an item chooses it, a drag moves the
 // brightness slider, Tab leaves the page drawn, and OK stores what was
-// chosen. Help from the menu, the panel and the sheet says on stderr that
-// no help document is there; a panel click on a machine without a sound
-// device prints no ALSA reports.
+// chosen. Help from the menu, the panel and the sheet says in a box and on
+// stderr that no help document is there; a panel click on a machine
+// without a sound device prints no ALSA reports.
 #include <afxdlgs.h>
 #include <fcntl.h>
 
@@ -193,6 +193,33 @@ struct XPrefs : XDesktop {
     return top != frame && top != gone ? top : 0;
   }
 
+  // Closes the box in which palix says why Help opened nothing (captioned
+  // "palix") with a click on its OK button, along the bottom in the middle,
+  // as a person would: clicked again, seconds apart, while the box stays
+  // (it may not take clicks yet when it first shows). Whether it showed and
+  // went.
+  bool CloseHelpBox() {
+    Window box = 0;
+    WaitUntil([&] {
+      for (Window w : TopLevels(dpy))
+        if (TextProperty(dpy, w, "WM_NAME") == "palix") box = w;
+      return box != 0;
+    });
+    if (!box) return false;
+    auto last = std::chrono::steady_clock::now() - 1h;
+    return WaitUntil([&] {
+      std::vector<Window> tops = TopLevels(dpy);
+      if (std::find(tops.begin(), tops.end(), box) == tops.end()) return true;
+      if (std::chrono::steady_clock::now() - last > 2s) {
+        // (The box may lie partly off the screen: it is not grabbed.)
+        RECT r = RootRect(dpy, box);
+        ClickAt((r.left + r.right) / 2, r.bottom - 28);
+        last = std::chrono::steady_clock::now();
+      }
+      return false;
+    });
+  }
+
   // Waits until palix's standard error holds `text` `times` times.
   bool WaitForLog(const std::string& text, size_t times = 1) {
     return WaitUntil([&] { return Count(FileText(log), text) >= times; });
@@ -277,10 +304,11 @@ TEST_F(XPrefs, ThePreferencePageTakesTheMouseAndStaysDrawn) {
   EXPECT_LT(changed, size_t(600)) << "Tab blanked the page";
   Save(sheet, "prefs_4_after_tab");
 
-  // The sheet's Help: no help document, one line that says so.
+  // The sheet's Help: no help document, a box and a line that say so.
   p = at(layout.items[ID_HELP]);
   ClickAt(p.x, p.y);
   EXPECT_TRUE(WaitForLog("palix: help HELP_CONTEXT")) << FileText(log);
+  EXPECT_TRUE(CloseHelpBox()) << "no box said there is no help, or its OK did not close it";
 
   // OK stores what the mouse chose.
   p = at(layout.items[IDOK]);
@@ -299,11 +327,13 @@ TEST_F(XPrefs, HelpAndThePanelSayWhatTheyCouldNotDo) {
   ASSERT_NE(MenuItemFromTheBottom(3), 0u) << "no popup menu appeared";
   EXPECT_TRUE(WaitForLog("palix: help HELP_FINDER")) << FileText(log);
   EXPECT_TRUE(WaitForLog("NPPalix.hlp\": no help document there")) << FileText(log);
+  EXPECT_TRUE(CloseHelpBox()) << "no box said there is no help, or its OK did not close it";
 
   // The panel runs along the bottom of the page, 36 pixels high.
   int panelY = fy + pageHeight - 36 + 12;
   ClickAt(fx + 460, panelY);  // "?"
   EXPECT_TRUE(WaitForLog("palix: help HELP_FINDER", 2)) << FileText(log);
+  EXPECT_TRUE(CloseHelpBox()) << "no box said there is no help, or its OK did not close it";
   // Clicks that click: without a sound device nothing of ALSA's is
   // printed, and at most one line says there is no sound.
   std::string headlight = ReadTextSetting("Headlight On");
