@@ -80,9 +80,17 @@ void UseHugePageHeaps(char** argv) {
 // The software rasterizer allocates and frees large blocks on every frame;
 // with the C library's default thresholds each frame hands them back to
 // the system and faults them in again, which costs more than the drawing.
+// Every thread allocates from the one heap: a thread's own heap (the C
+// library gives each of the first threads one) grows a few pages at a time,
+// each growth a system call and fresh pages, and the threads of a start
+// (the reader, the builds, OpenGL's start-up compiling its shaders) each
+// paid for their own. Measured on an empty world and on the generated 3 MB
+// city: a fifth to a quarter less processor time and 40-60 % fewer page
+// faults, for 2 MB more at the peak.
 void UseViewerHeapPolicy() {
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+  mallopt(M_ARENA_MAX, 1);
 }
 
 void TrimHeap() { malloc_trim(0); }

@@ -21,7 +21,8 @@ void UseHugePageHeaps(char** argv);
 
 // The heap policy of a process that shows worlds: freed memory stays in the
 // heap, for the next frame's large blocks or the next world, instead of
-// going back to the system at every free. Set once, before the module
+// going back to the system at every free, and every thread takes its
+// memory from the one heap. Set once, before the module
 // loads.
 void UseViewerHeapPolicy();
 

@@ -136,6 +136,63 @@ TEST(RlDevice, UpdateCopiesTheChangedRectangles) {
   EXPECT_EQ(rects[0].bottom - rects[0].top, 64);
 }
 
+// A device's picture before anything is drawn into it is its viewports'
+// clears, painted without OpenGL; the first drawing makes the framebuffer
+// with those clears in it, so the picture read back then is the same, pixel
+// for pixel.
+TEST(RlDevice, ClearsBeforeTheFirstDrawingAreThePicture) {
+  RlScene s;
+  // A second scene of another background, seen through a viewport inside
+  // the first one.
+  constexpr uint32_t kInner = 0x70A010;
+  RLFrame inner = rl_create_frame(0);
+  RLFrame camera = rl_create_frame(inner);
+  rl_frame_set_scene_background(inner, 0xFF000000u | kInner);
+  RLViewport part = rl_create_viewport(s.device, camera, 8, 16, 40, 24);
+  ASSERT_NE(part, 0);
+  rl_viewport_set_front(part, 0.5f);
+  rl_viewport_set_back(part, 100);
+
+  ASSERT_EQ(rl_viewport_clear(s.viewport), 0);
+  ASSERT_EQ(rl_viewport_render(s.viewport, s.scene), 0);  // nothing to draw
+  ASSERT_EQ(rl_viewport_clear(part), 0);
+  ASSERT_EQ(rl_viewport_render(part, inner), 0);
+  std::vector<uint32_t> painted(64 * 64);
+  ASSERT_EQ(rl_test_device_read_pixels(s.device, painted.data()), 0);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool in = x >= 8 && x < 48 && y >= 16 && y < 40;
+      ASSERT_EQ(painted[size_t(y) * 64 + x], 0xFF000000u | (in ? kInner : kBackground)) << x << "," << y;
+    }
+  ASSERT_EQ(rl_device_update(s.device), 0);
+  auto rects = LastUpdate(s.device);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0].right - rects[0].left, 64);
+  EXPECT_EQ(rects[0].bottom - rects[0].top, 64);
+
+  // A mesh far out of the view: drawing it makes the framebuffer, and
+  // draws nothing.
+  const RLVector quad[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+  RLFrame far = rl_create_frame(inner);
+  rl_frame_add_visual(far, RlScene::QuadMesh(quad, 0xFFFF0000u));
+  rl_frame_add_translation(far, RL_COMBINE_AFTER, 1000, 0, 0);
+  ASSERT_EQ(rl_frame_move(inner), 0);
+  ASSERT_EQ(rl_viewport_render(part, inner), 0);
+  std::vector<uint32_t> drawn(64 * 64);
+  ASSERT_EQ(rl_test_device_read_pixels(s.device, drawn.data()), 0);
+  EXPECT_EQ(drawn, painted);
+  ASSERT_EQ(rl_device_update(s.device), 0);
+  EXPECT_TRUE(LastUpdate(s.device).empty());  // the same picture
+
+  // From then on the clears go to the framebuffer, as they did before.
+  ASSERT_EQ(rl_viewport_clear(s.viewport), 0);
+  ASSERT_EQ(rl_viewport_clear(part), 0);
+  ASSERT_EQ(rl_test_device_read_pixels(s.device, drawn.data()), 0);
+  EXPECT_EQ(drawn, painted);
+  rl_object_destroy(part);
+  rl_object_destroy(inner);
+}
+
 // Meshes and textures belong to no device: the scene survives its device and
 // draws the same on a new one.
 TEST(RlDevice, SceneOutlivesItsDevice) {

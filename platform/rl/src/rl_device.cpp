@@ -120,10 +120,13 @@ RL_API RLError rl_set_default_texture_shades(int shades) {
 RL_API RLError rl_device_update(RLDevice device) {
   RL_LOCK;
   DEVICE_OR_RETURN(device);
-  if (!GlDeviceTargets(d)) return RLERR_DEVICE;
+  if (!GlDeferred(d) && !GlDeviceTargets(d)) return RLERR_DEVICE;
   size_t n = size_t(d->width) * d->height;
   d->frame.resize(n);
-  GlReadPixels(d, d->frame.data());
+  if (GlDeferred(d))
+    PaintClears(d, d->frame.data());
+  else
+    GlReadPixels(d, d->frame.data());
   std::vector<Rect> rects;
   if (d->shown_valid)
     rects = Changes(d->shown, d->frame, d->width, d->height);
@@ -171,6 +174,10 @@ RL_API RLError rl_test_device_read_pixels(RLDevice device, uint32_t* pixels) {
   RL_LOCK;
   DEVICE_OR_RETURN(device);
   if (!pixels) return RLERR_BAD_VALUE;
+  if (GlDeferred(d)) {
+    PaintClears(d, pixels);
+    return RLERR_NONE;
+  }
   if (!GlDeviceTargets(d)) return RLERR_DEVICE;
   GlReadPixels(d, pixels);
   return RLERR_NONE;

@@ -12,6 +12,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <string>
@@ -53,6 +54,10 @@ struct GlState {
   // rest of making a device, so it runs beside the caller until the first
   // drawing needs it.
   std::thread start_up;
+  // Set once nothing waits for the start-up any more (a device has gone, or
+  // the program ends): the warm-up draw, which only makes a first frame
+  // sooner, is then left out if it has not begun.
+  std::atomic<bool> warm_up_unwanted{false};
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   std::map<uint32_t, MeshProgram> mesh_programs;  // by VariantKey
@@ -506,7 +511,7 @@ bool InitContext(GlState& g) {
     return false;
   }
   bool ok = InitPrograms(g);
-  if (ok) WarmUp(g);
+  if (ok && !g.warm_up_unwanted.load()) WarmUp(g);
   eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   return ok;
 }
@@ -669,7 +674,7 @@ void JoinStartUp() {
 }
 
 struct StartUpJoiner {
-  ~StartUpJoiner() { JoinStartUp(); }
+  ~StartUpJoiner() { GlStopStartUp(); }
 } g_start_up_joiner;
 
 bool GlReady() {
@@ -694,7 +699,10 @@ bool GlStart() {
   return g.display != EGL_NO_DISPLAY;
 }
 
-void GlStopStartUp() { JoinStartUp(); }
+void GlStopStartUp() {
+  Gl().warm_up_unwanted.store(true);
+  JoinStartUp();
+}
 
 GlScope::GlScope() {
   GlState& g = Gl();
@@ -737,6 +745,31 @@ static Mat4 ClipMatrix(const Projection& p) {
   return m;
 }
 
+// The viewport's pixels within the device.
+static Rect ViewportRect(const Device* d, const Viewport* v) {
+  return {std::clamp(v->x, 0, d->width), std::clamp(v->y, 0, d->height), std::clamp(v->x + v->width, 0, d->width),
+          std::clamp(v->y + v->height, 0, d->height)};
+}
+
+static void Scissor(const Rect& r) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+static void Scissor(const Device* d, const Viewport* v) { Scissor(ViewportRect(d, v)); }
+
+// Colour and depth cleared within `r`; the framebuffer is bound.
+static void ClearRect(const Rect& r, RLColor background) {
+  Scissor(r);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClearColor(((background >> 16) & 0xFF) / 255.0f, ((background >> 8) & 0xFF) / 255.0f,
+               (background & 0xFF) / 255.0f, 1.0f);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
 bool GlDeviceTargets(Device* d) {
   if (d->fbo) return true;
   if (d->targets_failed) return false;
@@ -751,6 +784,9 @@ bool GlDeviceTargets(Device* d) {
     glClearColor(0, 0, 0, 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The picture so far: the clears kept while there was no framebuffer.
+    for (const Device::Clear& c : d->clears) ClearRect(c.rect, c.color);
+    d->clears.clear();
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (!complete) FreeDeviceResources(d);
@@ -758,25 +794,35 @@ bool GlDeviceTargets(Device* d) {
   return complete;
 }
 
-static void Scissor(const Device* d, const Viewport* v) {
-  int x0 = std::clamp(v->x, 0, d->width), y0 = std::clamp(v->y, 0, d->height);
-  int x1 = std::clamp(v->x + v->width, 0, d->width), y1 = std::clamp(v->y + v->height, 0, d->height);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(x0, y0, x1 - x0, y1 - y0);
+void KeepClear(Device* d, const Viewport* v, RLColor background) {
+  const Rect r = ViewportRect(d, v);
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  // A clear hides the earlier ones it covers: a page cleared every frame
+  // keeps one.
+  auto& kept = d->clears;
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [&](const Device::Clear& c) {
+                              return c.rect.left >= r.left && c.rect.top >= r.top && c.rect.right <= r.right &&
+                                     c.rect.bottom <= r.bottom;
+                            }),
+             kept.end());
+  // The colour as the framebuffer keeps it, read back as BGRA bytes.
+  kept.push_back({r, 0xFF000000u | (background & 0x00FFFFFFu)});
+}
+
+void PaintClears(const Device* d, uint32_t* out) {
+  // A new framebuffer is cleared to opaque black (GlDeviceTargets).
+  std::fill(out, out + size_t(d->width) * d->height, 0xFF000000u);
+  for (const Device::Clear& c : d->clears)
+    for (int y = c.rect.top; y < c.rect.bottom; ++y)
+      std::fill(out + size_t(y) * d->width + c.rect.left, out + size_t(y) * d->width + c.rect.right, c.color);
 }
 
 void GlClear(Device* d, const Viewport* v, RLColor background) {
   GlScope gl;
   if (!gl.ok()) return;
   glBindFramebuffer(GL_FRAMEBUFFER, d->fbo);
-  Scissor(d, v);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glClearColor(((background >> 16) & 0xFF) / 255.0f, ((background >> 8) & 0xFF) / 255.0f,
-               (background & 0xFF) / 255.0f, 1.0f);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
+  ClearRect(ViewportRect(d, v), background);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -940,6 +986,10 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       glCullFace(GL_BACK);
     }
     draw_runs(*group, kPassLines, GL_LINES, 0);
+    // Each group's triangles are rasterized while the next group's are set
+    // up: the rasterizer keeps what it has been given to draw until a flush,
+    // and for a city's first frame that held about 6 MB more at the peak.
+    glFlush();
   }
 
   if (!batches.decals.empty()) {

@@ -35,6 +35,13 @@ void GlStopStartUp();
 // by then); false when it cannot be made.
 bool GlDeviceTargets(Device* d);
 void GlClear(Device* d, const Viewport* v, RLColor background);
+// While a device has no framebuffer yet (nor failed to get one), its
+// picture is the clears kept for it (Device::clears): KeepClear keeps one
+// more, PaintClears paints them into `out` (width x height pixels, as
+// GlReadPixels reads them).
+inline bool GlDeferred(const Device* d) { return !d->fbo && !d->targets_failed; }
+void KeepClear(Device* d, const Viewport* v, RLColor background);
+void PaintClears(const Device* d, uint32_t* out);
 void GlRender(Device* d, Viewport* v, Frame* scene);
 void GlReadPixels(Device* d, uint32_t* out);
 // Buries the device's framebuffer names.

@@ -230,6 +230,16 @@ struct Device : Object {
   std::vector<Viewport*> viewports;
   unsigned fbo = 0, color_rb = 0, depth_rb = 0;
   bool targets_failed = false;  // the framebuffer could not be made
+  // Until a mesh or a decal is drawn into it, a device's picture is its
+  // viewports' clears alone: they are kept here (the later ones last), the
+  // picture is painted from them on the CPU, and the framebuffer is made,
+  // with them replayed into it, by the first drawing that needs OpenGL. A
+  // page with nothing to draw then never waits for OpenGL's start-up.
+  struct Clear {
+    Rect rect;      // in device pixels, the first row the top of the picture
+    uint32_t color; // as read back: 0xFFRRGGBB
+  };
+  std::vector<Clear> clears;
   std::vector<uint32_t> shown;  // the pixels last copied to the window
   std::vector<uint32_t> frame;  // the pixels read back for the current update
   bool shown_valid = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "rl_batch.h"
 #include "rl_gl.h"
 #include "rl_test.h"
 
@@ -237,6 +238,10 @@ RL_API RLError rl_viewport_set_projection(RLViewport viewport, int projection) {
 RL_API RLError rl_viewport_clear(RLViewport viewport) {
   RL_LOCK;
   VIEWPORT_OR_RETURN(viewport);
+  if (GlDeferred(v->device)) {
+    KeepClear(v->device, v, RootOf(v->camera)->background);
+    return RLERR_NONE;
+  }
   if (!GlDeviceTargets(v->device)) return RLERR_DEVICE;
   GlClear(v->device, v, RootOf(v->camera)->background);
   return RLERR_NONE;
@@ -247,6 +252,11 @@ RL_API RLError rl_viewport_render(RLViewport viewport, RLFrame scene) {
   VIEWPORT_OR_RETURN(viewport);
   Frame* s = Get<Frame>(scene, Kind::kFrame, &err);
   if (!s) return err;
+  if (s->visuals_below <= 0 && GlDeferred(v->device)) {
+    // Nothing to draw, and the picture is still its clears.
+    if (s->batches) s->batches->in_view.clear();
+    return RLERR_NONE;
+  }
   if (!GlDeviceTargets(v->device)) return RLERR_DEVICE;
   GlRender(v->device, v, s);
   return RLERR_NONE;
