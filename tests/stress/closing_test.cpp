@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "palix_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,18 +64,6 @@ size_t FilesUnder(const std::string& dir, uintmax_t* largest = nullptr) {
     if (largest) *largest = std::max(*largest, it->file_size(error));
   }
   return n;
-}
-
-pid_t StartPalix(const std::string& out, const std::string& temp, const std::string& world) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("TMPDIR", temp.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (out + "/settings").c_str(), 1);
-    execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--size", "64x64", "--module", PALIX_MODULE, world.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
 }
 
 // Polls until `ready` holds or the process has ended; false for the end, or
@@ -138,9 +128,10 @@ struct PalixRun {
   size_t left = 0;  // files left in the temporary folder
 };
 
-PalixRun RunPalix(const std::string& out, const std::string& world, uintmax_t unpacked, Stage stage, bool signal) {
+// palix on the world, sent SIGTERM once the stage is seen.
+PalixRun RunPalix(const std::string& out, const std::string& world, uintmax_t unpacked, Stage stage) {
   PalixRun run;
-  std::string temp = Fresh(out + (signal ? "/tmp_signal" : "/tmp_whole"));
+  std::string temp = Fresh(out + "/tmp");
   pid_t pid = StartPalix(out, temp, world);
   if (pid < 0) return run;
   uintmax_t largest = 0;
@@ -148,7 +139,7 @@ PalixRun RunPalix(const std::string& out, const std::string& world, uintmax_t un
   run.reached = WaitFor(pid, whole);
   if (run.reached && stage == Stage::kRead) run.reached = WaitFor(pid, [&] { return FilesUnder(temp) == 0; });
   if (run.reached) run.atStage = CpuSeconds(pid);
-  if (signal) kill(pid, SIGTERM);
+  kill(pid, SIGTERM);
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return run;
@@ -178,7 +169,7 @@ TEST(Closing, SigtermEndsPalixAtOnceAtEveryLongStageOfAWorld) {
       const std::string world = plain + ".gz";
       const std::string cmd = "gzip -f " + plain;
       ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-      PalixRun ended = RunPalix(out, world, text.size(), row.stage, true);
+      PalixRun ended = RunPalix(out, world, text.size(), row.stage);
       ASSERT_TRUE(ended.reached) << "the stage was never seen";
       EXPECT_EQ(ended.status, 128 + SIGTERM);
       EXPECT_EQ(ended.left, 0u) << "temporary files left";
