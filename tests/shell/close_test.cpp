@@ -67,6 +67,11 @@ TEST_F(CloseTest, AskingWhetherToCloseRunsNoResizeSentFromAnotherThread) {
     while (!stop) SendMessageA(view, WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 100));
     stopped = true;
   });
+  // The resizes have begun before the world arrives.
+  while (g_sizes == 0) {
+    PalixPumpMessages();
+    std::this_thread::yield();
+  }
   std::string path = Write("again.wrl", DoublingWorld(kLevels));
   Stream(Url("again.wrl"), path, "x-world/x-vrml");
   // The world was read at once: its arrival is handled here, traversal and
@@ -84,7 +89,6 @@ TEST_F(CloseTest, AskingWhetherToCloseRunsNoResizeSentFromAnotherThread) {
   display.join();
   SetWindowLongPtrA(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_viewProc));
   Settle();
-  EXPECT_GT(g_sizes.load(), 0);
   EXPECT_EQ(g_sizesMidTraversal.load(), 0) << g_sizes.load() << " resizes";
   // The picture is the world's as before: a cube's grey in the middle.
   Tick(2);

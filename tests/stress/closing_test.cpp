@@ -1,10 +1,10 @@
 // palix ended by SIGTERM at each long stage of a world: while it reads one
 // enormous field, while it builds one enormous shape, while it makes and
 // lets go of a huge tree. Each run ends with status 143 and leaves nothing
-// in its temporary folder, and what palix spends after the signal is a small
-// part of what the stage still had to do (measured in palix's own CPU time,
-// against a run of the same world to its end), so a loaded machine passes
-// as an idle one does.
+// in its temporary folder, and what palix spends after the signal does not
+// grow with the stage (measured in palix's own CPU time, for the world at
+// one and at four times a size), so a loaded machine passes as an idle one
+// does.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -22,6 +22,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "palix_process.h"
 
 namespace fs = std::filesystem;
 
@@ -64,18 +66,6 @@ size_t FilesUnder(const std::string& dir, uintmax_t* largest = nullptr) {
   return n;
 }
 
-pid_t StartPalix(const std::string& out, const std::string& temp, const std::string& world) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("TMPDIR", temp.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (out + "/settings").c_str(), 1);
-    execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--size", "64x64", "--module", PALIX_MODULE, world.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
 // Polls until `ready` holds or the process has ended; false for the end, or
 // after a few minutes (a hang guard only).
 template <class Condition>
@@ -92,37 +82,41 @@ bool WaitFor(pid_t pid, Condition ready) {
 // whole, it is being read; gone again, it has been read.
 enum class Stage { kReading, kRead };
 
+// How a row is judged. kGrowth: the world at four times the size costs
+// palix no more than twice as much after the signal (what ending costs
+// stays; a stage run to its end would grow with the world). kPartOfSpent:
+// what palix spends after the signal is under half of what it spent before.
+enum class Judge { kGrowth, kPartOfSpent };
+
 struct Row {
   const char* name;
   Stage stage;
-  std::string (*world)();
-  // What palix may spend after the signal, as a part of the CPU time it
-  // spent until then (0: judged against the rest of the run instead).
-  double partOfSpent;
+  std::string (*world)(int scale);
+  Judge judge;
 };
 
-std::string PointsWorld() {
+std::string PointsWorld(int scale) {
   std::string w = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
-  for (int i = 0; i < 300000; ++i)
+  for (int i = 0; i < 500000 * scale; ++i)
     w += std::to_string(i % 1000) + " " + std::to_string(i / 1000 % 1000) + " 0.5,\n";
   return w + "] } Cube { } }\n";
 }
 
-std::string StringsWorld() {
+std::string StringsWorld(int scale) {
   std::string w = "#VRML V1.0 ascii\nSeparator { AsciiText { string [\n";
-  for (int i = 0; i < 300000; ++i) w += "\"s" + std::to_string(i) + "\",\n";
+  for (int i = 0; i < 500000 * scale; ++i) w += "\"s" + std::to_string(i) + "\",\n";
   return w + "] } Cube { } }\n";
 }
 
-std::string TextWorld() {
+std::string TextWorld(int scale) {
   std::string w = "#VRML V1.0 ascii\nSeparator { AsciiText { string [\n";
-  for (int i = 0; i < 60000; ++i) w += "\"s" + std::to_string(i) + "\",\n";
+  for (int i = 0; i < 100000 * scale; ++i) w += "\"s" + std::to_string(i) + "\",\n";
   return w + "] } Cube { } }\n";
 }
 
-std::string TreeWorld() {
+std::string TreeWorld(int scale) {
   std::string w = "#VRML V1.0 ascii\nSeparator {\n";
-  for (int i = 0; i < 100000; ++i) w += "Separator { Info { } }\n";
+  for (int i = 0; i < 100000 * scale; ++i) w += "Separator { Info { } }\n";
   return w + "Cube { } }\n";
 }
 
@@ -134,9 +128,10 @@ struct PalixRun {
   size_t left = 0;  // files left in the temporary folder
 };
 
-PalixRun RunPalix(const std::string& out, const std::string& world, uintmax_t unpacked, Stage stage, bool signal) {
+// palix on the world, sent SIGTERM once the stage is seen.
+PalixRun RunPalix(const std::string& out, const std::string& world, uintmax_t unpacked, Stage stage) {
   PalixRun run;
-  std::string temp = Fresh(out + (signal ? "/tmp_signal" : "/tmp_whole"));
+  std::string temp = Fresh(out + "/tmp");
   pid_t pid = StartPalix(out, temp, world);
   if (pid < 0) return run;
   uintmax_t largest = 0;
@@ -144,7 +139,7 @@ PalixRun RunPalix(const std::string& out, const std::string& world, uintmax_t un
   run.reached = WaitFor(pid, whole);
   if (run.reached && stage == Stage::kRead) run.reached = WaitFor(pid, [&] { return FilesUnder(temp) == 0; });
   if (run.reached) run.atStage = CpuSeconds(pid);
-  if (signal) kill(pid, SIGTERM);
+  kill(pid, SIGTERM);
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return run;
@@ -157,40 +152,37 @@ PalixRun RunPalix(const std::string& out, const std::string& world, uintmax_t un
 
 TEST(Closing, SigtermEndsPalixAtOnceAtEveryLongStageOfAWorld) {
   const Row rows[] = {
-      {"reading one MFVec3f of 300000 points", Stage::kReading, PointsWorld, 0},
-      {"reading one MFString of 300000 strings", Stage::kReading, StringsWorld, 0},
-      {"building an AsciiText of 60000 strings", Stage::kRead, TextWorld, 0},
+      {"reading one MFVec3f of 500000 points", Stage::kReading, PointsWorld, Judge::kGrowth},
+      {"reading one MFString of 500000 strings", Stage::kReading, StringsWorld, Judge::kGrowth},
+      {"building an AsciiText of 100000 strings", Stage::kRead, TextWorld, Judge::kGrowth},
       // Closing lets go of the tree: that costs less than reading it.
-      {"building and letting go of 200000 nodes", Stage::kRead, TreeWorld, 0.5},
+      {"building and letting go of 200000 nodes", Stage::kRead, TreeWorld, Judge::kPartOfSpent},
   };
   const std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_closing");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string text = row.world();
-    const std::string plain = out + "/world.wrl";
-    std::ofstream(plain, std::ios::binary) << text;
-    const std::string world = plain + ".gz";
-    const std::string cmd = "gzip -f " + plain;
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-
-    PalixRun whole = RunPalix(out, world, text.size(), row.stage, false);
-    ASSERT_TRUE(whole.reached) << "the stage was never seen";
-    PalixRun ended = RunPalix(out, world, text.size(), row.stage, true);
-    ASSERT_TRUE(ended.reached) << "the stage was never seen";
-    EXPECT_EQ(ended.status, 128 + SIGTERM);
-    EXPECT_EQ(ended.left, 0u) << "temporary files left";
-    const double after = ended.total - ended.atStage;
-    const double rest = whole.total - whole.atStage;
-    std::printf("%s: %.2f s of CPU before the signal, %.2f s after it; the whole run %.2f s more\n", row.name,
-                ended.atStage, after, rest);
-    if (row.partOfSpent > 0) {
-      EXPECT_LT(after, ended.atStage * row.partOfSpent)
-          << after << " s after the signal, " << ended.atStage << " s before it";
-    } else {
-      // A stage run to its end would cost about what the whole run still
-      // spent after the same point.
-      EXPECT_LT(after, rest / 4) << after << " s after the signal; the whole run spent " << rest << " s more";
+    double after[2] = {0, 0};
+    for (int size = 0; size < (row.judge == Judge::kGrowth ? 2 : 1); ++size) {
+      const std::string text = row.world(size ? 4 : 1);
+      const std::string plain = out + "/world.wrl";
+      std::ofstream(plain, std::ios::binary) << text;
+      const std::string world = plain + ".gz";
+      const std::string cmd = "gzip -f " + plain;
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      PalixRun ended = RunPalix(out, world, text.size(), row.stage);
+      ASSERT_TRUE(ended.reached) << "the stage was never seen";
+      EXPECT_EQ(ended.status, 128 + SIGTERM);
+      EXPECT_EQ(ended.left, 0u) << "temporary files left";
+      after[size] = ended.total - ended.atStage;
+      std::printf("%s, %s size: %.2f s of CPU before the signal, %.2f s after it\n", row.name, size ? "4x" : "1x",
+                  ended.atStage, after[size]);
+      if (row.judge == Judge::kPartOfSpent)
+        EXPECT_LT(after[size], ended.atStage / 2) << after[size] << " s after the signal, " << ended.atStage
+                                                  << " s before it";
     }
+    if (row.judge == Judge::kGrowth)
+      EXPECT_LT(after[1], 2 * after[0]) << "after the signal: " << after[0] << " s, at four times the size "
+                                        << after[1] << " s";
   }
 }
 

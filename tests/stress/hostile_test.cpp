@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../host/run_command.h"
+#include "palix_process.h"
 
 namespace fs = std::filesystem;
 
@@ -42,19 +43,6 @@ size_t FilesUnder(const std::string& dir) {
        it.increment(error))
     n += fs::is_regular_file(it->symlink_status(error));
   return n;
-}
-
-// Starts palix on a world headless, with TMPDIR and the settings in `out`.
-pid_t StartPalix(const std::string& out, const std::string& temp, const std::string& world) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("TMPDIR", temp.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (out + "/settings").c_str(), 1);
-    execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--size", "64x64", "--module", PALIX_MODULE, world.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
 }
 
 // Waits (polling, a few minutes at most) until `ready` holds.
