@@ -828,8 +828,21 @@ void VmRenderContext::Resize(int width, int height)
 
 void VmRenderContext::Lock()
 {
-    if (m_threads)
-        EnterCriticalSection(&m_renderLock);
+    if (!m_threads)
+        return;
+    if (TryEnterCriticalSection(&m_renderLock))
+        return;
+    // Most likely a build thread holds it for the shape it is making, and
+    // it takes the lock again as soon as that shape is done: the lock is not
+    // fair, so a thread waiting here (the user-interface thread moving the
+    // camera for a held key) could wait for the whole build. While someone
+    // waits, build threads step aside before their next shape.
+    ++m_lockWaiting;
+    EnterCriticalSection(&m_renderLock);
+    if (--m_lockWaiting == 0) {
+        std::lock_guard<std::mutex> guard(m_frameMutex);
+        m_frameDrawn.notify_all();
+    }
 }
 
 void VmRenderContext::Unlock()
@@ -844,10 +857,11 @@ void VmRenderContext::StepAsideForFrame()
     // render tick, and a view whose ticks have stopped must not stop the
     // build.
     constexpr auto kLongestWait = std::chrono::milliseconds(100);
-    if (!m_frameWaiting.load())
+    if (!m_frameWaiting.load() && !m_lockWaiting.load())
         return;
     std::unique_lock<std::mutex> lock(m_frameMutex);
-    m_frameDrawn.wait_for(lock, kLongestWait, [this] { return m_frameWaiting.load() == 0; });
+    m_frameDrawn.wait_for(lock, kLongestWait,
+                          [this] { return m_frameWaiting.load() == 0 && m_lockWaiting.load() == 0; });
     m_frameWaiting = 0;
 }
 

@@ -117,6 +117,8 @@ public:
     void HandleActivate(int state);
 
     // ---- engine lock ----
+    // Lock waits its turn: a thread that finds the lock taken is let in
+    // before a build thread's next shape (see StepAsideForFrame).
     void Lock();
     void Unlock();
     // For the user-interface thread's frames and paints: while a build
@@ -126,9 +128,10 @@ public:
     // tried, and false means the caller leaves its work for a later tick.
     bool LockUnlessBuilding();
     // Called by a build thread before it takes the lock for its next shape:
-    // when a frame found the lock taken, the thread waits (a little while
-    // at most) for that frame to be drawn, so frames still come between
-    // shapes.
+    // when a frame found the lock taken, or a thread waits for it in Lock,
+    // the build thread waits (a little while at most) for that frame to be
+    // drawn or that thread to get the lock, so frames and camera moves still
+    // come between shapes.
     void StepAsideForFrame();
     // A build pass or a frame ran out of memory (any thread): marks it and
     // posts VM_PROGRESS_OUT_OF_MEMORY to the view, which refuses the world
@@ -240,6 +243,8 @@ public:
     bool m_paintOwed = false;
     // A frame is waiting for the lock that a build thread holds.
     std::atomic<int32_t> m_frameWaiting{0};
+    // Threads waiting in Lock.
+    std::atomic<int32_t> m_lockWaiting{0};
     // A world is attached and none of it drawn yet; when its build began
     // (steady clock, milliseconds).
     bool m_firstPictureOwed = false;

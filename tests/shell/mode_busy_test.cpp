@@ -10,6 +10,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "scene/VmFramePacer.h"
 #include "scene/VmMazeSettings.h"
 #include "shell/VmCommands.h"
 #include "shell/VmControlPanel.h"
@@ -261,3 +262,83 @@ TEST_F(PlugInTest, TheBusyMeterRunsWhileALargeShapeIsBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+// `n` cubes in a row, each a shape of its own: a build of many short steps,
+// each under the render lock.
+std::string CubesWorld(int n) {
+  std::ostringstream w;
+  w << "#VRML V1.0 ascii\nSeparator {\n PerspectiveCamera { position 0 0 40 }\n";
+  for (int i = 0; i < n; ++i) w << " Separator { Translation { translation " << i % 100 << " " << i / 100 << " 0 } Cube { } }\n";
+  w << "}\n";
+  return w.str();
+}
+
+bool Moved(const VmCameraPose& a, const VmCameraPose& b) {
+  return std::fabs(a.direction.x - b.direction.x) + std::fabs(a.direction.z - b.direction.z) > 1e-4f;
+}
+
+}  // namespace
+
+// A key pressed while a build thread makes shape after shape moves the
+// camera at once: the build, which takes the render lock again as soon as a
+// shape is done, lets the key's camera move in before its next shape, so
+// that only a shape or two are built while the key waits, not the rest of
+// the world (shapes counted, not time: the build runs at a lower priority
+// than the user-interface thread, on a machine however loaded).
+TEST_F(PlugInTest, AKeyTurnsTheCameraBetweenTwoShapesOfABuild) {
+  constexpr int kShapes = 20000;
+  Open(NP_FULL, 320, 240);
+  std::string path = Write("cubes.wrl", CubesWorld(kShapes));
+  Stream(Url("cubes.wrl"), path, "x-world/x-vrml");
+  VmRenderContext& context = View()->m_renderContext;
+  // The world is parsed on a load thread, set (its instances made on this
+  // thread), then built on a build thread: the key comes once that thread
+  // has made a few shapes. No render tick comes meanwhile (the clock is the
+  // test's), so no frame asks the build to step aside.
+  auto begin = std::chrono::steady_clock::now();
+  while ((View()->GetPendingLoadCount() > 0 || context.m_progressCount.load() < 100) &&
+         std::chrono::steady_clock::now() - begin < std::chrono::seconds(120)) {
+    PalixPumpMessages();
+    std::this_thread::yield();
+  }
+  ASSERT_GE(context.m_progressCount.load(), 100);
+  ASSERT_GT(context.GetBusyCount(), 0) << "the build ended before the key";
+  const VmCameraPose before = Pose(View());
+  const int builtBefore = context.m_progressCount.load();
+  SendMessageA(View()->m_hWnd, WM_KEYDOWN, VK_LEFT, 1);
+  const int builtDuring = context.m_progressCount.load() - builtBefore;
+  EXPECT_TRUE(Moved(before, Pose(View())));
+  EXPECT_LT(builtDuring, kShapes / 1000) << "shapes built while the key waited for the render lock";
+  Settle(300);
+}
+
+// While a world is built, a picture after one of 100 ms waits 400 ms more;
+// one of a view the user moved waits only 100 ms, once.
+TEST(FramePacer, AViewTheUserMovedWaitsOnlyAsLongAsTheLastPictureTook) {
+  struct Case {
+    const char* name;
+    bool prompted;
+    int64_t now;
+    bool mayDraw;
+  };
+  const Case cases[] = {
+      {"a progress picture during the rest", false, 1150, false},
+      {"a progress picture after the rest", false, 1500, true},
+      {"a moved view within the last picture's length", true, 1050, false},
+      {"a moved view after the last picture's length", true, 1100, true},
+      {"a moved view during the rest", true, 1300, true},
+  };
+  for (const Case& c : cases) {
+    VmFramePacer pacer;
+    pacer.Reset();
+    EXPECT_TRUE(pacer.MayDraw(0)) << c.name << ": the first picture";
+    pacer.Drawn(900, 1000);
+    if (c.prompted) pacer.Prompt();
+    EXPECT_EQ(pacer.MayDraw(c.now), c.mayDraw) << c.name;
+    // Once drawn, the next picture is paced again until the user moves.
+    pacer.Drawn(c.now, c.now + 100);
+    EXPECT_FALSE(pacer.MayDraw(c.now + 300)) << c.name << ": the picture after";
+  }
+}
