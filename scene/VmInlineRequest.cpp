@@ -88,6 +88,9 @@ void VmInlineRequest::OnRefused()
     if (VmWorldBudget::Share* share = m_key.empty() ? nullptr : m_view->m_worldBudget.FindInline(m_key)) {
         share->failed = true;
         share->waiting.clear();
+        // Other names of the file refused share the refusal.
+        if (!m_delivered.empty())
+            m_view->m_worldBudget.AddInlineFile(m_depth, m_deliveredId, share);
     }
 }
 

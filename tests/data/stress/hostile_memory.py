@@ -15,9 +15,10 @@ more memory or time than they are worth (called from make_hostile.py's main):
                      pixels are read; the texel bound leaves it out)
   declared_fields    a gzip world of 1.9 million unknown nodes declaring 8
                      fields each (refused, the field values bound)
-  value_inlines      five inline worlds of 3 million "" each (9 MB plain
-                     apiece): together past the bound, so the first ones are
-                     shown and the status line says why the rest are not
+  value_inlines      four inline worlds (one under two names) of 3 million
+                     "" each (9 MB plain apiece, 168 MB of values): together
+                     past the bound, so the first two are shown, the others
+                     are left out and the status line says why
   bmp_spellings      one 8 x 8 BMP named 100,000 ways: 1000 hard links to
                      it, each under 100 spellings ("./" repeated 0 to 99
                      times); decoded once
