@@ -200,6 +200,9 @@ public:
 
     // How pictures were paced while the world was built.
     const VmFramePacer& GetPacer() const { return m_pacer; }
+    // The user moved the view: its next picture is not held back as long
+    // as a picture of a world being built would be.
+    void PromptNextPicture() { m_pacer.Prompt(); }
 
     // The scene must be drawn on the next render tick.
     void MarkDirty() { m_dirty.store(1); }

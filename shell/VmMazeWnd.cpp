@@ -483,9 +483,7 @@ void VmMazeWnd::SetCameraPose(const VmCameraPose& pose, int apply) {
   data->Update();
   m_renderContext.Unlock();
   if (apply) {
-    // The user moved the view: its picture is not held back as long as a
-    // picture of a world being built would be.
-    m_renderContext.m_pacer.Prompt();
+    m_renderContext.PromptNextPicture();
     m_renderContext.MarkDirty();
     m_renderContext.m_currentCamera->markViewDirty(&m_renderContext);
     InvalidateRect(NULL, FALSE);
