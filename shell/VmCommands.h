@@ -62,6 +62,7 @@ extern const char kVmTextLimitTexels[];
 extern const char kVmTextLimitNodes[];
 extern const char kVmTextLimitInlines[];
 extern const char kVmTextLimitUnpacked[];
+extern const char kVmTextLimitDepth[];
 extern const char kVmTextLimitMemory[];
 extern const char kVmTextOutOfMemory[];
 extern const char kVmTextUnpackedTooLarge[];

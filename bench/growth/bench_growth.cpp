@@ -21,9 +21,16 @@
 // - a flat fan of 200,000 triangles around one corner, smoothed, palix as a
 //   process less an empty world;
 // - a LOD of 100,000 children, palix as a process less an empty world;
-// - a PointSet of 200,000 points, palix as a process less an empty world.
+// - a PointSet of 200,000 points, palix as a process less an empty world;
+// - a chain of 400,000 DEFs, each a Separator holding a USE of the one
+//   before (a scene 400,000 levels deep in a text two deep), palix as a
+//   process less an empty world: read, built down to the depth bound and
+//   released;
+// - 1,000,000 Info nodes all DEFed with one name, palix as a process less
+//   an empty world (each node leaves the name's list when it goes).
 // Target: every case within 2 s at its larger size (palix cases: 4 s), and
-// a ratio below 3 (the cases from the DEF names alike on: below 2.5).
+// a ratio below 3 (the cases from the DEF names alike on: below 2.5; the
+// deep chain and the shared name: below 2.2).
 // Then two figures of palix under load of its own making, without targets
 // of their own here: a world of doubling DEF/USEs that is built up to the
 // instance bound while its progress pictures are drawn (paced by their
@@ -63,7 +70,7 @@ namespace {
 constexpr double kTargetSeconds = 2.0, kLinearRatio = 3.0;
 // palix showing a world of hundreds of thousands of shapes or triangles
 // builds and draws it too.
-constexpr double kPalixSeconds = 4.0, kStrictRatio = 2.5;
+constexpr double kPalixSeconds = 4.0, kStrictRatio = 2.5, kTightRatio = 2.2;
 
 struct Time {
   double wall = 0, cpu = 0;
@@ -228,6 +235,22 @@ double SigtermLatency(const std::string& world, double after, int& status) {
   return Now() - sent;
 }
 
+// n DEFs, each a Separator holding a USE of the one before, under a
+// Switch that shows none of them, and the last one USEd after it.
+std::string ChainWorld(long n) {
+  std::string t = "#VRML V1.0 ascii\nSwitch { whichChild -1\nDEF A0 Separator { Cube { } }\n";
+  for (long k = 1; k < n; ++k)
+    t.append("DEF A").append(std::to_string(k)).append(" Separator { USE A").append(std::to_string(k - 1)).append(" }\n");
+  return t.append("}\nUSE A").append(std::to_string(n - 1)).append("\n");
+}
+
+// n Info nodes of one DEF name.
+std::string SharedNameWorld(long n) {
+  std::string t = "#VRML V1.0 ascii\nSeparator {\n";
+  for (long k = 0; k < n; ++k) t += "DEF X Info { }\n";
+  return t + "Cube { }\n}\n";
+}
+
 std::string TextWorld(long bytes) {
   return "#VRML V1.0 ascii\nSeparator { AsciiText { string \"" + std::string(size_t(bytes), 'x') + "\" } }\n";
 }
@@ -351,6 +374,10 @@ int main(int argc, char** argv) {
        [&](long n) { return PalixLessFloor(LodWorld(n)); }, kPalixSeconds, kStrictRatio},
       {"points of a PointSet, palix as a process less an empty world", "points", long(100000 * scale),
        [&](long n) { return PalixLessFloor(PointsWorld(n)); }, kPalixSeconds, kStrictRatio},
+      {"levels of a DEF/USE chain, palix as a process less an empty world", "levels", long(200000 * scale),
+       [&](long n) { return PalixLessFloor(ChainWorld(n)); }, kPalixSeconds, kTightRatio},
+      {"nodes of one DEF name, palix as a process less an empty world", "nodes", long(500000 * scale),
+       [&](long n) { return PalixLessFloor(SharedNameWorld(n)); }, kPalixSeconds, kTightRatio},
   };
   std::printf("palix showing an empty world: %.2f s (%.2f s CPU)\n", floor.wall, floor.cpu);
   bool met = true;
@@ -380,7 +407,7 @@ int main(int argc, char** argv) {
   const std::string rm = "rm -rf " + dir;
   (void)std::system(rm.c_str());
   std::printf("targets (%.0f s at the larger size, %.0f s for palix cases from the DEF names alike on; a ratio below"
-              " %.0f, or %.1f from the DEF names alike on): %s\n",
-              kTargetSeconds, kPalixSeconds, kLinearRatio, kStrictRatio, met ? "met" : "MISSED");
+              " %.0f, or %.1f from the DEF names alike on, %.1f for the DEF/USE chain and the shared name): %s\n",
+              kTargetSeconds, kPalixSeconds, kLinearRatio, kStrictRatio, kTightRatio, met ? "met" : "MISSED");
   return met ? 0 : 2;
 }

@@ -28,14 +28,34 @@ build shown, in bounded time, memory and temporary space:
   spellings       one 4096 x 4096 JPEG under 16 spellings of its name and a
                   13 MB inline world under 8
 
---small makes the bombs 20 MB each and leaves out the big worlds (for the
-test suite's sanitizer build; the bounds are the same). Deterministic
+and, from hostile_depth.py, scenes far deeper than their text, and names
+borne by very many nodes:
+
+  depth_<node>_200000   for each grouping node (separator, group,
+                  transformseparator, switch, lod, wwwanchor, and unknown, an
+                  unknown node's children), a chain of 200,000 short DEFs,
+                  each holding a USE of the one before, the last one USEd:
+                  a scene 200,000 levels deep in a text two deep
+  depth_shown_1000000   such a chain of Separators a million long
+  depth_hidden_1000000  the same, never USEd (only read and released)
+  depth_broken_1000000  the same, the world ending in a read error inside
+                  the Switch that holds it (the reader releases the chain)
+  depth_inlines_chained eight inline files of such chains of 15,000
+  depth_inlines_nested  eight inline files of 999 levels of nested text
+  shared_name_1000000   a million Info nodes all DEFed as X
+  shared_shading_900000 900,000 Info nodes all DEFed as Shading
+
+--small makes the bombs 20 MB each, the chains and shared names a tenth as
+long (the inline chains' files 1,500), and leaves out the big worlds (for
+the test suite's sanitizer build; the bounds are the same). Deterministic
 output."""
 import gzip
 import io
 import os
 import sys
 import zipfile
+
+import hostile_depth
 
 HEADER = "#VRML V1.0 ascii\n"
 
@@ -245,6 +265,7 @@ def main():
         write(os.path.join(outdir, name), data)
     for name, data in sorted(parts.items()):
         write(os.path.join(outdir, "parts", name), data)
+    hostile_depth.write_worlds(outdir, small)
 
 
 if __name__ == "__main__":
