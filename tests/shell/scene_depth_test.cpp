@@ -137,8 +137,8 @@ TEST_F(SceneDepthTest, InlineWorldsAddToTheDepth) {
   ShowNextWorld("after the inline chains");
 }
 
-// A chain whose world ends in a read error is released by the reader's
-// caller, a million levels deep.
+// A chain a million levels deep in a node that ends in a read error is
+// released by the reader itself (the world's first node, a camera, stays).
 TEST_F(SceneDepthTest, TheReaderReleasesADeepChainAfterAReadError) {
   const std::string path = m_dir + "/" + Make("--chain Separator 1000000 broken");
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -148,7 +148,15 @@ TEST_F(SceneDepthTest, TheReaderReleasesADeepChainAfterAReadError) {
     VmMappedFileSource source;
     source.Map(file);
     QvNode* root = nullptr;
-    EXPECT_FALSE(QvReadScene(&source, root) && !source.hasReadError());
+    PalixClearMessageLog();
+    EXPECT_TRUE(QvReadScene(&source, root));
+    bool reported = false;
+    for (const PalixMessageRecord& m : PalixGetMessageLog())
+      reported |= m.text.find("VRML read error") != std::string::npos;
+    EXPECT_TRUE(reported) << "no read error";
+    ASSERT_NE(root, nullptr);
+    CString className;
+    EXPECT_EQ(root->getNodeType(className), QV_PERSPECTIVE_CAMERA);
     QvReleaseTree(root);
   }
   CloseHandle(file);
