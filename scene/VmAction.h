@@ -47,6 +47,9 @@ public:
 
     int32_t m_alternate = 0;
     VmInstance* m_root = nullptr;  // not owned
+    // The child a LOD's Accept has just walked, for the LOD's Build in
+    // phase 1, which walks the others (not owned).
+    VmInstance* m_visitedChild = nullptr;
     int32_t m_phase = PHASE_BEFORE;
     VmRenderContext* m_context;
     uint32_t m_lastPost = 0;  // tick count of the last progress post

@@ -280,7 +280,7 @@ int VmGroupInstance::Accept(VmAction* action)
     return action->Visit(this);
 }
 
-int VmGroupInstance::AcceptChildren(VmAction* action)
+int VmGroupInstance::AcceptChildren(VmAction* action, VmInstance* skip)
 {
     // An inline world arriving on the user-interface thread appends to a
     // child list under the render lock while a build thread may walk it.
@@ -296,6 +296,8 @@ int VmGroupInstance::AcceptChildren(VmAction* action)
         VmInstance* child = m_children.GetNext(pos);
         if (context)
             context->Unlock();
+        if (child == skip)
+            continue;
         action->m_phase = VmAction::PHASE_CHILD;
         // An abandoned pass may have seen this tree freed: nothing of it is
         // touched after a refusal.
@@ -369,13 +371,15 @@ int VmLODInstance::Accept(VmAction* action)
     if (!action->Visit(this))
         return 0;
     int count = GetChildCount();
+    VmInstance* child = nullptr;
     if (count > 0) {
-        VmInstance* child = GetChild(index >= 0 && index < count ? index : count - 1);
+        child = GetChild(index >= 0 && index < count ? index : count - 1);
         action->m_phase = VmAction::PHASE_CHILD;
         if (!child->Accept(action))
             return 0;
     }
     action->m_phase = VmAction::PHASE_AFTER;
+    action->m_visitedChild = child;
     return action->Visit(this);
 }
 
@@ -383,8 +387,12 @@ int VmLODInstance::Build(VmRenderContext* context, VmAction* action)
 {
     if (action->m_phase != VmAction::PHASE_AFTER)
         return 1;
-    // Every child gets its meshes, not only the one shown now.
-    if (!AcceptChildren(action))
+    // Every child gets its meshes, not only the one shown now; the one
+    // Accept has just visited is not walked again, or LODs nested d deep
+    // would be walked 2^d times.
+    VmInstance* visited = action->m_visitedChild;
+    action->m_visitedChild = nullptr;
+    if (!AcceptChildren(action, visited))
         return 0;
     action->m_phase = VmAction::PHASE_AFTER;
     PrepareFrames(context);

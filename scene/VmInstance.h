@@ -120,8 +120,9 @@ public:
     void CreateFrame() override;
     int Accept(VmAction* action) override;
 
-    // Each child's Accept with phase 2, in order; 0 at the first refusal.
-    int AcceptChildren(VmAction* action);
+    // Each child's Accept with phase 2, in order (but skip); 0 at the first
+    // refusal.
+    int AcceptChildren(VmAction* action, VmInstance* skip = nullptr);
     void AddChild(VmInstance* instance);
     int RemoveChild(VmInstance* instance);
     int GetChildCount() const { return m_children.GetCount(); }

@@ -56,6 +56,25 @@ bool VmTraversalState::TakeVisit()
 
 bool VmTraversalState::TakeInstance() { return !m_view || m_view->m_worldBudget.TakeInstance(m_view); }
 
+bool VmTraversalState::EnterLevel()
+{
+    if (m_nesting >= VmWorldBudget::kMaxDepth) {
+        // Only the build pass reports: the others walk what it builds.
+        if (m_mode == MODE_BUILD && m_view)
+            m_view->m_worldBudget.Reached(m_view, VmWorldBudget::LIMIT_DEPTH);
+        return false;
+    }
+    ++m_nesting;
+    return true;
+}
+
+VmBuildState::VmBuildState(VmRenderHost* view, VmInstance* parent)
+    : VmTraversalState(view, MODE_BUILD), m_parent(parent)
+{
+    for (VmInstance* level = parent; level; level = level->GetParent())
+        ++m_nesting;
+}
+
 void VmTraversalState::Push(int stack, QvNode* node, int32_t kind)
 {
     QvStateElement* element = new QvStateElement;
@@ -102,8 +121,14 @@ void VmReleaseTree(VmRenderHost* view, QvNode* root)
     if (!root)
         return;
     {
+        // A group met in the pass hands its children to the state; each is
+        // visited (handing on its own) and gives up that reference in turn.
         VmReleaseState state(view);
         root->traverse(&state);
+        while (QvNode* child = state.m_pending.next()) {
+            child->traverse(&state);
+            child->removeReference();
+        }
     }
     root->removeReference();
 }
@@ -153,11 +178,7 @@ GroupRules RulesFor(int type, int mode)
         if (type == QV_SWITCH)
             return {true, true, false, GroupRules::SELECTED};
         return {true, true, false, GroupRules::ALL};
-    case M::MODE_RELEASE:
-        if (type == QV_LOD)
-            return {false, false, false, GroupRules::ALL};
-        return {true, false, false, GroupRules::ALL};
-    default:  // scan, query and fetch
+    default:  // scan, query and fetch (the release pass takes no rules)
         switch (type) {
         case QV_SEPARATOR:
         case QV_WWW_ANCHOR:
@@ -216,42 +237,31 @@ VmInstance* MakeGroupInstance(int type)
 void VisitChildren(QvGroup* group, VmTraversalState* state, GroupRules::Children children)
 {
     int count = group->childCount();
+    if (count == 0 || children == GroupRules::NONE || !state->EnterLevel())
+        return;
     for (int i = 0; i < count; ++i) {
-        if (children == GroupRules::NONE)
-            return;
         if (children == GroupRules::FIRST && i > 0)
-            return;
+            break;
         if (children == GroupRules::SELECTED && !SwitchVisits(static_cast<QvSwitch*>(group), i, state->m_mode))
             continue;
         if (!state->TakeVisit())
-            return;
+            break;
         group->childAt(i)->traverse(state);
     }
+    state->LeaveLevel();
 }
 
-void ReleaseGroup(QvGroup* group, VmTraversalState* state, int type)
+void ReleaseGroup(QvGroup* group, VmReleaseState* state)
 {
     // Another parent still holds the group: the last one to be released
     // reaches it with a count of 1.
     if (group->getRefCount() > 1)
         return;
-    GroupRules rules = RulesFor(type, state->m_mode);
-    if (rules.push)
-        state->push();
-    // Each child gives up this reference right after its visit, so that a
-    // node used twice under the same group is released at its second use
-    // (visiting all first would find it held twice both times, and its
-    // children would never be released).
-    int count = group->childCount();
-    for (int i = 0; i < count; ++i) {
-        QvNode* child = group->childAt(i);
-        child->traverse(state);
-        child->removeReference();
-    }
-    if (rules.push)
-        state->pop();
-    // The list must not keep pointers to children that are gone.
-    group->getChildList()->truncate(0);
+    // Its children are visited and release their references after it, in
+    // child order, each right after its visit (VmReleaseTree), so that a
+    // node used twice under the same group is released at its second use.
+    // Nothing is pushed in this pass, so no level is scoped.
+    state->m_pending.takeChildren(group);
 }
 
 void BuildGroup(QvGroup* group, VmBuildState* state, int type)
@@ -286,7 +296,7 @@ void TraverseGroup(QvGroup* group, VmTraversalState* state, int type)
 {
     int mode = state->m_mode;
     if (mode == VmTraversalState::MODE_RELEASE) {
-        ReleaseGroup(group, state, type);
+        ReleaseGroup(group, static_cast<VmReleaseState*>(state));
         return;
     }
     if (mode == VmTraversalState::MODE_BUILD) {
@@ -678,7 +688,7 @@ void VmTraversalState::traverseNode(QvNode* node)
         // Nothing in any pass; but a released tree must let go of what an
         // unknown node holds.
         if (m_mode == MODE_RELEASE)
-            ReleaseGroup(static_cast<QvGroup*>(node), this, type);
+            ReleaseGroup(static_cast<QvGroup*>(node), static_cast<VmReleaseState*>(this));
         break;
     default:  // BaseColor
         break;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "rl.h"
+#include "vrml/QvReader.h"
 #include "vrml/QvTraversalState.h"
 
 class QvNode;
@@ -54,10 +55,19 @@ public:
     bool TakeVisit();
     // One more render instance of the view's world (build pass).
     bool TakeInstance();
+    // One level deeper, into a group's children: false past
+    // VmWorldBudget::kMaxDepth (the build pass says so), so that no pass
+    // recurses deeper than that, however DEF/USE chains the nodes.
+    bool EnterLevel();
+    void LeaveLevel() { --m_nesting; }
 
     VmRenderHost* m_view;
     int32_t m_mode;
     int64_t m_visits = 0;
+    // The levels entered, counted from the world's root: a build below an
+    // instance starts at the instance's depth, so that inline worlds add
+    // to the depth of the world that names them.
+    int32_t m_nesting = 0;
 };
 
 // The element of a transformation node on stack 11, with the transform
@@ -96,6 +106,11 @@ public:
 class VmReleaseState : public VmTraversalState {
 public:
     explicit VmReleaseState(VmRenderHost* view) : VmTraversalState(view, MODE_RELEASE) {}
+
+    // The children whose references the groups met so far give up, each
+    // visited and released in its turn (VmReleaseTree), rather than by
+    // recursion: a tree may be a million levels deep.
+    QvReleaseList m_pending;
 };
 
 class VmFindState : public VmTraversalState {
@@ -107,10 +122,8 @@ public:
 
 class VmBuildState : public VmTraversalState {
 public:
-    explicit VmBuildState(VmRenderHost* view, VmInstance* parent = nullptr)
-        : VmTraversalState(view, MODE_BUILD), m_parent(parent)
-    {
-    }
+    // Starts at the depth of the parent instance (its ancestors and itself).
+    explicit VmBuildState(VmRenderHost* view, VmInstance* parent = nullptr);
 
     // The instance of the pass's root node: the group-like root's (left in
     // m_parent), or the one instance a root of another kind made (a world

@@ -62,6 +62,13 @@ public:
     // each node once): DEF/USE makes a tree whose paths are many more than
     // its nodes.
     static constexpr int64_t kMaxVisits = 1000000;
+    // Levels of group-like nodes one inside the other in the scene as
+    // built, counted through USE and into inline worlds: a chain of short
+    // DEFs, each holding a USE of the one before, nests as deep as it is
+    // long while its text nests two deep. The passes, the render instances
+    // and the engine's frame walks recurse once per level; this keeps them
+    // far within every thread's stack (in a sanitizer build too).
+    static constexpr int32_t kMaxDepth = 1000;
     // Inline worlds asked for per world.
     static constexpr int kMaxInlineFetches = 256;
     // Bytes read of the world's inline worlds (unpacked from compressed
@@ -79,6 +86,7 @@ public:
         LIMIT_TEXELS = 7,
         LIMIT_NODES = 8,
         LIMIT_VALUES = 9,  // an inline world's field values did not fit
+        LIMIT_DEPTH = 10,
     };
 
     // What names a file whatever its spelling: its volume and file index

@@ -63,6 +63,7 @@ extern const char kVmTextLimitNodes[];
 extern const char kVmTextLimitValues[];
 extern const char kVmTextLimitInlines[];
 extern const char kVmTextLimitUnpacked[];
+extern const char kVmTextLimitDepth[];
 extern const char kVmTextLimitMemory[];
 extern const char kVmTextOutOfMemory[];
 extern const char kVmTextUnpackedTooLarge[];

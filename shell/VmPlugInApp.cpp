@@ -15,6 +15,7 @@ const char kVmTextLimitValues[] =
     "Some inline worlds are not shown: with them this world's field values would take more than 512 MB";
 const char kVmTextLimitInlines[] = "Some inline worlds are not shown: this world names more than 256";
 const char kVmTextLimitUnpacked[] = "Some inline worlds are not shown: together they take more than 256 MB";
+const char kVmTextLimitDepth[] = "Only part of this world is shown: its nodes are nested more than 1000 deep";
 const char kVmTextLimitMemory[] = "Not all of this world is shown: there is not enough memory for some of its files";
 const char kVmTextOutOfMemory[] = "This world is too large: there is not enough memory to show it.";
 const char kVmTextUnpackedTooLarge[] = "This world is too large: unpacked, it takes more than 256 MB.";

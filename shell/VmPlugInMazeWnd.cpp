@@ -143,6 +143,7 @@ void VmPlugInMazeWnd::OnWorldLimit(int limit) {
     case VmWorldBudget::LIMIT_TEXELS: text = kVmTextLimitTexels; break;
     case VmWorldBudget::LIMIT_NODES: text = kVmTextLimitNodes; break;
     case VmWorldBudget::LIMIT_VALUES: text = kVmTextLimitValues; break;
+    case VmWorldBudget::LIMIT_DEPTH: text = kVmTextLimitDepth; break;
     default: break;
   }
   // Said once per bound and world; the status line keeps it when the

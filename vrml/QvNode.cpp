@@ -1,8 +1,10 @@
 #include "vrml/QvNode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "vrml/QvHashTable.h"
 #include "vrml/QvNodes.h"
@@ -15,8 +17,14 @@ namespace {
 
 constexpr uint32_t kDictionaryBuckets = 251;
 
-// The nodes that bear one name, in the order they were named.
-class NameList : public QvOwnedValue, public QvPtrList {
+// The nodes that bear one name, in the order they were named. Each node
+// knows its slot, so forgetting a name costs no search (a world may give
+// one name to a million nodes, and they go one after the other); the slot
+// of a node that is gone stays empty until half the list is empty, when
+// the list is closed up.
+struct NameList : public QvOwnedValue {
+    std::vector<QvNode*> slots;
+    size_t live = 0;
 };
 
 // The node-name dictionary is process-wide: load threads name the nodes they
@@ -139,7 +147,9 @@ void QvNode::assignName(const QvNameRef& newName)
         list = new NameList;
         gDictionary->insert(name.getKey(), static_cast<QvOwnedValue*>(list), true);
     }
-    list->append(this);
+    list->slots.push_back(this);
+    ++list->live;
+    nameSlot = int32_t(list->slots.size() - 1);
 }
 
 void QvNode::removeName(QvNode* node, const char* nameText)
@@ -150,14 +160,33 @@ void QvNode::removeName(QvNode* node, const char* nameText)
         void* found;
         if (gDictionary && gDictionary->find(key.getKey(), found)) {
             NameList* list = static_cast<NameList*>(static_cast<QvOwnedValue*>(found));
-            int32_t index = list->find(node);
-            if (index >= 0) {
-                list->remove(index);
+            std::vector<QvNode*>& slots = list->slots;
+            size_t slot = size_t(node->nameSlot);
+            if (node->nameSlot < 0 || slot >= slots.size() || slots[slot] != node)
+                slot = size_t(std::find(slots.begin(), slots.end(), node) - slots.begin());
+            if (slot < slots.size()) {
+                slots[slot] = nullptr;
+                node->nameSlot = -1;
+                --list->live;
                 // A name no node bears any more leaves the dictionary: a
                 // viewer shown world after world would otherwise keep a list
                 // for every name it ever met.
-                if (list->getLength() == 0)
+                if (list->live == 0) {
                     gDictionary->remove(key.getKey());
+                    return;
+                }
+                while (!slots.empty() && !slots.back())
+                    slots.pop_back();
+                if (list->live * 2 < slots.size()) {
+                    size_t kept = 0;
+                    for (QvNode* named : slots) {
+                        if (!named)
+                            continue;
+                        named->nameSlot = int32_t(kept);
+                        slots[kept++] = named;
+                    }
+                    slots.resize(kept);
+                }
                 return;
             }
         }
@@ -173,10 +202,11 @@ int32_t QvNode::findNodesByName(const QvNameRef& name, QvNode** nodes, int32_t m
     if (!gDictionary || !gDictionary->find(name.getKey(), found))
         return 0;
     NameList* list = static_cast<NameList*>(static_cast<QvOwnedValue*>(found));
-    int32_t count = list->getLength();
-    for (int32_t i = 0; i < count && i < max; ++i)
-        nodes[i] = static_cast<QvNode*>((*list)[i]);
-    return count;
+    int32_t filled = 0;
+    for (QvNode* named : list->slots)
+        if (named && filled < max)
+            nodes[filled++] = named;
+    return int32_t(list->live);
 }
 
 void QvNode::initNameDictionary()

@@ -134,5 +134,7 @@ protected:
 private:
     QvNameRef name;
     int32_t refCount = 1;
+    // The node's place in the list of the nodes that bear its name.
+    int32_t nameSlot = -1;
     VmNodeData* nodeData = nullptr;
 };

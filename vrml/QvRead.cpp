@@ -1,5 +1,6 @@
 // Reading nodes: DEF, USE and NULL, the class name, the braces and the body;
 // recovery after a bad node; the whole scene; and read errors.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -289,14 +290,43 @@ void QvReleaseTree(QvNode* node)
 {
     if (!node)
         return;
-    if (node->getRefCount() <= 1) {
-        if (QvNodeChildren* children = node->getChildList()) {
-            for (int32_t i = 0; i < children->getLength(); ++i)
-                QvReleaseTree((*children)[i]);
-            children->truncate(0);
-        }
+    QvReleaseList list;
+    for (; node; node = list.next()) {
+        if (node->getRefCount() <= 1)
+            list.takeChildren(node);
+        node->removeReference();
     }
-    node->removeReference();
+}
+
+void QvReleaseList::takeChildren(QvNode* node)
+{
+    QvNodeChildren* children = node->getChildList();
+    int32_t count = children ? children->getLength() : 0;
+    if (count == 0)
+        return;
+    try {
+        // Grown by doubling: reserving only what is needed would copy the
+        // list at every node of a wide tree.
+        size_t needed = pending.size() + size_t(count);
+        if (needed > pending.capacity())
+            pending.reserve(std::max(needed, 2 * pending.capacity()));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    // Reversed, so that the first child comes out first: the order of a
+    // recursive release, child after child.
+    for (int32_t i = count - 1; i >= 0; --i)
+        pending.push_back((*children)[i]);
+    children->truncate(0);
+}
+
+QvNode* QvReleaseList::next()
+{
+    if (pending.empty())
+        return nullptr;
+    QvNode* node = pending.back();
+    pending.pop_back();
+    return node;
 }
 
 void QvReportReadError(QvSource* source, const char* format, ...)

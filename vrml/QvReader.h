@@ -2,6 +2,8 @@
 // user.
 #pragma once
 
+#include <vector>
+
 #include "win/types.h"
 
 class QvNode;
@@ -18,9 +20,28 @@ class QvSource;
 bool QvReadScene(QvSource* source, QvNode*& root);
 
 // Releases one reference to a tree: a node whose last reference goes releases
-// its children first. The release the scene's release pass makes, for callers
-// that hold a tree they never built.
+// its children too. The release the scene's release pass makes, for callers
+// that hold a tree they never built. It keeps a list rather than recursing,
+// so a tree of any depth is released in a few frames of stack: DEF/USE can
+// chain a million levels in a file of a few megabytes.
 void QvReleaseTree(QvNode* node);
+
+// References waiting to be released, for releasing trees without
+// recursion: a node whose last reference is about to go hands its
+// children's references to the list, which gives them back one at a time.
+class QvReleaseList {
+public:
+    // Takes over the references of the node's child list (in child order)
+    // and empties it; nothing for a node without children. When no memory
+    // is left for the list the children stay in the node's list, and so
+    // alive: a leak, where releasing them by recursion could crash.
+    void takeChildren(QvNode* node);
+    // The next node to release (its reference now the caller's), or null.
+    QvNode* next();
+
+private:
+    std::vector<QvNode*> pending;  // a stack: the last child taken comes next
+};
 
 // One read error: "VRML read error: <message>\n<location>\n", posted to the
 // source's error window, or shown in a message box without owner.

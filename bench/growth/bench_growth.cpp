@@ -25,10 +25,16 @@
 // - 4 million empty strings in one MFString of an unknown node, read and
 //   released (each a text object of its own, counted by the value bound);
 // - an AsciiText of 2 million empty strings, palix as a process less an
-//   empty world.
+//   empty world;
+// - a chain of 400,000 DEFs, each a Separator holding a USE of the one
+//   before (a scene 400,000 levels deep in a text two deep), palix as a
+//   process less an empty world: read, built down to the depth bound and
+//   released;
+// - 1,000,000 Info nodes all DEFed with one name, palix as a process less
+//   an empty world (each node leaves the name's list when it goes).
 // Target: every case within 2 s at its larger size (palix cases: 4 s), and
 // a ratio below 3 (the cases from the DEF names alike on: below 2.5; the
-// empty strings: below 2.2).
+// empty strings, the deep chain and the shared name: below 2.2).
 // Then two figures of palix under load of its own making, without targets
 // of their own here: a world of doubling DEF/USEs that is built up to the
 // instance bound while its progress pictures are drawn (paced by their
@@ -71,9 +77,10 @@ constexpr double kTargetSeconds = 2.0, kLinearRatio = 3.0;
 // palix showing a world of hundreds of thousands of shapes or triangles
 // builds and draws it too.
 constexpr double kPalixSeconds = 4.0, kStrictRatio = 2.5;
-// Empty strings are the cheapest text per byte of memory they hold: the
-// reader's work for them must stay linear, allocation and all.
-constexpr double kEmptyStringRatio = 2.2;
+// Empty strings are the cheapest text per byte of memory they hold, a deep
+// chain and one name on many nodes the cheapest nodes per level and per
+// name: the work for them must stay linear, allocation and all.
+constexpr double kTightRatio = 2.2;
 
 struct Time {
   double wall = 0, cpu = 0;
@@ -248,6 +255,22 @@ double SigtermLatency(const std::string& world, double after, int& status) {
   return Now() - sent;
 }
 
+// n DEFs, each a Separator holding a USE of the one before, under a
+// Switch that shows none of them, and the last one USEd after it.
+std::string ChainWorld(long n) {
+  std::string t = "#VRML V1.0 ascii\nSwitch { whichChild -1\nDEF A0 Separator { Cube { } }\n";
+  for (long k = 1; k < n; ++k)
+    t.append("DEF A").append(std::to_string(k)).append(" Separator { USE A").append(std::to_string(k - 1)).append(" }\n");
+  return t.append("}\nUSE A").append(std::to_string(n - 1)).append("\n");
+}
+
+// n Info nodes of one DEF name.
+std::string SharedNameWorld(long n) {
+  std::string t = "#VRML V1.0 ascii\nSeparator {\n";
+  for (long k = 0; k < n; ++k) t += "DEF X Info { }\n";
+  return t + "Cube { }\n}\n";
+}
+
 std::string TextWorld(long bytes) {
   return "#VRML V1.0 ascii\nSeparator { AsciiText { string \"" + std::string(size_t(bytes), 'x') + "\" } }\n";
 }
@@ -376,9 +399,13 @@ int main(int argc, char** argv) {
          WriteFile(world, EmptyStringsWorld(n, false));
          return Measure([&] { ReadWorld(world); });
        },
-       kTargetSeconds, kEmptyStringRatio},
+       kTargetSeconds, kTightRatio},
       {"empty strings of an AsciiText, palix as a process less an empty world", "strings", long(1000000 * scale),
-       [&](long n) { return PalixLessFloor(EmptyStringsWorld(n, true)); }, kPalixSeconds, kEmptyStringRatio},
+       [&](long n) { return PalixLessFloor(EmptyStringsWorld(n, true)); }, kPalixSeconds, kTightRatio},
+      {"levels of a DEF/USE chain, palix as a process less an empty world", "levels", long(200000 * scale),
+       [&](long n) { return PalixLessFloor(ChainWorld(n)); }, kPalixSeconds, kTightRatio},
+      {"nodes of one DEF name, palix as a process less an empty world", "nodes", long(500000 * scale),
+       [&](long n) { return PalixLessFloor(SharedNameWorld(n)); }, kPalixSeconds, kTightRatio},
   };
   std::printf("palix showing an empty world: %.2f s (%.2f s CPU)\n", floor.wall, floor.cpu);
   bool met = true;
@@ -421,7 +448,7 @@ int main(int argc, char** argv) {
   const std::string rm = "rm -rf " + dir;
   (void)std::system(rm.c_str());
   std::printf("targets (%.0f s at the larger size, %.0f s for palix cases from the DEF names alike on; a ratio below"
-              " %.0f, or %.1f from the DEF names alike on): %s\n",
-              kTargetSeconds, kPalixSeconds, kLinearRatio, kStrictRatio, met ? "met" : "MISSED");
+              " %.0f, or %.1f from the DEF names alike on, %.1f for the DEF/USE chain and the shared name): %s\n",
+              kTargetSeconds, kPalixSeconds, kLinearRatio, kStrictRatio, kTightRatio, met ? "met" : "MISSED");
   return met ? 0 : 2;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "vrml_test_util.h"
 
@@ -98,6 +99,46 @@ TEST(DefNames, DictionaryKeepsNodesInOrderAndForgetsDeletedOnes)
     EXPECT_EQ(QvNode::findNodesByName(name, nodes, 4), 0);
     second->removeReference();
     EXPECT_EQ(QvNode::findNodesByName(QvNameRef("OtherDictionaryName"), nodes, 4), 0);
+}
+
+// Nodes of one name leave its list in whatever order they go; those left
+// are found in the order they were named.
+TEST(DefNames, NodesOfOneNameLeaveInAnyOrder)
+{
+    QvNode::initNameDictionary();
+    constexpr int kCount = 100;
+    const struct Row {
+        const char* order;
+        int (*at)(int step);  // the index of the node that goes at each step
+    } rows[] = {
+        {"first named first", [](int step) { return step; }},
+        {"last named first", [](int step) { return kCount - 1 - step; }},
+        {"every other, then the rest", [](int step) { return step < kCount / 2 ? 2 * step : 2 * (step - kCount / 2) + 1; }},
+        {"from the middle out", [](int step) { return step % 2 ? kCount / 2 + step / 2 : kCount / 2 - 1 - step / 2; }},
+    };
+    QvNameRef name("SharedByManyNodes");
+    for (const Row& row : rows) {
+        std::vector<QvNode*> made;
+        for (int i = 0; i < kCount; ++i) {
+            made.push_back(new QvInfo);
+            made.back()->assignName(name);
+        }
+        std::vector<bool> gone(kCount, false);
+        for (int step = 0; step < kCount; ++step) {
+            int at = row.at(step);
+            ASSERT_TRUE(at >= 0 && at < kCount && !gone[size_t(at)]) << row.order << " step " << step;
+            made[size_t(at)]->removeReference();
+            gone[size_t(at)] = true;
+            std::vector<QvNode*> left;
+            for (int i = 0; i < kCount; ++i)
+                if (!gone[size_t(i)])
+                    left.push_back(made[size_t(i)]);
+            QvNode* found[kCount];
+            ASSERT_EQ(QvNode::findNodesByName(name, found, kCount), int32_t(left.size())) << row.order << " step " << step;
+            for (size_t i = 0; i < left.size(); ++i)
+                ASSERT_EQ(found[i], left[i]) << row.order << " step " << step << " node " << i;
+        }
+    }
 }
 
 TEST(DefUse, UseSharesTheNodeAndCountsReferences)

@@ -559,15 +559,16 @@ void ToGl(const Mat4& m, float out[16]) {
 // Walks the frames below the scene: the meshes with their frames' places
 // relative to the scene frame, the decals at their frames' world positions,
 // the lights with their frames.
-void Collect(Frame* f, const Mat4& place, const Mat4& scene_world, SceneBatches& out) {
-  for (Object* o : f->visuals) {
-    if (o->kind == Kind::kMesh)
-      out.meshes.push_back({f, static_cast<Mesh*>(o), place});
-    else
-      out.decals.push_back({static_cast<Texture*>(o), TransformPoint(place * scene_world, {})});
-  }
-  for (Light* l : f->lights) out.lights.push_back({f, l});
-  for (Frame* c : f->children) Collect(c, c->local * place, scene_world, out);
+void Collect(Frame* scene, const Mat4& scene_place, const Mat4& scene_world, SceneBatches& out) {
+  ForEachFrameBelow(scene, scene_place, [&](Frame* f, const Mat4& place) {
+    for (Object* o : f->visuals) {
+      if (o->kind == Kind::kMesh)
+        out.meshes.push_back({f, static_cast<Mesh*>(o), place});
+      else
+        out.decals.push_back({static_cast<Texture*>(o), TransformPoint(place * scene_world, {})});
+    }
+    for (Light* l : f->lights) out.lights.push_back({f, l});
+  });
 }
 
 // The lights of a render as the mesh shaders take them. Light is additive,

@@ -365,7 +365,8 @@ RL_API RLError rl_texture_set_decal_scale(RLTexture texture, int scale) {
 
 // ---- merging a subtree ----
 
-static void MergeInto(Mesh* out, const Frame* f, const Mat4& to_root) {
+// One frame's visuals into the merged mesh; false once no face can be made.
+static bool MergeFrame(Mesh* out, const Frame* f, const Mat4& to_root) {
   Mat4 normal_inverse;
   Inverse(to_root, normal_inverse);
   for (Object* o : f->visuals) {
@@ -390,7 +391,7 @@ static void MergeInto(Mesh* out, const Frame* f, const Mat4& to_root) {
       out->normals.push_back(ToRL(Normalized(r)));
     }
     for (const FaceData& face : src->faces) {
-      if (!NewFace(out)) return;
+      if (!NewFace(out)) return false;
       FaceData& nf = out->faces.back();
       nf.color = face.color;
       SetFaceMaterial(nf, face.material);
@@ -402,7 +403,14 @@ static void MergeInto(Mesh* out, const Frame* f, const Mat4& to_root) {
     }
     out->per_vertex_colors |= src->per_vertex_colors;
   }
-  for (const Frame* c : f->children) MergeInto(out, c, c->local * to_root);
+  return true;
+}
+
+static void MergeInto(Mesh* out, const Frame* root, const Mat4& to_root) {
+  bool room = true;
+  ForEachFrameBelow(root, to_root, [&](const Frame* f, const Mat4& matrix) {
+    if (room) room = MergeFrame(out, f, matrix);
+  });
 }
 
 RL_API RLMesh rl_create_mesh_from_frame(RLFrame frame) {

@@ -123,6 +123,16 @@ Frame* RootOf(Frame* frame) {
 // Whether the release of one hold frees the object.
 static bool LastHold(const Object* object) { return object->holders <= 1 && object->refs <= 0; }
 
+// The frames that go with a frame being freed, freed in their turn by the
+// Free that freed it rather than by recursion: a tree of frames may be
+// thousands deep. A stack under the engine lock, shared by nested frees
+// (a destroy callback may free another tree), each taking what lies above
+// its own start. A frame on it is marked dying already.
+static std::vector<Frame*>& DyingFrames() {
+  static std::vector<Frame*> frames;
+  return frames;
+}
+
 static void FreeFrame(Frame* f) {
   delete f->batches;  // buries its GL buffers
   f->batches = nullptr;
@@ -136,7 +146,11 @@ static void FreeFrame(Frame* f) {
   }
   auto children = std::move(f->children);
   f->children.clear();
-  for (Frame* child : children) Release(child);
+  for (Frame* child : children)
+    if (--child->holders <= 0 && child->refs <= 0 && !child->dying) {
+      child->dying = true;
+      DyingFrames().push_back(child);
+    }
   auto visuals = std::move(f->visuals);
   f->visuals.clear();
   for (Object* v : visuals) Release(v);
@@ -163,9 +177,23 @@ static void FreeMesh(Mesh* m) {
 }
 
 
+static void Destroy(Object* object);
+
 void Free(Object* object) {
   if (object->dying) return;
   object->dying = true;
+  auto& dying = DyingFrames();
+  const size_t base = dying.size();
+  Destroy(object);
+  while (dying.size() > base) {
+    Frame* f = dying.back();
+    dying.pop_back();
+    Destroy(f);
+  }
+}
+
+// Frees an object marked dying: its callbacks, its handle, what it holds.
+static void Destroy(Object* object) {
   Changed();
   // Destroy callbacks run first, while the handle still answers.
   auto callbacks = object->destroy_callbacks;

@@ -339,6 +339,22 @@ void Free(Object* object);
 Mat4 WorldMatrix(const Frame* frame);
 Frame* RootOf(Frame* frame);
 
+// Calls visit(frame, matrix) for a frame and every frame below it, each
+// parent before its children and the children in order, where a frame's
+// matrix is its local matrix times its parent's (the root's is given). An
+// explicit stack rather than recursion: a tree of frames may be thousands
+// of levels deep. The visit must leave the tree as it is.
+template <typename F, typename Visit>
+void ForEachFrameBelow(F* root, const Mat4& root_matrix, Visit visit) {
+  std::vector<std::pair<F*, Mat4>> stack{{root, root_matrix}};
+  while (!stack.empty()) {
+    auto [f, matrix] = stack.back();
+    stack.pop_back();
+    visit(f, matrix);
+    for (auto c = f->children.rbegin(); c != f->children.rend(); ++c) stack.push_back({*c, (*c)->local * matrix});
+  }
+}
+
 // GL names to delete the next time a context is current.
 void BuryBuffer(unsigned name);
 void BuryTexture(unsigned name);

@@ -86,7 +86,8 @@ struct PickContext {
   double px, py;     // the screen point
 };
 
-void PickFrame(const PickContext& pc, Frame* f, const Mat4& world, Hit& hit) {
+// The hits of one frame's visuals.
+void PickVisuals(const PickContext& pc, Frame* f, const Mat4& world, Hit& hit) {
   Mat4 to_camera = world * pc.view;
   for (Object* o : f->visuals) {
     if (o->kind == Kind::kMesh) {
@@ -109,7 +110,10 @@ void PickFrame(const PickContext& pc, Frame* f, const Mat4& world, Hit& hit) {
       }
     }
   }
-  for (Frame* c : f->children) PickFrame(pc, c, c->local * world, hit);
+}
+
+void PickFrame(const PickContext& pc, Frame* root, const Mat4& world, Hit& hit) {
+  ForEachFrameBelow(root, world, [&](Frame* f, const Mat4& matrix) { PickVisuals(pc, f, matrix, hit); });
 }
 
 RLError Pick(RLViewport viewport, int x, int y, Hit& hit, Projection* projection = nullptr) {

@@ -33,8 +33,26 @@ bound, one BMP under 100,000 names): empty_strings, asciitext_strings,
 long_indices, vec3f_flood, image_flood, declared_fields, value_inlines,
 bmp_spellings.
 
---small makes the bombs 20 MB each and leaves out the big worlds (for the
-test suite's sanitizer build; the bounds are the same). Deterministic
+And, from hostile_depth.py, scenes far deeper than their text, and names
+borne by very many nodes:
+
+  depth_<node>_200000   for each grouping node (separator, group,
+                  transformseparator, switch, lod, wwwanchor, and unknown, an
+                  unknown node's children), a chain of 200,000 short DEFs,
+                  each holding a USE of the one before, the last one USEd:
+                  a scene 200,000 levels deep in a text two deep
+  depth_shown_1000000   such a chain of Separators a million long
+  depth_hidden_1000000  the same, never USEd (only read and released)
+  depth_broken_1000000  the same, the world ending in a read error inside
+                  the Switch that holds it (the reader releases the chain)
+  depth_inlines_chained eight inline files of such chains of 15,000
+  depth_inlines_nested  eight inline files of 999 levels of nested text
+  shared_name_1000000   a million Info nodes all DEFed as X
+  shared_shading_900000 900,000 Info nodes all DEFed as Shading
+
+--small makes the bombs 20 MB each, the chains and shared names a tenth as
+long (the inline chains' files 1,500), and leaves out the big worlds (for
+the test suite's sanitizer build; the bounds are the same). Deterministic
 output."""
 import gzip
 import io
@@ -45,6 +63,7 @@ import zipfile
 sys.dont_write_bytecode = True  # the tests run this: nothing lands in the sources
 from worldfiles import HEADER, arguments, write_all  # noqa: E402
 from hostile_memory import write_memory_worlds  # noqa: E402
+import hostile_depth  # noqa: E402
 
 
 def inlines(name, count, step=1.5):
@@ -246,6 +265,7 @@ def main():
     # The spellings of names go through parts/sub/.., which must exist.
     os.makedirs(os.path.join(outdir, "parts", "sub"), exist_ok=True)
     write_memory_worlds(outdir, small)
+    hostile_depth.write_worlds(outdir, small)
 
 
 if __name__ == "__main__":

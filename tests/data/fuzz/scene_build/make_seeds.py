@@ -15,7 +15,10 @@ solid clockwise):
 - degenerate_many.wrl: a grid of 12 x 12 quads, some of them without area,
   every seventh normal zero;
 - empty_lists.wrl: face and line sets with empty or missing lists of
-  points, indices and normals under each binding."""
+  points, indices and normals under each binding;
+- deepchain.wrl: 1,200 DEFs of grouping nodes, each holding a USE of the
+  one before and a Translation, past the scene's depth bound, with an
+  inline and a camera at the bottom."""
 
 import math
 
@@ -130,6 +133,15 @@ def main():
                  "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } "
                  "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] normalIndex [ -1 ] } }\n")
     write("empty_lists.wrl", HEADER + "".join(empty))
+
+    links = ["Separator { %s }", "Group { %s }", "TransformSeparator { %s }", "Switch { whichChild 0 %s }",
+             "LOD { range [ 10 ] %s }", "WWWAnchor { name \"a.wrl\" %s }"]
+    chain = [HEADER, "Switch { whichChild -1\nDEF c0 Separator { PerspectiveCamera { } WWWInline { name \"x.wrl\" }"
+             " Cube { } }\n"]
+    for i in range(1, 1200):
+        chain.append("DEF c%d %s\n" % (i, links[i % len(links)] % ("Translation { translation 0 0 -0.01 } USE c%d"
+                                                                     % (i - 1))))
+    write("deepchain.wrl", "".join(chain) + "}\nUSE c1199\n")
 
 
 if __name__ == "__main__":

@@ -8,6 +8,10 @@ folder are written by hand). Run from this folder: python3 make_seeds.py.
 - values.wrl: small versions of the worlds past the value bound (empty
   strings, indices, points, image pixels, fields declared by unknown nodes),
   which the target reads under a bound of 64 KB;
+- deepchain.wrl: 1,200 DEFs, each a grouping node (of every kind, unknown
+  ones too) holding a USE of the one before: a tree far deeper than its
+  text, released without recursion;
+- sharedname.wrl: 3,000 nodes of one DEF name, some of them USEd;
 With --large DIR it writes into DIR (the run's own corpus folder, say) a
 seed too large to keep here: blocks.wrl, a world larger than the file
 source's 64 KB block, so that reads cross block boundaries."""
@@ -46,6 +50,18 @@ def main():
             names.append("USE Part_%d\n" % (i // 2))
     names.append("DEF Part_3 Cube { }\nUSE Part_3\n}\n")
     write("defnames.wrl", "".join(names))
+
+    links = ["Separator { %s }", "Group { %s }", "TransformSeparator { %s }", "Switch { whichChild 0 %s }",
+             "LOD { range [ 10 ] %s }", "WWWAnchor { name \"a.wrl\" %s }", "Deep { fields [ SFLong n ] n 1 %s }"]
+    chain = [HEADER, "Switch { whichChild -1\nDEF c0 Cube { }\n"]
+    for i in range(1, 1200):
+        chain.append("DEF c%d %s\n" % (i, links[i % len(links)] % ("USE c%d" % (i - 1))))
+    write("deepchain.wrl", "".join(chain) + "}\nUSE c1199\n")
+
+    shared = [HEADER, "Separator {\n"]
+    for i in range(3000):
+        shared.append("DEF X Info { }\n" if i % 100 else "DEF X Info { } USE X\n")
+    write("sharedname.wrl", "".join(shared) + "}\n")
 
     write("openstring.wrl", HEADER + "Info { string \"" + "open \\\" and \\\\ " * 40)
 
