@@ -176,13 +176,15 @@ TEST(Closing, SigtermEndsPalixAtOnceAtEveryLongStageOfAWorld) {
       after[size] = ended.total - ended.atStage;
       std::printf("%s, %s size: %.2f s of CPU before the signal, %.2f s after it\n", row.name, size ? "4x" : "1x",
                   ended.atStage, after[size]);
-      if (row.judge == Judge::kPartOfSpent)
+      if (row.judge == Judge::kPartOfSpent) {
         EXPECT_LT(after[size], ended.atStage / 2) << after[size] << " s after the signal, " << ended.atStage
                                                   << " s before it";
+      }
     }
-    if (row.judge == Judge::kGrowth)
+    if (row.judge == Judge::kGrowth) {
       EXPECT_LT(after[1], 2 * after[0]) << "after the signal: " << after[0] << " s, at four times the size "
                                         << after[1] << " s";
+    }
   }
 }
 
