@@ -4,8 +4,10 @@
 // corner and a cone's fan of as many (a normal of its own for each face at
 // the apex), 10,000 DEF names alike under a weak hash, an unknown node of
 // 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000 scans. Each ends
-// by itself with its picture; how fast is bench_growth's to say (the
-// script's full sizes are for a Release build of palix).
+// by itself with its picture; and each fan takes about four times the
+// processor time of one a quarter as large (not sixteen). How fast is
+// bench_growth's to say (the script's full sizes are for a Release build of
+// palix).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,7 +18,7 @@
 #include <vector>
 
 #include "../host/png_read.h"
-#include "../host/run_command.h"
+#include "palix_process.h"
 
 namespace fs = std::filesystem;
 
@@ -52,34 +54,50 @@ TEST(Costly, EveryWorldEndsWithItsPicture) {
   const World worlds[] = {
       {"text_3e9.wrl", false},        {"text_1e30.wrl", false},    {"text_minus_1e30.wrl", true},
       {"text_1e39.wrl", true},        {"fan.wrl", true},           {"cone_fan.wrl", true},
+      {"quarter_fan.wrl", true},      {"quarter_cone_fan.wrl", true},
       {"names_alike.wrl", true},
       {"unknown_fields.wrl", true},   {"lod_children.wrl", true},  {"scans.wrl", true},
   };
   const size_t n = sizeof worlds / sizeof worlds[0];
-  std::vector<CommandRun> runs(n);
+  std::vector<PalixEnded> runs(n);
   std::atomic<size_t> next{0};
   std::vector<std::thread> pool;
   for (int t = 0; t < 3; ++t)
     pool.emplace_back([&] {
       for (size_t i = next++; i < n; i = next++) {
-        const std::string png = out + "/" + worlds[i].name + ".png";
-        // timeout ends a hang: a run that needs it has failed.
-        runs[i] = RunCommand("XDG_CONFIG_HOME=" + out + "/settings PALIX_ECHO_MESSAGES=1 timeout -k 10 300 " PALIX_PROGRAM
-                             " --headless --timeout 280000 --size 96x96 --module " PALIX_MODULE " --snapshot " + png +
-                                 " " + out + "/worlds/" + worlds[i].name,
-                             4000);
+        // palix's own limit on the page's settling is the test's deadline's
+        // to keep.
+        PalixChild p = StartPalixChild({"--headless", "--timeout", "9999999", "--size", "96x96", "--module", PALIX_MODULE,
+                                        "--snapshot", out + "/" + worlds[i].name + ".png", out + "/worlds/" + worlds[i].name},
+                                       {{"XDG_CONFIG_HOME", out + "/settings"}, {"PALIX_ECHO_MESSAGES", "1"}});
+        runs[i] = WaitForPalix(p);
       }
     });
   for (std::thread& t : pool) t.join();
+  auto cpu = [&](const std::string& name) {
+    for (size_t i = 0; i < n; ++i)
+      if (name == worlds[i].name) return runs[i].cpu;
+    return 0.0;
+  };
   for (size_t i = 0; i < n; ++i) {
     const std::string name = worlds[i].name, png = out + "/" + name + ".png";
-    EXPECT_EQ(runs[i].status, 0) << name << "\n" << runs[i].output;
-    ASSERT_TRUE(fs::exists(png)) << name << ": no picture\n" << runs[i].output;
+    SCOPED_TRACE(name + "\n" + runs[i].output.substr(0, 4000));
+    EXPECT_TRUE(runs[i].ended) << "palix did not end";
+    EXPECT_EQ(runs[i].status, 0);
+    ASSERT_TRUE(fs::exists(png)) << name << ": no picture";
     const Counts c = CountPixels(png);
     EXPECT_GT(c.lit, 50u) << name << ": an empty picture";
     if (worlds[i].cubeShown) {
       EXPECT_GT(c.red, 20u) << name << ": the red cube is not shown";
     }
+  }
+  // What a fan costs beyond the cube alone (the world of nothing to draw
+  // beside it: palix's start and end).
+  const double cube = cpu("text_minus_1e30.wrl");
+  for (const char* fan : {"fan.wrl", "cone_fan.wrl"}) {
+    const double large = cpu(fan) - cube, small = cpu(std::string("quarter_") + fan) - cube;
+    EXPECT_LT(large, 8 * small) << fan << ": " << large << " s of processor time for 50,000 triangles, " << small
+                                << " for 12,500 (beyond " << cube << " for the cube alone)";
   }
 }
 
