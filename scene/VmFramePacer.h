@@ -17,13 +17,7 @@ public:
     static constexpr int64_t kRestFactor = 4;
 
     // A new world: its first picture may come at once.
-    void Reset()
-    {
-        m_next = 0;
-        m_drawnMs = 0;
-        m_frames = 0;
-        m_lastMs = 0;
-    }
+    void Reset() { m_next = 0; }
     // Whether a picture of the world being built may be drawn at `now`.
     bool MayDraw(int64_t now) const { return now >= m_next; }
     // A picture was drawn while the world was being built.
@@ -31,20 +25,8 @@ public:
     {
         const int64_t length = end > start ? end - start : 0;
         m_next = end + kRestFactor * length;
-        m_drawnMs += length;
-        m_lastMs = length;
-        ++m_frames;
     }
-
-    // What was drawn during builds since the last Reset: the pictures'
-    // time altogether, their number and the last one's length.
-    int64_t GetDrawnMs() const { return m_drawnMs; }
-    int GetFrames() const { return m_frames; }
-    int64_t GetLastMs() const { return m_lastMs; }
 
 private:
     int64_t m_next = 0;
-    int64_t m_drawnMs = 0;
-    int m_frames = 0;
-    int64_t m_lastMs = 0;
 };
