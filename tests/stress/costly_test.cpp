@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,24 +42,21 @@ Counts CountPixels(const std::string& png) {
   return c;
 }
 
-TEST(Costly, EveryWorldEndsWithItsPicture) {
-  const std::string out = std::string(PALIX_STRESS_OUT) + "_costly";
+struct World {
+  const char* name;
+  bool cubeShown;  // false: the world's own content covers the cube or dwarfs it
+};
+
+// Shows each world with palix, three at a time, from a folder of the
+// test's own (`tag`): each must end by itself with status 0 and its
+// picture. The processor time of each run, by the world's name.
+std::map<std::string, double> ShowEach(const std::string& tag, const std::vector<World>& worlds) {
+  const std::string out = std::string(PALIX_STRESS_OUT) + "_costly_" + tag;
   fs::remove_all(out);
   fs::create_directories(out + "/settings");
   const std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_costly.py --small " + out + "/worlds";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  struct World {
-    const char* name;
-    bool cubeShown;  // false: the world's own content covers the cube or dwarfs it
-  };
-  const World worlds[] = {
-      {"text_3e9.wrl", false},        {"text_1e30.wrl", false},    {"text_minus_1e30.wrl", true},
-      {"text_1e39.wrl", true},        {"fan.wrl", true},           {"cone_fan.wrl", true},
-      {"quarter_fan.wrl", true},      {"quarter_cone_fan.wrl", true},
-      {"names_alike.wrl", true},
-      {"unknown_fields.wrl", true},   {"lod_children.wrl", true},  {"scans.wrl", true},
-  };
-  const size_t n = sizeof worlds / sizeof worlds[0];
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const size_t n = worlds.size();
   std::vector<PalixEnded> runs(n);
   std::atomic<size_t> next{0};
   std::vector<std::thread> pool;
@@ -74,28 +72,47 @@ TEST(Costly, EveryWorldEndsWithItsPicture) {
       }
     });
   for (std::thread& t : pool) t.join();
-  auto cpu = [&](const std::string& name) {
-    for (size_t i = 0; i < n; ++i)
-      if (name == worlds[i].name) return runs[i].cpu;
-    return 0.0;
-  };
+  std::map<std::string, double> cpu;
   for (size_t i = 0; i < n; ++i) {
     const std::string name = worlds[i].name, png = out + "/" + name + ".png";
+    cpu[name] = runs[i].cpu;
     SCOPED_TRACE(name + "\n" + runs[i].output.substr(0, 4000));
-    EXPECT_TRUE(runs[i].ended) << "palix did not end";
+    EXPECT_TRUE(runs[i].ended) << "palix did not end, after " << runs[i].cpu << " s of processor time";
     EXPECT_EQ(runs[i].status, 0);
-    ASSERT_TRUE(fs::exists(png)) << name << ": no picture";
+    if (!fs::exists(png)) {
+      ADD_FAILURE() << "no picture";
+      continue;
+    }
     const Counts c = CountPixels(png);
-    EXPECT_GT(c.lit, 50u) << name << ": an empty picture";
+    EXPECT_GT(c.lit, 50u) << "an empty picture";
     if (worlds[i].cubeShown) {
-      EXPECT_GT(c.red, 20u) << name << ": the red cube is not shown";
+      EXPECT_GT(c.red, 20u) << "the red cube is not shown";
     }
   }
-  // What a fan costs beyond the cube alone (the world of nothing to draw
-  // beside it: palix's start and end).
-  const double cube = cpu("text_minus_1e30.wrl");
-  for (const char* fan : {"fan.wrl", "cone_fan.wrl"}) {
-    const double large = cpu(fan) - cube, small = cpu(std::string("quarter_") + fan) - cube;
+  return cpu;
+}
+
+TEST(Costly, EveryWorldEndsWithItsPicture) {
+  ShowEach("worlds", {{"text_3e9.wrl", false},
+                      {"text_1e30.wrl", false},
+                      {"text_1e39.wrl", true},
+                      {"names_alike.wrl", true},
+                      {"unknown_fields.wrl", true},
+                      {"lod_children.wrl", true},
+                      {"scans.wrl", true}});
+}
+
+// Each fan, and one a quarter as large, beside the cube alone (the world
+// of nothing to draw beside it: palix's start and end).
+TEST(Costly, EachFanTakesAboutFourTimesTheTimeOfOneAQuarterAsLarge) {
+  std::map<std::string, double> cpu = ShowEach("fans", {{"text_minus_1e30.wrl", true},
+                                                        {"fan.wrl", true},
+                                                        {"cone_fan.wrl", true},
+                                                        {"quarter_fan.wrl", true},
+                                                        {"quarter_cone_fan.wrl", true}});
+  const double cube = cpu["text_minus_1e30.wrl"];
+  for (const std::string fan : {"fan.wrl", "cone_fan.wrl"}) {
+    const double large = cpu[fan] - cube, small = cpu["quarter_" + fan] - cube;
     EXPECT_LT(large, 8 * small) << fan << ": " << large << " s of processor time for 50,000 triangles, " << small
                                 << " for 12,500 (beyond " << cube << " for the cube alone)";
   }
