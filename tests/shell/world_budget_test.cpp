@@ -493,7 +493,7 @@ double ProcessSeconds() {
 // each cube is quick to build.
 TEST_F(WorldBudgetTest, AWorldDrawnWhileItIsBuiltLoadsInLittleMoreThanItsTimeUndrawn) {
   std::string world = "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 0 0 3 }\n";
-  for (int i = 0; i < 4000; ++i) world += "Cube { width 4 height 4 depth 0.001 }\n";
+  for (int i = 0; i < 8000; ++i) world += "Cube { width 4 height 4 depth 0.001 }\n";
   const std::string path = Write("slow.wrl", world + "}\n");
   double seconds[2] = {0, 0};  // undrawn, drawn
   bool shownWhileBuilt = false;
