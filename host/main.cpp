@@ -57,6 +57,9 @@ void* WaitForEndingSignals(void* argument) {
     // A frame that takes no more messages is being closed already: palix
     // is on its way out in order, and says the signal when it ends.
     PostMessageA(frame, WM_CLOSE, 0, 0);
+    // Said once it is asked, so that whoever sent it knows a second
+    // signal now ends palix at once.
+    std::fprintf(stderr, "palix: closing on signal %d; a second signal ends it at once\n", signal);
   }
   return nullptr;
 }

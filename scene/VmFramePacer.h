@@ -22,8 +22,6 @@ public:
     void Reset()
     {
         m_next = 0;
-        m_drawnMs = 0;
-        m_frames = 0;
         m_lastMs = 0;
         m_lastEnd = 0;
         m_prompted = false;
@@ -43,23 +41,13 @@ public:
     {
         const int64_t length = end > start ? end - start : 0;
         m_next = end + kRestFactor * length;
-        m_drawnMs += length;
         m_lastMs = length;
         m_lastEnd = end;
         m_prompted = false;
-        ++m_frames;
     }
-
-    // What was drawn during builds since the last Reset: the pictures'
-    // time altogether, their number and the last one's length.
-    int64_t GetDrawnMs() const { return m_drawnMs; }
-    int GetFrames() const { return m_frames; }
-    int64_t GetLastMs() const { return m_lastMs; }
 
 private:
     int64_t m_next = 0;
-    int64_t m_drawnMs = 0;
-    int m_frames = 0;
     int64_t m_lastMs = 0;
     int64_t m_lastEnd = 0;
     bool m_prompted = false;

@@ -198,8 +198,6 @@ public:
     void NoteStoppedForClose(int what) { m_stoppedForClose.fetch_or(what); }
     int TakeStoppedForClose() { return m_stoppedForClose.exchange(0); }
 
-    // How pictures were paced while the world was built.
-    const VmFramePacer& GetPacer() const { return m_pacer; }
     // The user moved the view: its next picture is not held back as long
     // as a picture of a world being built would be.
     void PromptNextPicture() { m_pacer.Prompt(); }

@@ -2,11 +2,14 @@
 // point with every other one (kept here only as the reference): the same
 // sharing codes everywhere, the same normals exactly where a point has few
 // faces and within float rounding where it has many. And points shared by
-// hundreds of thousands of faces (a fan) finish.
+// hundreds of thousands of faces (a fan) take time in proportion to them.
 #include "scene/VmCreaseNormals.h"
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -247,7 +250,38 @@ TEST(CreaseNormalsReference, ManyFacesAtAPointGiveTheSameFacesAndNormals)
             ExpectLikeReference(c.mesh, crease, 1e-5f, c.name + ", crease " + std::to_string(crease));
 }
 
-TEST(CreaseNormalsReference, AFanOf200000TrianglesFinishes)
+// The processor time of this thread that f() takes, the lesser of two runs
+// (the one less disturbed by whatever else the machine runs).
+template <class F>
+double ThreadSeconds(F f)
+{
+    double least = 1e30;
+    for (int run = 0; run < 2; ++run) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        f();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        least = std::min(least, double(b.tv_sec - a.tv_sec) + 1e-9 * double(b.tv_nsec - a.tv_nsec));
+    }
+    return least;
+}
+
+// A fan four times as large takes about four times as long, not sixteen
+// (every face at the centre compared with every other one): at most eight
+// times, for whatever grows a little faster than the faces (the caches).
+TEST(CreaseNormalsReference, AFanOf80000TrianglesTakesAboutFourTimesTheTimeOfOneOf20000)
+{
+    std::mt19937 random(1999);
+    for (Rim rim : {Rim::kFlat, Rim::kCone}) {
+        const Mesh small = Fan(20000, rim, random), large = Fan(80000, rim, random);
+        const double a = ThreadSeconds([&] { EXPECT_EQ(Generate(small, 0.5f).ok, 1); });
+        const double b = ThreadSeconds([&] { EXPECT_EQ(Generate(large, 0.5f).ok, 1); });
+        EXPECT_LT(b, 8 * a) << (rim == Rim::kFlat ? "flat" : "cone") << " fan: " << a << " s for 20000 triangles, "
+                            << b << " s for 80000";
+    }
+}
+
+TEST(CreaseNormalsReference, AFanOf200000TrianglesHasTheNormalsOfItsFaces)
 {
     constexpr int kTriangles = 200000;
     std::mt19937 random(1998);

@@ -5,6 +5,7 @@
 #include "PalixBrowser.h"
 #include "PalixUrl.h"
 #include "png_read.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,9 +22,8 @@ namespace {
 class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/palix_browser_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = MakeTestTempDir("palix_browser");
+    ASSERT_FALSE(dir_.empty());
     log_ = dir_ + "/module.log";
     setenv("PALIX_TEST_MODULE_LOG", log_.c_str(), 1);
     PalixUseManualClock();

@@ -76,6 +76,19 @@ void RlScene::AddCornerSquares(RLFrame frames[2]) {
   rl_frame_add_translation(frames[1], RL_COMBINE_AFTER, 1.8f, 1.8f, 0);
 }
 
+void RlScene::AddCameraLights(float directional, float ambient) {
+  RLFrame lights = rl_create_frame(camera);
+  if (directional > 0)
+    rl_frame_add_light(lights, rl_create_light(RL_LIGHT_DIRECTIONAL, directional, directional, directional));
+  if (ambient > 0) rl_frame_add_light(lights, rl_create_light(RL_LIGHT_AMBIENT, ambient, ambient, ambient));
+}
+
+void RlScene::AddPointLight(RLVector at, float r, float g, float b) {
+  RLFrame point = rl_create_frame(scene);
+  rl_frame_add_translation(point, RL_COMBINE_REPLACE, at.x, at.y, at.z);
+  rl_frame_add_light(point, rl_create_light(RL_LIGHT_POINT, r, g, b));
+}
+
 void RlScene::UseWindow(HWND window) {
   rl_object_destroy(viewport);
   rl_object_destroy(device);

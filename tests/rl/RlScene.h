@@ -35,6 +35,13 @@ struct RlScene {
   // red top right), each under a frame of its own.
   void AddCornerSquares(RLFrame frames[2]);
 
+  // Lights that go with the camera, as the viewer's headlight does: a grey
+  // directional light looking where the camera looks and a grey ambient
+  // light, each of the strength given (none for 0).
+  void AddCameraLights(float directional, float ambient);
+  // A point light of colour (r, g, b) at `at` of the scene's coordinates.
+  void AddPointLight(RLVector at, float r, float g, float b);
+
   // From now on the picture goes to `window`: the device becomes a window
   // device of the same size, with a viewport as the constructor makes one.
   void UseWindow(HWND window);

@@ -72,7 +72,7 @@ TwoGroups AddTwoGroups(RlScene& s, const RLVector first[4], RLColor first_color,
                        RLColor second_color) {
   TwoGroups g{s.AddQuad(first, first_color), s.AddQuad(second, second_color)};
   rl_mesh_set_int_option_a(g.lit, 0);
-  rl_frame_add_light(rl_create_frame(s.camera), rl_create_light(RL_LIGHT_AMBIENT, 1, 1, 1));
+  s.AddCameraLights(0, 1);
   return g;
 }
 
@@ -80,12 +80,8 @@ TwoGroups AddTwoGroups(RlScene& s, const RLVector first[4], RLColor first_color,
 // of its own placed somewhere else, some mirrored: drawn merged, it gives the
 // picture of each mesh drawn alone.
 void FillScene(RlScene& s) {
-  RLFrame lights = rl_create_frame(s.camera);
-  rl_frame_add_light(lights, rl_create_light(RL_LIGHT_DIRECTIONAL, 0.7f, 0.7f, 0.7f));
-  rl_frame_add_light(lights, rl_create_light(RL_LIGHT_AMBIENT, 0.2f, 0.2f, 0.2f));
-  RLFrame point = rl_create_frame(s.scene);
-  rl_frame_add_translation(point, RL_COMBINE_REPLACE, 1, 1, 3);
-  rl_frame_add_light(point, rl_create_light(RL_LIGHT_POINT, 0.3f, 0.2f, 0.1f));
+  s.AddCameraLights(0.7f, 0.2f);
+  s.AddPointLight({1, 1, 3}, 0.3f, 0.2f, 0.1f);
   RLMaterial shiny = rl_create_material(0.6f, 10);
   static RlImage image(2, 2, false);
   image.Set(0, 0, 0xFF0000);
@@ -178,8 +174,7 @@ TEST(RlBatch, TwoSidedFaceFromBothSides) {
     for (int way = 0; way < 2; ++way) {
       MergingOff* off = way ? new MergingOff : nullptr;
       RlScene s;
-      RLFrame lights = rl_create_frame(s.camera);
-      rl_frame_add_light(lights, rl_create_light(RL_LIGHT_DIRECTIONAL, 0.5f, 0.5f, 0.5f));
+      s.AddCameraLights(0.5f, 0);
       rl_frame_add_visual(rl_create_frame(s.scene), TwoSidedQuad(1.5f, 0xFF808080u, rl_create_material(0.5f, 0), smooth));
       for (int side = 0; side < 2; ++side) {
         if (side) LookFromBehind(s, 5);

@@ -247,12 +247,8 @@ RLMesh MakeMesh(const Lists& l, const std::vector<Face>& faces, RLMaterial shiny
 // from the camera, a point light beside the grid and some ambient light.
 std::vector<uint32_t> Pictures(const Lists& l, const std::vector<Face>& faces, const std::string& save = "") {
   RlScene s(96, 96);
-  RLFrame lights = rl_create_frame(s.camera);
-  rl_frame_add_light(lights, rl_create_light(RL_LIGHT_DIRECTIONAL, 0.6f, 0.6f, 0.6f));
-  rl_frame_add_light(lights, rl_create_light(RL_LIGHT_AMBIENT, 0.2f, 0.2f, 0.2f));
-  RLFrame point = rl_create_frame(s.scene);
-  rl_frame_add_translation(point, RL_COMBINE_REPLACE, 1.5f, 1, 1.5f);
-  rl_frame_add_light(point, rl_create_light(RL_LIGHT_POINT, 0.4f, 0.3f, 0.2f));
+  s.AddCameraLights(0.6f, 0.2f);
+  s.AddPointLight({1.5f, 1, 1.5f}, 0.4f, 0.3f, 0.2f);
   RLFrame f = rl_create_frame(s.scene);
   // Turned a little, so that the grid's bumps and lines are seen askew.
   const float a = 0.35f;

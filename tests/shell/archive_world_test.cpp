@@ -1,9 +1,12 @@
 // Compressed worlds, broken and sound, as data/make_archive_worlds.py makes
-// them. Through palix headless: each one refused says why on standard error,
-// leaves the page as a read error does and exits 1; each one shown exits 0
-// with its picture; none leaves a file in the temporary folder or anything
-// outside it. Through the plug-in: what the status line says of a world
-// shown though its gzip trailer does not match, and of a refused inline.
+// them (once per build, into ARCHIVE_WORLDS). Through the plug-in, row by
+// row: each one refused says why in its box and leaves the page as a read
+// error does; each one shown has its picture; none leaves a file in the
+// temporary folder or anything outside it; and what the status line says of
+// a world shown though its gzip trailer does not match, and of a refused
+// inline. Through palix headless, once for each way it ends: a world refused
+// exits 1 with its box echoed on standard error, one shown exits 0 with its
+// picture.
 #include "plugin_fixture.h"
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 
 #include "../host/png_read.h"
 #include "../host/run_command.h"
+#include "../host/temp_dir.h"
 #include "shell/VmCommands.h"
 #include "vrml/QvNodes.h"
 
@@ -19,22 +23,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string kWorlds = ARCHIVE_WORLDS;
+
 struct Rgb {
   unsigned r, g, b;
 };
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
 
-// The page is 96x96 with the view embedded at (8, 8), 80x80, looking at
-// x -2..2: a world's one cube (x -1..1) covers page x 28..68, a pair of
-// cubes (x -1.5..-0.5 and 0.5..1.5) page x 18..38 and 58..78.
-constexpr const char* kPage = "--size 96x96 --embed 80x80";
-constexpr unsigned kMiddle = 48;
+Rgb FromPixel(DWORD p) { return {(p >> 16) & 255, (p >> 8) & 255, p & 255}; }
+bool Near(Rgb a, Rgb b) {
+  auto d = [](unsigned p, unsigned q) { return p > q ? p - q : q - p; };
+  return d(a.r, b.r) <= 8 && d(a.g, b.g) <= 8 && d(a.b, b.b) <= 8;
+}
+std::string Text(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
+
+// The view is 80x80, looking at x -2..2: a world's one cube (x -1..1)
+// covers view x 20..60, a pair of cubes (x -1.5..-0.5 and 0.5..1.5) view x
+// 10..30 and 50..70.
+constexpr int kView = 80, kMiddle = 40;
 
 enum class Picture { kRefused, kOne, kPair };
 
 struct Row {
   const char* world;  // in the fixtures' folder
-  std::string box;    // the box's text (printed after "VR Palix: "), empty for a world shown
+  std::string box;    // the box's text, empty for a world shown
   Picture picture = Picture::kRefused;
   Rgb colour{};  // of the one cube
 };
@@ -43,110 +55,98 @@ std::string Refused(const std::string& why) { return kVmTextCannotUnpack + why +
 Row Shown(const char* world, Rgb colour) { return {world, "", Picture::kOne, colour}; }
 Row ShownPair(const char* world) { return {world, "", Picture::kPair, {}}; }
 
-class ArchiveWorldTest : public testing::Test {
+// Where a picture is told by: three points across its middle and the
+// colours they must have.
+struct Probe {
+  int x[3];
+  Rgb want[3];
+};
+Probe ProbeOf(const Row& row) {
+  if (row.picture == Picture::kPair) return {{20, kMiddle, 60}, {kRed, kBlack, kGreen}};
+  return {{28, kMiddle, 52}, {row.colour, row.colour, row.colour}};
+}
+
+class ArchiveWorldTest : public PlugInTest {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/palix_archives_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    m_dir = dir;
-    fs::create_directories(m_dir + "/run");
+    PlugInTest::SetUp();
+    // A temporary folder of the test's own, to see what is left in it.
+    m_temp = m_dir + "/tmp";
+    fs::create_directories(m_temp);
+    setenv("TMPDIR", m_temp.c_str(), 1);
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
+    PlugInTest::TearDown();
+    unsetenv("TMPDIR");
   }
 
-  void Make(bool large = false) {
-    std::string cmd = "python3 " SHELL_TEST_DATA "/make_archive_worlds.py " + m_dir + "/w" + (large ? " --large" : "");
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  // A fresh instance for every world, so that none is seen through another.
+  void Reopen() {
+    Destroy();
+    if (m_frame) DestroyWindow(m_frame);
+    m_frame = NULL;
+    PalixClearMessageLog();
+    m_status.clear();
+    Open(NP_EMBED, kView, kView);
+  }
+  void Show(const std::string& world) {
+    Stream("file://" + kWorlds + "/" + world, kWorlds + "/" + world, "x-world/x-vrml");
+    SettleWithFiles();
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const PalixMessageRecord& m : PalixGetMessageLog())
+      if (m.kind == PalixMessageRecord::kMessageBox) out.push_back(m.text);
+    return out;
+  }
+  size_t FilesLeft() const {
+    size_t n = 0;
+    for (auto it = fs::directory_iterator(m_temp); it != fs::directory_iterator(); ++it) ++n;
+    return n;
   }
 
-  struct Run {
-    CommandRun run;
-    size_t left = 0;  // files in its temporary folder afterwards
-    std::vector<png_byte> rgb;
-    unsigned w = 0, h = 0;
-  };
-
-  // palix headless over one world, from a folder of its own, with a
-  // temporary folder of its own.
-  Run Palix(const std::string& world) {
-    const std::string name = fs::path(world).filename().string();
-    const std::string temp = m_dir + "/tmp_" + name, png = m_dir + "/" + name + ".png";
-    fs::create_directories(temp);
-    Run r;
-    r.run = RunCommand("cd '" + m_dir + "/run' && TMPDIR='" + temp + "' " PALIX_PROGRAM " --headless --module " PALIX_MODULE
-                       " " + kPage + " --snapshot '" + png + "' '" + world + "'");
-    for (auto it = fs::directory_iterator(temp); it != fs::directory_iterator(); ++it) ++r.left;
-    r.rgb = ReadPngRgb(png, r.w, r.h);
-    return r;
-  }
-
-  Rgb At(const Run& r, unsigned x) const {
-    size_t i = (size_t(kMiddle) * r.w + x) * 3;
-    return {r.rgb[i], r.rgb[i + 1], r.rgb[i + 2]};
-  }
-  static bool Near(Rgb a, Rgb b) {
-    auto d = [](unsigned p, unsigned q) { return p > q ? p - q : q - p; };
-    return d(a.r, b.r) <= 8 && d(a.g, b.g) <= 8 && d(a.b, b.b) <= 8;
-  }
-  static std::string Text(Rgb c) {
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-  }
-
-  // Runs the rows, a few palix at a time, and checks each: its exit
-  // status, its box (or none), its picture, its temporary folder.
+  // Shows each row in an instance of its own and checks its box (or none),
+  // its picture and the temporary folder.
   void Check(const std::vector<Row>& rows) {
-    // A page without a world, as a read error leaves it.
-    const std::string broken = m_dir + "/broken.wrl";
-    std::ofstream(broken) << "#VRML V1.0 ascii\nSeparator { Cube { colour 1 } }\n";
-    const Run missing = Palix(broken);
-    ASSERT_EQ(missing.rgb.size(), 96u * 96u * 3u) << missing.run.output;
-    const Rgb empty = At(missing, kMiddle);
+    // The page of a world with a read error.
+    Reopen();
+    Write("broken.wrl", "#VRML V1.0 ascii\nSeparator { Cube { colour 1 } }\n");
+    Stream(Url("broken.wrl"), m_dir + "/broken.wrl", "x-world/x-vrml");
+    SettleWithFiles();
+    ASSERT_TRUE(Instance()->IsWorldMissing());
+    const Rgb empty = FromPixel(Pixel(kMiddle, kMiddle));
 
-    std::vector<Run> runs(rows.size());
-    constexpr size_t kAtOnce = 4;
-    for (size_t first = 0; first < rows.size(); first += kAtOnce) {
-      std::vector<std::future<Run>> batch;
-      for (size_t i = first; i < std::min(rows.size(), first + kAtOnce); ++i)
-        batch.push_back(std::async(std::launch::async, [this, &rows, i] { return Palix(m_dir + "/w/" + rows[i].world); }));
-      for (size_t i = 0; i < batch.size(); ++i) runs[first + i] = batch[i].get();
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const Row& row = rows[i];
-      const Run& r = runs[i];
-      SCOPED_TRACE(std::string(row.world) + "\n" + r.run.output);
-      EXPECT_EQ(r.left, 0u) << "files left in the temporary folder";
-      ASSERT_EQ(r.rgb.size(), 96u * 96u * 3u) << "no snapshot";
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.world);
+      Reopen();
+      Show(row.world);
+      EXPECT_EQ(FilesLeft(), 0u) << "files left in the temporary folder";
+      for (const std::string& s : m_status) EXPECT_EQ(s.find("read error"), std::string::npos) << s;
+      const std::vector<std::string> boxes = Boxes();
       if (row.picture == Picture::kRefused) {
-        EXPECT_EQ(r.run.status, 1);
-        EXPECT_NE(r.run.output.find("VR Palix: " + row.box + "\n"), std::string::npos) << "expected the box: " << row.box;
-        EXPECT_TRUE(Near(At(r, kMiddle), empty)) << Text(At(r, kMiddle)) << ": not the page of a missing world";
+        EXPECT_EQ(boxes, std::vector<std::string>{row.box});
+        EXPECT_EQ(View()->GetScene(), nullptr);
+        EXPECT_TRUE(Instance()->IsWorldMissing());
+        const Rgb middle = FromPixel(Pixel(kMiddle, kMiddle));
+        EXPECT_TRUE(Near(middle, empty)) << Text(middle) << ": not the page of a missing world";
         continue;
       }
-      EXPECT_EQ(r.run.status, 0);
-      // Kept to be looked at.
-      std::string kept = row.world;
-      std::replace(kept.begin(), kept.end(), '/', '_');
-      fs::copy_file(m_dir + "/" + fs::path(row.world).filename().string() + ".png",
-                    std::string(PALIX_SCREENSHOT_DIR) + "/archive_" + kept + ".png", fs::copy_options::overwrite_existing);
-      EXPECT_EQ(r.run.output.find("VR Palix:"), std::string::npos) << "a box for a world shown";
-      EXPECT_EQ(r.run.output.find("read error"), std::string::npos);
-      const unsigned xs[3] = {row.picture == Picture::kPair ? 28u : 36u, kMiddle, row.picture == Picture::kPair ? 68u : 60u};
-      const Rgb want[3] = {row.picture == Picture::kPair ? kRed : row.colour,
-                           row.picture == Picture::kPair ? kBlack : row.colour,
-                           row.picture == Picture::kPair ? kGreen : row.colour};
-      for (int k = 0; k < 3; ++k)
-        EXPECT_TRUE(Near(At(r, xs[k]), want[k])) << "at x " << xs[k] << ": " << Text(At(r, xs[k])) << ", not "
-                                                 << Text(want[k]);
+      EXPECT_TRUE(boxes.empty()) << "a box for a world shown: " << boxes[0];
+      ASSERT_NE(View()->GetScene(), nullptr);
+      EXPECT_FALSE(Instance()->IsWorldMissing());
+      const Probe probe = ProbeOf(row);
+      for (int k = 0; k < 3; ++k) {
+        const Rgb at = FromPixel(Pixel(probe.x[k], kMiddle));
+        EXPECT_TRUE(Near(at, probe.want[k])) << "at x " << probe.x[k] << ": " << Text(at) << ", not "
+                                             << Text(probe.want[k]);
+      }
     }
   }
 
-  std::string m_dir;
+  std::string m_temp;
 };
 
 TEST_F(ArchiveWorldTest, BrokenGzipWorldsAreRefusedSayingWhy) {
-  Make();
   Check({
       {"gz_header_short.wrl.gz", Refused("its gzip header is cut short")},
       {"gz_reserved.wrl.gz", Refused("its gzip header sets flags that gzip reserves")},
@@ -163,7 +163,6 @@ TEST_F(ArchiveWorldTest, BrokenGzipWorldsAreRefusedSayingWhy) {
 }
 
 TEST_F(ArchiveWorldTest, BrokenAndUnreadableZipWorldsAreRefusedSayingWhy) {
-  Make();
   Check({
       {"zip_crypto.zip", Refused("its member \"w.wrl\" is encrypted, which this viewer cannot read")},
       {"zip_encrypted_flag.zip", Refused("its member \"w.wrl\" is encrypted, which this viewer cannot read")},
@@ -189,7 +188,6 @@ TEST_F(ArchiveWorldTest, BrokenAndUnreadableZipWorldsAreRefusedSayingWhy) {
 }
 
 TEST_F(ArchiveWorldTest, SoundArchivesAreShown) {
-  Make();
   Check({
       ShownPair("gz_multi.wrl.gz"),  // two members, read as one stream
       Shown("gz_ftext.wrl.gz", kGreen),
@@ -206,8 +204,9 @@ TEST_F(ArchiveWorldTest, SoundArchivesAreShown) {
       ShownPair("case/world.wrl"),  // inlines a.wrl (red) and A.wrl (green)
   });
   // The members' names led nowhere.
-  for (auto& e : fs::recursive_directory_iterator(m_dir))
-    EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos) << e.path();
+  for (const std::string& dir : {m_dir, kWorlds})
+    for (auto& e : fs::recursive_directory_iterator(dir))
+      EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos) << e.path();
   EXPECT_FALSE(fs::exists("/tmp/palix_evil.wrl"));
 }
 
@@ -215,7 +214,6 @@ TEST_F(ArchiveWorldTest, SoundArchivesAreShown) {
 // decode only the member that becomes the world; more need zip64 and are
 // refused at once; 300 MB stop at the world's bound.
 TEST_F(ArchiveWorldTest, ManyEntriesAndBombsEndInOrder) {
-  Make(true);
   Check({
       Shown("zip_most_entries.zip", kGreen),
       {"zip64_entries.zip", Refused("it is a zip64 archive (for more than 65535 files or more than 4 GB), which this "
@@ -225,18 +223,7 @@ TEST_F(ArchiveWorldTest, ManyEntriesAndBombsEndInOrder) {
 }
 
 // Through the plug-in, what the status line and the boxes say.
-class ArchiveNoteTest : public PlugInTest {
- protected:
-  void SetUp() override {
-    PlugInTest::SetUp();
-    std::string cmd = "python3 " SHELL_TEST_DATA "/make_archive_worlds.py " + m_dir + "/w";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  }
-  void Show(const std::string& name) {
-    Stream(Url("w/" + name), m_dir + "/w/" + name, "x-world/x-vrml");
-    SettleWithFiles();
-  }
-};
+class ArchiveNoteTest : public ArchiveWorldTest {};
 
 TEST_F(ArchiveNoteTest, AWorldWhoseGzipTrailerAloneIsWrongIsShownAndTheStatusLineSaysSo) {
   Open(NP_EMBED, 80, 80);
@@ -280,9 +267,11 @@ TEST_F(ArchiveNoteTest, ARefusedWorldHasItsBoxAndARefusedInlineItsStatusLine) {
   // shown, the status line names the other.
   PalixClearMessageLog();
   m_status.clear();
-  Write("w/inlines.wrl", "#VRML V1.0 ascii\nSeparator { WWWInline { name \"zip_crypto.zip\" }\n"
-                         "WWWInline { name \"gz_padded.wrl.gz\" } }\n");
-  Show("inlines.wrl");
+  for (const char* name : {"zip_crypto.zip", "gz_padded.wrl.gz"}) fs::copy_file(kWorlds + "/" + name, m_dir + "/" + name);
+  Write("inlines.wrl", "#VRML V1.0 ascii\nSeparator { WWWInline { name \"zip_crypto.zip\" }\n"
+                       "WWWInline { name \"gz_padded.wrl.gz\" } }\n");
+  Stream(Url("inlines.wrl"), m_dir + "/inlines.wrl", "x-world/x-vrml");
+  SettleWithFiles();
   EXPECT_FALSE(Instance()->IsWorldMissing());
   for (const PalixMessageRecord& m : PalixGetMessageLog())
     EXPECT_NE(m.kind, PalixMessageRecord::kMessageBox) << "a box for an inline: " << m.text;
@@ -293,6 +282,88 @@ TEST_F(ArchiveNoteTest, ARefusedWorldHasItsBoxAndARefusedInlineItsStatusLine) {
   ASSERT_EQ(top->getLength(), 2);
   EXPECT_EQ(static_cast<QvGroup*>((*top)[0])->childCount(), 0);
   EXPECT_EQ(static_cast<QvGroup*>((*top)[1])->childCount(), 1);
+}
+
+// palix headless over a world, from a folder of its own, with a temporary
+// folder of its own: what it printed, its exit status, what it left in the
+// temporary folder and its snapshot.
+struct PalixRun {
+  CommandRun run;
+  size_t left = 0;
+  std::vector<png_byte> rgb;
+  unsigned w = 0, h = 0;
+
+  Rgb At(unsigned x, unsigned y) const {
+    const size_t i = (size_t(y) * w + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+PalixRun Palix(const std::string& dir, const std::string& world) {
+  const std::string name = fs::path(world).filename().string();
+  // Two levels down, so that a member named "../../x" would land in `dir`.
+  const std::string run = dir + "/run/" + name, temp = dir + "/tmp/" + name, png = dir + "/" + name + ".png";
+  fs::create_directories(run);
+  fs::create_directories(temp);
+  PalixRun r;
+  // The page is 96x96 with the view embedded at (8, 8), 80x80.
+  r.run = RunCommand("cd '" + run + "' && TMPDIR='" + temp + "' " PALIX_PROGRAM " --headless --module " PALIX_MODULE
+                     " --size 96x96 --embed 80x80 --snapshot '" + png + "' '" + world + "'");
+  for (auto it = fs::directory_iterator(temp); it != fs::directory_iterator(); ++it) ++r.left;
+  r.rgb = ReadPngRgb(png, r.w, r.h);
+  return r;
+}
+
+// One world refused and one shown, both at once: the first exits 1 with
+// its box echoed and the page of a missing world in its picture, the second
+// exits 0 with its picture and no box; neither leaves a file behind, and
+// the shown one's hostile member names lead nowhere.
+TEST(ArchivePalixTest, ARefusedArchiveExitsOneSayingWhyAndAShownOneZeroWithItsPicture) {
+  const std::string dir = MakeTestTempDir("palix_archives");
+  ASSERT_FALSE(dir.empty());
+  const std::string broken = dir + "/broken.wrl";
+  std::ofstream(broken) << "#VRML V1.0 ascii\nSeparator { Cube { colour 1 } }\n";
+  const Row refused = {"gz_type3.wrl.gz", Refused("its compressed data is corrupt (a block of the reserved type 3)")};
+  const Row shown = Shown("zip_hostile_names.zip", kGreen);
+  auto missing = std::async(std::launch::async, [&] { return Palix(dir, broken); });
+  auto no = std::async(std::launch::async, [&] { return Palix(dir, kWorlds + "/" + refused.world); });
+  const PalixRun yes = Palix(dir, kWorlds + "/" + shown.world);
+  const PalixRun page = missing.get(), r = no.get();
+
+  // Page coordinates are the view's moved by (8, 8).
+  constexpr unsigned kAt = 8;
+  ASSERT_EQ(page.rgb.size(), 96u * 96u * 3u) << page.run.output;
+  const Rgb empty = page.At(kAt + kMiddle, kAt + kMiddle);
+  {
+    SCOPED_TRACE(std::string(refused.world) + "\n" + r.run.output);
+    EXPECT_EQ(r.run.status, 1);
+    EXPECT_NE(r.run.output.find("VR Palix: " + refused.box + "\n"), std::string::npos) << "expected the box";
+    EXPECT_EQ(r.left, 0u) << "files left in the temporary folder";
+    ASSERT_EQ(r.rgb.size(), 96u * 96u * 3u) << "no snapshot";
+    const Rgb middle = r.At(kAt + kMiddle, kAt + kMiddle);
+    EXPECT_TRUE(Near(middle, empty)) << Text(middle) << ": not the page of a missing world";
+  }
+  {
+    SCOPED_TRACE(std::string(shown.world) + "\n" + yes.run.output);
+    EXPECT_EQ(yes.run.status, 0);
+    EXPECT_EQ(yes.run.output.find("VR Palix:"), std::string::npos) << "a box for a world shown";
+    EXPECT_EQ(yes.left, 0u) << "files left in the temporary folder";
+    ASSERT_EQ(yes.rgb.size(), 96u * 96u * 3u) << "no snapshot";
+    const Probe probe = ProbeOf(shown);
+    for (int k = 0; k < 3; ++k) {
+      const Rgb at = yes.At(kAt + probe.x[k], kAt + kMiddle);
+      EXPECT_TRUE(Near(at, probe.want[k])) << "at x " << probe.x[k] << ": " << Text(at);
+    }
+    // Kept to be looked at.
+    fs::copy_file(dir + "/" + shown.world + std::string(".png"),
+                  std::string(PALIX_SCREENSHOT_DIR) + "/archive_" + shown.world + ".png",
+                  fs::copy_options::overwrite_existing);
+  }
+  for (auto& e : fs::recursive_directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos) << e.path();
+  EXPECT_FALSE(fs::exists("/tmp/palix_evil.wrl"));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace

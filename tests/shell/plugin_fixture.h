@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../host/temp_dir.h"
 #include "scene/VmScene.h"
 #include "shell/VmBrowserLoader.h"
 #include "shell/VmPlugIn.h"
@@ -33,9 +34,8 @@ class PlugInTest : public testing::Test {
 
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/palix_shell_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    m_dir = dir;
+    m_dir = MakeTestTempDir("palix_shell");
+    ASSERT_FALSE(m_dir.empty());
     // Settings of their own for every test.
     setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);
     PalixUseManualClock();

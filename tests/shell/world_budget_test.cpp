@@ -176,6 +176,7 @@ TEST_F(WorldBudgetTest, FanOutAndCyclesAreBoundedAndTheStatusSaysWhy) {
       {"fanout_9x10.wrl", "/f5.wrl", 1},    // nine files, each inlining the next ten times
       {"use_fanout.wrl", "/use_d.wrl", 1},  // an inline USEd forty times at each level
       {"cycle_zip.zip", "/za.zip", 4},      // two zip files inlining each other ten times: once per depth
+      {"cycle_gzip.wrl.gz", "/ga.wrl.gz", 4},  // the same, gzip files
   };
   for (const Row& r : rows) {
     m_gets.clear();
@@ -629,29 +630,50 @@ TEST_F(WorldBudgetTest, ABuildSeesACloseRequestBetweenItsStepsAndStopsAndGoesOnW
   EXPECT_EQ(View()->m_worldBudget.GetInstanceCount(), 5000);
 }
 
-TEST_F(WorldBudgetTest, PicturesOfAWorldBeingBuiltTakeAtMostAFifthOfItsTime) {
-  // Many full-view cubes: each picture fills the view thousands of times
-  // over, while each cube is quick to build.
+// This process's processor time so far, all its threads together.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// A world being built is drawn now and then as it grows, and its pictures
+// cost the wait little: with render ticks all the while, as a browser gives
+// them, the world loads in little more processor time than with no picture
+// until it is built (drawing takes at most about a fifth of the time; here
+// it may take up to half, for the one picture that may come last). Its
+// pictures are slow, each filling the view hundreds of times over, while
+// each cube is quick to build.
+TEST_F(WorldBudgetTest, AWorldDrawnWhileItIsBuiltLoadsInLittleMoreThanItsTimeUndrawn) {
   std::string world = "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 0 0 3 }\n";
   for (int i = 0; i < 8000; ++i) world += "Cube { width 4 height 4 depth 0.001 }\n";
-  Open(NP_EMBED, 160, 120);
-  std::string path = Write("slow.wrl", world + "}\n");
-  auto start = std::chrono::steady_clock::now();
-  Stream(Url("slow.wrl"), path, "x-world/x-vrml");
-  // Render ticks come all the while, as they do in a browser.
-  auto building = [&] { return View()->GetPendingLoadCount() > 0 || View()->m_renderContext.GetBusyCount() > 0; };
-  while (building()) Tick();
-  const int64_t buildMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  const VmFramePacer& pacer = View()->m_renderContext.GetPacer();
-  ASSERT_GE(pacer.GetFrames(), 1) << "no picture while building";
-  // After each picture the next waits four times its length: all but the
-  // last take at most a fifth of the rest. Lengths are whole milliseconds,
-  // so each may be up to one more.
-  const int64_t drawn = pacer.GetDrawnMs(), last = pacer.GetLastMs(), frames = pacer.GetFrames();
-  EXPECT_LE(drawn - last, (buildMs - last) / 5 + frames) << frames << " pictures, " << drawn << " ms of " << buildMs;
-  Settle();
-  EXPECT_EQ(m_status.back(), kVmTextComplete);
+  const std::string path = Write("slow.wrl", world + "}\n");
+  double seconds[2] = {0, 0};  // undrawn, drawn
+  bool shownWhileBuilt = false;
+  for (int drawn = 0; drawn < 2; ++drawn) {
+    Destroy();
+    if (m_frame) DestroyWindow(m_frame);
+    m_frame = NULL;
+    m_status.clear();
+    Open(NP_EMBED, 160, 120);
+    const DWORD empty = Pixel(80, 60);
+    const double start = ProcessSeconds();
+    Stream(Url("slow.wrl"), path, "x-world/x-vrml");
+    auto building = [&] { return View()->GetPendingLoadCount() > 0 || View()->m_renderContext.GetBusyCount() > 0; };
+    while (building()) {
+      // Undrawn, the clock moves only while the file is read, as Settle
+      // does: no render tick comes while the world is built.
+      if (drawn || View()->GetPendingLoadCount() > 0) Tick();
+      if (drawn && View()->GetPendingLoadCount() == 0 && Pixel(80, 60) != empty) shownWhileBuilt = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    seconds[drawn] = ProcessSeconds() - start;
+    Settle();
+    ASSERT_FALSE(m_status.empty());
+    EXPECT_EQ(m_status.back(), kVmTextComplete);
+  }
+  EXPECT_TRUE(shownWhileBuilt) << "no picture while the world was built";
+  EXPECT_LT(seconds[1], 1.5 * seconds[0]) << seconds[1] << " s of processor time drawn, " << seconds[0] << " undrawn";
 }
 
 }  // namespace

@@ -120,6 +120,19 @@ std::string TreeWorld(int scale) {
   return w + "Cube { } }\n";
 }
 
+// Starts palix on a world headless, with TMPDIR and the settings in `out`.
+pid_t StartHeadlessPalix(const std::string& out, const std::string& temp, const std::string& world) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TMPDIR", temp.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (out + "/settings").c_str(), 1);
+    execl(PALIX_PROGRAM, PALIX_PROGRAM, "--headless", "--size", "64x64", "--module", PALIX_MODULE, world.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
 struct PalixRun {
   bool reached = false;
   double atStage = 0;  // CPU seconds when the stage was seen
@@ -132,7 +145,7 @@ struct PalixRun {
 PalixRun RunPalix(const std::string& out, const std::string& world, uintmax_t unpacked, Stage stage) {
   PalixRun run;
   std::string temp = Fresh(out + "/tmp");
-  pid_t pid = StartPalix(out, temp, world);
+  pid_t pid = StartHeadlessPalix(out, temp, world);
   if (pid < 0) return run;
   uintmax_t largest = 0;
   auto whole = [&] { return FilesUnder(temp, &largest) > 0 && largest >= unpacked; };

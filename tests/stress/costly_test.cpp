@@ -4,19 +4,22 @@
 // corner and a cone's fan of as many (a normal of its own for each face at
 // the apex), 10,000 DEF names alike under a weak hash, an unknown node of
 // 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000 scans. Each ends
-// by itself with its picture; how fast is bench_growth's to say (the
-// script's full sizes are for a Release build of palix).
+// by itself with its picture; and each fan takes about four times the
+// processor time of one a quarter as large (not sixteen). How fast is
+// bench_growth's to say (the script's full sizes are for a Release build of
+// palix).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../host/png_read.h"
-#include "../host/run_command.h"
+#include "palix_process.h"
 
 namespace fs = std::filesystem;
 
@@ -39,47 +42,79 @@ Counts CountPixels(const std::string& png) {
   return c;
 }
 
-TEST(Costly, EveryWorldEndsWithItsPicture) {
-  const std::string out = std::string(PALIX_STRESS_OUT) + "_costly";
+struct World {
+  const char* name;
+  bool cubeShown;  // false: the world's own content covers the cube or dwarfs it
+};
+
+// Shows each world with palix, three at a time, from a folder of the
+// test's own (`tag`): each must end by itself with status 0 and its
+// picture. The processor time of each run, by the world's name.
+std::map<std::string, double> ShowEach(const std::string& tag, const std::vector<World>& worlds) {
+  const std::string out = std::string(PALIX_STRESS_OUT) + "_costly_" + tag;
   fs::remove_all(out);
   fs::create_directories(out + "/settings");
   const std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_costly.py --small " + out + "/worlds";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  struct World {
-    const char* name;
-    bool cubeShown;  // false: the world's own content covers the cube or dwarfs it
-  };
-  const World worlds[] = {
-      {"text_3e9.wrl", false},        {"text_1e30.wrl", false},    {"text_minus_1e30.wrl", true},
-      {"text_1e39.wrl", true},        {"fan.wrl", true},           {"cone_fan.wrl", true},
-      {"names_alike.wrl", true},
-      {"unknown_fields.wrl", true},   {"lod_children.wrl", true},  {"scans.wrl", true},
-  };
-  const size_t n = sizeof worlds / sizeof worlds[0];
-  std::vector<CommandRun> runs(n);
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const size_t n = worlds.size();
+  std::vector<PalixEnded> runs(n);
   std::atomic<size_t> next{0};
   std::vector<std::thread> pool;
   for (int t = 0; t < 3; ++t)
     pool.emplace_back([&] {
       for (size_t i = next++; i < n; i = next++) {
-        const std::string png = out + "/" + worlds[i].name + ".png";
-        // timeout ends a hang: a run that needs it has failed.
-        runs[i] = RunCommand("XDG_CONFIG_HOME=" + out + "/settings PALIX_ECHO_MESSAGES=1 timeout -k 10 300 " PALIX_PROGRAM
-                             " --headless --timeout 280000 --size 96x96 --module " PALIX_MODULE " --snapshot " + png +
-                                 " " + out + "/worlds/" + worlds[i].name,
-                             4000);
+        // palix's own limit on the page's settling is the test's deadline's
+        // to keep.
+        PalixChild p = StartPalixChild({"--headless", "--timeout", "9999999", "--size", "96x96", "--module", PALIX_MODULE,
+                                        "--snapshot", out + "/" + worlds[i].name + ".png", out + "/worlds/" + worlds[i].name},
+                                       {{"XDG_CONFIG_HOME", out + "/settings"}, {"PALIX_ECHO_MESSAGES", "1"}});
+        runs[i] = WaitForPalix(p);
       }
     });
   for (std::thread& t : pool) t.join();
+  std::map<std::string, double> cpu;
   for (size_t i = 0; i < n; ++i) {
     const std::string name = worlds[i].name, png = out + "/" + name + ".png";
-    EXPECT_EQ(runs[i].status, 0) << name << "\n" << runs[i].output;
-    ASSERT_TRUE(fs::exists(png)) << name << ": no picture\n" << runs[i].output;
-    const Counts c = CountPixels(png);
-    EXPECT_GT(c.lit, 50u) << name << ": an empty picture";
-    if (worlds[i].cubeShown) {
-      EXPECT_GT(c.red, 20u) << name << ": the red cube is not shown";
+    cpu[name] = runs[i].cpu;
+    SCOPED_TRACE(name + "\n" + runs[i].output.substr(0, 4000));
+    EXPECT_TRUE(runs[i].ended) << "palix did not end, after " << runs[i].cpu << " s of processor time";
+    EXPECT_EQ(runs[i].status, 0);
+    if (!fs::exists(png)) {
+      ADD_FAILURE() << "no picture";
+      continue;
     }
+    const Counts c = CountPixels(png);
+    EXPECT_GT(c.lit, 50u) << "an empty picture";
+    if (worlds[i].cubeShown) {
+      EXPECT_GT(c.red, 20u) << "the red cube is not shown";
+    }
+  }
+  return cpu;
+}
+
+TEST(Costly, EveryWorldEndsWithItsPicture) {
+  ShowEach("worlds", {{"text_3e9.wrl", false},
+                      {"text_1e30.wrl", false},
+                      {"text_1e39.wrl", true},
+                      {"names_alike.wrl", true},
+                      {"unknown_fields.wrl", true},
+                      {"lod_children.wrl", true},
+                      {"scans.wrl", true}});
+}
+
+// Each fan, and one a quarter as large, beside the cube alone (the world
+// of nothing to draw beside it: palix's start and end).
+TEST(Costly, EachFanTakesAboutFourTimesTheTimeOfOneAQuarterAsLarge) {
+  std::map<std::string, double> cpu = ShowEach("fans", {{"text_minus_1e30.wrl", true},
+                                                        {"fan.wrl", true},
+                                                        {"cone_fan.wrl", true},
+                                                        {"quarter_fan.wrl", true},
+                                                        {"quarter_cone_fan.wrl", true}});
+  const double cube = cpu["text_minus_1e30.wrl"];
+  for (const std::string fan : {"fan.wrl", "cone_fan.wrl"}) {
+    const double large = cpu[fan] - cube, small = cpu["quarter_" + fan] - cube;
+    EXPECT_LT(large, 8 * small) << fan << ": " << large << " s of processor time for 50,000 triangles, " << small
+                                << " for 12,500 (beyond " << cube << " for the cube alone)";
   }
 }
 

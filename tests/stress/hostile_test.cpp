@@ -3,24 +3,22 @@
 // with its picture and leaves its temporary folder (TMPDIR, one per world)
 // empty; one whose text cannot be read is shown as nothing, and says so in
 // its status. And palix ended by SIGTERM, SIGHUP or SIGINT while it unpacks a
-// world closes in order: nothing is left behind.
+// world closes in order: nothing is left behind; during a long build it
+// answers within a second of its own processor time, and a second signal
+// ends it at once.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "../host/run_command.h"
 #include "palix_process.h"
 
 namespace fs = std::filesystem;
@@ -45,14 +43,10 @@ size_t FilesUnder(const std::string& dir) {
   return n;
 }
 
-// Waits (polling, a few minutes at most) until `ready` holds.
-template <class Condition>
-bool WaitFor(Condition ready) {
-  for (int i = 0; i < 60000; ++i) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+// Starts palix on a world headless, with TMPDIR and the settings in `out`.
+PalixChild StartPalix(const std::string& out, const std::string& temp, const std::string& world) {
+  return StartPalixChild({"--headless", "--size", "64x64", "--module", PALIX_MODULE, world},
+                         {{"TMPDIR", temp}, {"XDG_CONFIG_HOME", out + "/settings"}});
 }
 
 std::string Fresh(const std::string& dir) {
@@ -65,51 +59,38 @@ TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
   std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_hostile");
   std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::vector<std::string> worlds;
-  std::vector<int> statuses;
-  // Those the plug-in's own tests do not already run through palix's
-  // browser; scripts/stress_hostile.sh runs them all, in a RelWithDebInfo
-  // build. The huge image has fewer values than it says it has: a read
-  // error, so nothing is shown (status 1).
+  // One for each way palix ends: more inline names than a world may fetch,
+  // each fetched (or missed) by palix's browser, and an image with fewer
+  // values than it says it has: a read error, so nothing is shown (status
+  // 1). The module's own bounds (inline cycles, DEF/USE doubling, gzip
+  // bombs) are the plug-in's tests' (world_budget_test.cpp), and
+  // scripts/stress_hostile.sh runs all of them through palix, in a
+  // RelWithDebInfo build.
   const struct {
     const char* name;
     int status;
-  } rows[] = {{"cycle_gzip.wrl.gz", 0}, {"doubling_40.wrl", 0}, {"bombs.wrl", 0}, {"many_inlines.wrl", 0},
-              {"huge_image.wrl", 1}};
+  } rows[] = {{"many_inlines.wrl", 0}, {"huge_image.wrl", 1}};
+  // All at once; palix's own limit on the page's settling is the test's
+  // deadline's to keep.
+  std::vector<PalixChild> running;
   for (const auto& r : rows) {
-    worlds.push_back(out + "/worlds/" + r.name);
-    statuses.push_back(r.status);
+    const std::string temp = Fresh(out + "/tmp_" + r.name);
+    running.push_back(StartPalixChild({"--headless", "--timeout", "9999999", "--size", "96x96", "--module", PALIX_MODULE,
+                                       "--snapshot", out + "/" + r.name + ".png", out + "/worlds/" + r.name},
+                                      {{"TMPDIR", temp},
+                                       {"XDG_CONFIG_HOME", out + "/settings"},
+                                       {"PALIX_ECHO_MESSAGES", "1"}}));
   }
-  struct Outcome {
-    CommandRun run;
-    bool picture = false;
-    size_t left = 0;
-  };
-  std::vector<Outcome> outcomes(worlds.size());
-  std::atomic<size_t> next{0};
-  std::vector<std::thread> pool;
-  for (int t = 0; t < 3; ++t)
-    pool.emplace_back([&] {
-      for (size_t i = next++; i < worlds.size(); i = next++) {
-        std::string name = fs::path(worlds[i]).filename().string();
-        std::string temp = Fresh(out + "/tmp_" + name);
-        std::string png = out + "/" + name + ".png";
-        // timeout ends a hang: a run that needs it has failed.
-        outcomes[i].run = RunCommand("TMPDIR=" + temp + " XDG_CONFIG_HOME=" + out + "/settings PALIX_ECHO_MESSAGES=1 " +
-                                         "timeout 300 " PALIX_PROGRAM " --headless --timeout 280000 --size 96x96 --module " PALIX_MODULE
-                                         " --snapshot " + png + " " + worlds[i],
-                                     4000);
-        outcomes[i].picture = fs::exists(png) && fs::file_size(png) > 0;
-        outcomes[i].left = Entries(temp);
-      }
-    });
-  for (std::thread& t : pool) t.join();
-  for (size_t i = 0; i < worlds.size(); ++i) {
-    const Outcome& o = outcomes[i];
-    std::string name = fs::path(worlds[i]).filename().string();
-    EXPECT_EQ(o.run.status, statuses[i]) << name << "\n" << o.run.output;
-    EXPECT_TRUE(o.picture) << name << ": no picture\n" << o.run.output;
-    EXPECT_EQ(o.left, 0u) << name << ": temporary files left";
+  std::vector<std::future<PalixEnded>> ends;
+  for (PalixChild& p : running) ends.push_back(std::async(std::launch::async, [&p] { return WaitForPalix(p); }));
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const PalixEnded e = ends[i].get();
+    const std::string name = rows[i].name, png = out + "/" + name + ".png";
+    SCOPED_TRACE(name + "\n" + e.output.substr(0, 4000));
+    EXPECT_TRUE(e.ended) << "palix did not end, after " << e.cpu << " s of processor time";
+    EXPECT_EQ(e.status, rows[i].status);
+    EXPECT_TRUE(fs::exists(png) && fs::file_size(png) > 0) << "no picture";
+    EXPECT_EQ(Entries(out + "/tmp_" + name), 0u) << "temporary files left";
   }
 }
 
@@ -127,70 +108,104 @@ std::string SlowWorld(const std::string& dir) {
   return packed;
 }
 
+// What palix says when it takes the first ending signal.
+constexpr const char kClosing[] = "a second signal ends it at once";
+
 TEST(Hostile, EndingSignalsClosePalixInOrder) {
   std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_signals");
   std::string world = SlowWorld(out);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
     std::string temp = Fresh(out + "/tmp_" + std::to_string(sig));
-    pid_t pid = StartPalix(out, temp, world);
-    ASSERT_GE(pid, 0);
+    PalixChild p = StartPalix(out, temp, world);
+    ASSERT_GE(p.pid, 0);
     // The unpacked world appears while palix writes it; then the signal.
-    bool unpacking = WaitFor([&] { return FilesUnder(temp) > 0; });
-    EXPECT_TRUE(unpacking) << "signal " << sig << ": the world was never unpacked";
-    kill(pid, sig);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status)) << "signal " << sig << ": palix did not end by itself";
-    if (WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
-    }
-    EXPECT_EQ(Entries(temp), 0u) << "signal " << sig << ": temporary files left";
+    EXPECT_TRUE(WaitForCondition([&] { return FilesUnder(temp) > 0; })) << "the world was never unpacked";
+    kill(p.pid, sig);
+    const PalixEnded e = WaitForPalix(p);
+    ASSERT_TRUE(e.ended) << "palix did not end\n" << e.output;
+    EXPECT_EQ(e.status, 128 + sig) << e.output;
+    EXPECT_NE(e.output.find(kClosing), std::string::npos) << e.output;
+    EXPECT_EQ(Entries(temp), 0u) << "temporary files left";
   }
 }
 
-TEST(Hostile, ASecondSignalEndsPalixAtOnceAndStillLeavesNothing) {
-  std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_second_signal");
-  std::string world = SlowWorld(out);
-  std::string temp = Fresh(out + "/tmp");
-  pid_t pid = StartPalix(out, temp, world);
-  ASSERT_GE(pid, 0);
-  EXPECT_TRUE(WaitFor([&] { return FilesUnder(temp) > 0; })) << "the world was never unpacked";
-  kill(pid, SIGTERM);
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_EQ(Entries(temp), 0u) << "temporary files left";
+// palix on a world whose build takes long (a minute or more for this build
+// of palix, building all it may of it), once the build has begun.
+// Compressed, so that palix's temporary copy tells how far it got: the copy
+// goes once the world has been read and its build begun.
+PalixChild StartLongBuild(const std::string& out, const std::string& temp) {
+  const std::string world = out + "/doubling_40.wrl.gz";
+  if (!fs::exists(world)) {
+    std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds && gzip -c " +
+                      out + "/worlds/doubling_40.wrl > " + world;
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  PalixChild p = StartPalix(out, temp, world);
+  EXPECT_GE(p.pid, 0);
+  EXPECT_TRUE(WaitForCondition([&] { return FilesUnder(temp) > 0; })) << "the world was never unpacked";
+  EXPECT_TRUE(WaitForCondition([&] { return FilesUnder(temp) == 0; })) << "the world was never read";
+  return p;
 }
 
+// palix answers SIGTERM during a long build at once: it stops building,
+// closes in order and leaves nothing behind. Closing frees what was built
+// and ends with the sanitizers' checks, which take a few seconds of
+// processor time here; the rest of the build would take a minute of it. So
+// after the signal palix spends less than half of what it had spent
+// until then (starting, reading the world and beginning its build),
+// however long a loaded machine keeps it waiting for a processor.
 TEST(Hostile, SigtermDuringALongBuildEndsPalixPromptly) {
-  std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_long_build");
-  std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  // Compressed, so that palix's temporary copy tells how far it got: the
-  // copy goes once the world has been read and its build begun. Building
-  // all it may of it takes this build of palix a minute or more.
-  std::string world = out + "/doubling_40.wrl.gz";
-  cmd = "gzip -c " + out + "/worlds/doubling_40.wrl > " + world;
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::string temp = Fresh(out + "/tmp");
-  pid_t pid = StartPalix(out, temp, world);
-  ASSERT_GE(pid, 0);
-  EXPECT_TRUE(WaitFor([&] { return FilesUnder(temp) > 0; })) << "the world was never unpacked";
-  EXPECT_TRUE(WaitFor([&] { return FilesUnder(temp) == 0; })) << "the world was never read";
-  auto sent = std::chrono::steady_clock::now();
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_long_build");
+  const std::string temp = Fresh(out + "/tmp");
+  PalixChild p = StartLongBuild(out, temp);
+  ASSERT_GE(p.pid, 0);
+  const double before = CpuSeconds(p.pid);
+  kill(p.pid, SIGTERM);
+  const PalixEnded e = WaitForPalix(p);
+  ASSERT_TRUE(e.ended) << "palix did not end\n" << e.output;
+  EXPECT_EQ(e.status, 128 + SIGTERM) << e.output;
   EXPECT_EQ(Entries(temp), 0u) << "temporary files left";
-  // Within about a second in a Release build (bench_growth measures it);
-  // this bound only tells an answered signal from a build run to its end,
-  // on a loaded machine and under the sanitizers.
-  EXPECT_LT(seconds, 20.0);
+  EXPECT_LT(e.cpu - before, before / 2) << "seconds of processor time after SIGTERM, of " << e.cpu << " in all";
+}
+
+// A second signal, once palix has said it took the first, ends it at once:
+// of what closing in order spends after the signal (stopping the unpacking,
+// unloading the module, the sanitizers' checks at the end), palix spends
+// less than half after the second signal; and the temporary folder is
+// emptied all the same. The same world is ended both ways while it is
+// unpacked, in order first.
+TEST(Hostile, ASecondSignalEndsPalixAtOnceAndStillLeavesNothing) {
+  const std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_second_signal");
+  const std::string world = SlowWorld(out);
+  double inOrder = 0;
+  {
+    const std::string temp = Fresh(out + "/tmp_in_order");
+    PalixChild p = StartPalix(out, temp, world);
+    ASSERT_GE(p.pid, 0);
+    EXPECT_TRUE(WaitForCondition([&] { return FilesUnder(temp) > 0; })) << "the world was never unpacked";
+    const double before = CpuSeconds(p.pid);
+    kill(p.pid, SIGTERM);
+    const PalixEnded e = WaitForPalix(p);
+    ASSERT_TRUE(e.ended) << e.output;
+    EXPECT_EQ(e.status, 128 + SIGTERM) << e.output;
+    inOrder = e.cpu - before;
+  }
+  const std::string temp = Fresh(out + "/tmp");
+  PalixChild p = StartPalix(out, temp, world);
+  ASSERT_GE(p.pid, 0);
+  EXPECT_TRUE(WaitForCondition([&] { return FilesUnder(temp) > 0; })) << "the world was never unpacked";
+  kill(p.pid, SIGTERM);
+  std::string said;
+  ASSERT_TRUE(WaitForPalixToSay(p, kClosing, said)) << "palix never said it took the signal\n" << said;
+  const double before = CpuSeconds(p.pid);
+  kill(p.pid, SIGINT);
+  const PalixEnded e = WaitForPalix(p, said);
+  ASSERT_TRUE(e.ended) << "palix did not end\n" << e.output;
+  EXPECT_EQ(e.status, 128 + SIGINT) << e.output;
+  EXPECT_EQ(Entries(temp), 0u) << "temporary files left";
+  EXPECT_LT(e.cpu - before, inOrder / 2) << "seconds of processor time after the second signal; " << inOrder
+                                         << " after the only one, closing in order";
 }
 
 }  // namespace

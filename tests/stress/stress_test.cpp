@@ -59,15 +59,24 @@ std::vector<std::string> Worlds(const std::string& out) {
   return worlds;
 }
 
-TEST(Stress, EveryBrokenWorldGivesAPictureOrAnErrorBox) {
-  std::string out = PALIX_STRESS_OUT;
+// The worlds go in shards, each a test of its own: ctest runs them side by
+// side, and each is a fraction of the whole on a loaded machine.
+constexpr int kShards = 24;
+
+class Stress : public testing::TestWithParam<int> {};
+
+TEST_P(Stress, EveryBrokenWorldGivesAPictureOrAnErrorBox) {
+  const int shard = GetParam();
+  std::string out = std::string(PALIX_STRESS_OUT) + "_" + std::to_string(shard);
   fs::remove_all(out);
   fs::create_directories(out + "/settings");
-  std::vector<std::string> worlds = Worlds(out);
-  ASSERT_GT(worlds.size(), 150u);
+  const std::vector<std::string> all = Worlds(out);
+  ASSERT_GT(all.size(), 150u);
+  std::vector<std::string> worlds;
+  for (size_t i = size_t(shard); i < all.size(); i += kShards) worlds.push_back(all[i]);
   std::vector<Outcome> outcomes(worlds.size());
   std::atomic<size_t> next{0};
-  unsigned n = std::max(2u, std::min(6u, std::thread::hardware_concurrency() / 2));
+  const unsigned n = 2;
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < n; ++t)
     pool.emplace_back([&] {
@@ -80,8 +89,11 @@ TEST(Stress, EveryBrokenWorldGivesAPictureOrAnErrorBox) {
     EXPECT_TRUE(o.picture) << o.world << ": no picture\n" << o.output;
     boxes += o.errorBox;
   }
-  // The truncated and garbage worlds are refused with a read error.
-  EXPECT_GT(boxes, 20);
+  // The truncated and garbage worlds are refused with a read error: more
+  // than 20 of them in all, their share in each shard.
+  EXPECT_GT(boxes * kShards, 20) << boxes << " boxes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, Stress, testing::Range(0, kShards));
 
 }  // namespace

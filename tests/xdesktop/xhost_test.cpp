@@ -52,19 +52,11 @@ struct XHost : XDesktop {
 
   // Waits until `path` exists (it is written by another program).
   static bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 600; ++i) {
-      if (access(path.c_str(), F_OK) == 0) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return WaitUntil([&] { return access(path.c_str(), F_OK) == 0; });
   }
 
   bool WaitForLog(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      if (FileText(log).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return WaitUntil([&] { return FileText(log).find(text) != std::string::npos; });
   }
 
   void Click(int x, int y) {
