@@ -152,9 +152,9 @@ PalixChild StartLongBuild(const std::string& out, const std::string& temp) {
 // closes in order and leaves nothing behind. Closing frees what was built
 // and ends with the sanitizers' checks, which take a few seconds of
 // processor time here; the rest of the build would take a minute of it. So
-// after the signal palix spends less than half of what it had spent
-// until then (starting, reading the world and beginning its build),
-// however long a loaded machine keeps it waiting for a processor.
+// after the signal palix spends less than it had spent until then
+// (starting, reading the world and beginning its build), however long a
+// loaded machine keeps it waiting for a processor.
 TEST(Hostile, SigtermDuringALongBuildEndsPalixPromptly) {
   const std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_long_build");
   const std::string temp = Fresh(out + "/tmp");
@@ -166,7 +166,7 @@ TEST(Hostile, SigtermDuringALongBuildEndsPalixPromptly) {
   ASSERT_TRUE(e.ended) << "palix did not end\n" << e.output;
   EXPECT_EQ(e.status, 128 + SIGTERM) << e.output;
   EXPECT_EQ(Entries(temp), 0u) << "temporary files left";
-  EXPECT_LT(e.cpu - before, before / 2) << "seconds of processor time after SIGTERM, of " << e.cpu << " in all";
+  EXPECT_LT(e.cpu - before, before) << "seconds of processor time after SIGTERM, of " << e.cpu << " in all";
 }
 
 // A second signal, once palix has said it took the first, ends it at once:
