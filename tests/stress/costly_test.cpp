@@ -111,9 +111,15 @@ TEST(Costly, EachFanTakesAboutFourTimesTheTimeOfOneAQuarterAsLarge) {
                                                         {"quarter_fan.wrl", true},
                                                         {"quarter_cone_fan.wrl", true}});
   const double cube = cpu["text_minus_1e30.wrl"];
+  // palix's start and end, measured once, vary between runs on a loaded
+  // machine by up to about half of their time, which is more than a
+  // quarter fan costs beyond them: that much is allowed over eight times
+  // the quarter (linear work gives four times, quadratic sixteen, and a
+  // quadratic fan costs minutes beyond the start).
+  const double noise = cube / 2;
   for (const std::string fan : {"fan.wrl", "cone_fan.wrl"}) {
     const double large = cpu[fan] - cube, small = cpu["quarter_" + fan] - cube;
-    EXPECT_LT(large, 8 * small) << fan << ": " << large << " s of processor time for 50,000 triangles, " << small
+    EXPECT_LT(large, 8 * small + noise) << fan << ": " << large << " s of processor time for 50,000 triangles, " << small
                                 << " for 12,500 (beyond " << cube << " for the cube alone)";
   }
 }
