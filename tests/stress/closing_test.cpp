@@ -29,23 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Seconds of CPU time a running process has spent, all its threads.
-double CpuSeconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  size_t end = text.rfind(')');
-  if (end == std::string::npos) return 0;
-  // Fields after the name: state is the 3rd of the line, utime the 14th.
-  std::istringstream rest(text.substr(end + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
 std::string Fresh(const std::string& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
