@@ -673,7 +673,11 @@ TEST_F(WorldBudgetTest, AWorldDrawnWhileItIsBuiltLoadsInLittleMoreThanItsTimeUnd
     EXPECT_EQ(m_status.back(), kVmTextComplete);
   }
   EXPECT_TRUE(shownWhileBuilt) << "no picture while the world was built";
-  EXPECT_LT(seconds[1], 1.5 * seconds[0]) << seconds[1] << " s of processor time drawn, " << seconds[0] << " undrawn";
+  // The test's own ticking, a loop a millisecond, costs processor time by
+  // the wall clock, which a loaded machine stretches: twice the undrawn
+  // time allows for it, and pictures that are not paced take three to
+  // four times.
+  EXPECT_LT(seconds[1], 2 * seconds[0]) << seconds[1] << " s of processor time drawn, " << seconds[0] << " undrawn";
 }
 
 }  // namespace
