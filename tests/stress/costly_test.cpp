@@ -1,19 +1,16 @@
 // palix as a process over worlds whose work once grew far faster than the
 // world or never ended (tests/data/stress/make_costly.py --small): AsciiText
-// of huge and non-finite sizes, a flat fan of 50,000 triangles at one
-// corner and a cone's fan of as many (a normal of its own for each face at
-// the apex), 10,000 DEF names alike under a weak hash, an unknown node of
-// 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000 scans. Each ends
-// by itself with its picture; and each fan takes about four times the
-// processor time of one a quarter as large (not sixteen). How fast is
-// bench_growth's to say (the script's full sizes are for a Release build of
-// palix).
+// of huge and non-finite sizes, 10,000 DEF names alike under a weak hash, an
+// unknown node of 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000
+// scans. Each ends by itself with its picture. (The script's fans are
+// judged in one process by tests/shell/fan_cost_test.cpp; how fast each
+// world is, is bench_growth's to say; the script's full sizes are for a
+// Release build of palix.)
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,8 +46,8 @@ struct World {
 
 // Shows each world with palix, three at a time, from a folder of the
 // test's own (`tag`): each must end by itself with status 0 and its
-// picture. The processor time of each run, by the world's name.
-std::map<std::string, double> ShowEach(const std::string& tag, const std::vector<World>& worlds) {
+// picture.
+void ShowEach(const std::string& tag, const std::vector<World>& worlds) {
   const std::string out = std::string(PALIX_STRESS_OUT) + "_costly_" + tag;
   fs::remove_all(out);
   fs::create_directories(out + "/settings");
@@ -72,10 +69,8 @@ std::map<std::string, double> ShowEach(const std::string& tag, const std::vector
       }
     });
   for (std::thread& t : pool) t.join();
-  std::map<std::string, double> cpu;
   for (size_t i = 0; i < n; ++i) {
     const std::string name = worlds[i].name, png = out + "/" + name + ".png";
-    cpu[name] = runs[i].cpu;
     SCOPED_TRACE(name + "\n" + runs[i].output.substr(0, 4000));
     EXPECT_TRUE(runs[i].ended) << "palix did not end, after " << runs[i].cpu << " s of processor time";
     EXPECT_EQ(runs[i].status, 0);
@@ -89,39 +84,17 @@ std::map<std::string, double> ShowEach(const std::string& tag, const std::vector
       EXPECT_GT(c.red, 20u) << "the red cube is not shown";
     }
   }
-  return cpu;
 }
 
 TEST(Costly, EveryWorldEndsWithItsPicture) {
   ShowEach("worlds", {{"text_3e9.wrl", false},
+                      {"text_minus_1e30.wrl", true},
                       {"text_1e30.wrl", false},
                       {"text_1e39.wrl", true},
                       {"names_alike.wrl", true},
                       {"unknown_fields.wrl", true},
                       {"lod_children.wrl", true},
                       {"scans.wrl", true}});
-}
-
-// Each fan, and one a quarter as large, beside the cube alone (the world
-// of nothing to draw beside it: palix's start and end).
-TEST(Costly, EachFanTakesAboutFourTimesTheTimeOfOneAQuarterAsLarge) {
-  std::map<std::string, double> cpu = ShowEach("fans", {{"text_minus_1e30.wrl", true},
-                                                        {"fan.wrl", true},
-                                                        {"cone_fan.wrl", true},
-                                                        {"quarter_fan.wrl", true},
-                                                        {"quarter_cone_fan.wrl", true}});
-  const double cube = cpu["text_minus_1e30.wrl"];
-  // palix's start and end, measured once, vary between runs on a loaded
-  // machine by up to about half of their time, which is more than a
-  // quarter fan costs beyond them: that much is allowed over eight times
-  // the quarter (linear work gives four times, quadratic sixteen, and a
-  // quadratic fan costs minutes beyond the start).
-  const double noise = cube / 2;
-  for (const std::string fan : {"fan.wrl", "cone_fan.wrl"}) {
-    const double large = cpu[fan] - cube, small = cpu["quarter_" + fan] - cube;
-    EXPECT_LT(large, 8 * small + noise) << fan << ": " << large << " s of processor time for 50,000 triangles, " << small
-                                << " for 12,500 (beyond " << cube << " for the cube alone)";
-  }
 }
 
 }  // namespace

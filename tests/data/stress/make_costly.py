@@ -23,9 +23,7 @@ never ended:
                         20,000 scans (its last scan repeated; refused)
 
 --small makes the fans, the names, the fields and the LOD a quarter as large
-or less (for the test suite's sanitizer build; the JPEG stays), and each fan
-once more at a quarter of that (quarter_fan, quarter_cone_fan), so that the
-test can tell how its time grows. Every world
+or less (for the test suite's sanitizer build; the JPEG stays). Every world
 shows a red cube beside its own content (3 units along x), so its picture is
 never empty. Needs cjpeg (libjpeg-turbo-progs) for the JPEG.
 Deterministic output."""
@@ -110,9 +108,6 @@ def worlds(outdir, small):
         "scans.wrl": world("Separator { Texture2 { filename \"scans.jpg\" } Cube { } }\n"),
         "scans.jpg": scans_jpeg(outdir, 20000),
     }
-    if small:
-        out["quarter_fan.wrl"] = fan(12500)
-        out["quarter_cone_fan.wrl"] = fan(12500, 1)
     return out
 
 
