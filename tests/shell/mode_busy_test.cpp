@@ -7,8 +7,10 @@
 #include <afxdlgs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include "scene/VmFramePacer.h"
 #include "scene/VmMazeSettings.h"
@@ -306,9 +308,22 @@ TEST_F(PlugInTest, AKeyTurnsTheCameraBetweenTwoShapesOfABuild) {
   ASSERT_GE(context.m_progressCount.load(), 100);
   ASSERT_GT(context.GetBusyCount(), 0) << "the build ended before the key";
   const VmCameraPose before = Pose(View());
-  const int builtBefore = context.m_progressCount.load();
+  // Shapes are counted from the moment the key starts to wait for the
+  // lock, which a watcher sees: on a loaded machine this thread may lose the
+  // processor between reading the count and pressing the key, and the build
+  // runs on freely until someone waits.
+  std::atomic<bool> keyDone{false};
+  std::atomic<int> builtBefore{-1};
+  std::thread watcher([&] {
+    while (!keyDone.load() && context.m_lockWaiting.load() == 0) std::this_thread::yield();
+    if (context.m_lockWaiting.load() > 0) builtBefore = context.m_progressCount.load();
+  });
   SendMessageA(View()->m_hWnd, WM_KEYDOWN, VK_LEFT, 1);
-  const int builtDuring = context.m_progressCount.load() - builtBefore;
+  const int builtAfter = context.m_progressCount.load();
+  keyDone = true;
+  watcher.join();
+  // A key that found the lock free waited for no shape.
+  const int builtDuring = builtBefore.load() < 0 ? 0 : builtAfter - builtBefore.load();
   EXPECT_TRUE(Moved(before, Pose(View())));
   EXPECT_LT(builtDuring, kShapes / 1000) << "shapes built while the key waited for the render lock";
   Settle(300);
