@@ -1,4 +1,4 @@
-// Broken and odd worlds never crash or hang the plug-in: each of a few
+// Broken and odd worlds never crash or hang the plug-in: each of about two
 // hundred of them (tests/data/stress/make_worlds.py's truncated files, other
 // viewers' nodes, huge and non-finite numbers, bad indices, missing textures
 // and inline worlds, inline cycles, deep nesting and garbage, and the fuzz
@@ -62,7 +62,12 @@ std::vector<std::string> Worlds() {
 
 // The world being shown, named when the process dies or hangs on it: a
 // crash ends the shard's test at once, and a call into the module that
-// never returns would hold it until ctest's limit.
+// never returns would hold it until ctest's limit. Each world is named
+// before it is shown, so the last name in the output is that of a world
+// any death came on; what AddressSanitizer catches (a bad access, a
+// segmentation fault) names it once more after its report (UBSan's halt
+// calls no callback), and a world shown for longer than the deadline ends
+// the process, named.
 class WorldWatch {
  public:
   WorldWatch() : m_thread([this] { Watch(); }) {
@@ -82,8 +87,6 @@ class WorldWatch {
 #endif
   }
 
-  // Said before the world is shown, so that the last world the output
-  // names is the one a crash came on.
   void Showing(const std::string& world) {
     std::printf("[ world    ] %s\n", world.c_str());
     std::fflush(stdout);
