@@ -66,43 +66,12 @@ Probe ProbeOf(const Row& row) {
   return {{28, kMiddle, 52}, {row.colour, row.colour, row.colour}};
 }
 
-class ArchiveWorldTest : public PlugInTest {
+class ArchiveWorldTest : public FreshInstanceTest {
  protected:
-  void SetUp() override {
-    PlugInTest::SetUp();
-    // A temporary folder of the test's own, to see what is left in it.
-    m_temp = m_dir + "/tmp";
-    fs::create_directories(m_temp);
-    setenv("TMPDIR", m_temp.c_str(), 1);
-  }
-  void TearDown() override {
-    PlugInTest::TearDown();
-    unsetenv("TMPDIR");
-  }
-
-  // A fresh instance for every world, so that none is seen through another.
-  void Reopen() {
-    Destroy();
-    if (m_frame) DestroyWindow(m_frame);
-    m_frame = NULL;
-    PalixClearMessageLog();
-    m_status.clear();
-    Open(NP_EMBED, kView, kView);
-  }
+  void Reopen() { FreshInstanceTest::Reopen(NP_EMBED, kView, kView); }
   void Show(const std::string& world) {
     Stream("file://" + kWorlds + "/" + world, kWorlds + "/" + world, "x-world/x-vrml");
     SettleWithFiles();
-  }
-  std::vector<std::string> Boxes() const {
-    std::vector<std::string> out;
-    for (const PalixMessageRecord& m : PalixGetMessageLog())
-      if (m.kind == PalixMessageRecord::kMessageBox) out.push_back(m.text);
-    return out;
-  }
-  size_t FilesLeft() const {
-    size_t n = 0;
-    for (auto it = fs::directory_iterator(m_temp); it != fs::directory_iterator(); ++it) ++n;
-    return n;
   }
 
   // Shows each row in an instance of its own and checks its box (or none),
@@ -142,8 +111,6 @@ class ArchiveWorldTest : public PlugInTest {
       }
     }
   }
-
-  std::string m_temp;
 };
 
 TEST_F(ArchiveWorldTest, BrokenGzipWorldsAreRefusedSayingWhy) {

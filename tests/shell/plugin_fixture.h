@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -203,4 +204,47 @@ class PlugInTest : public testing::Test {
   std::vector<Get> m_gets;
   std::deque<Get> m_queue;
   std::vector<std::string> m_status;
+};
+
+// Worlds shown one after another, each in a fresh instance so that none is
+// seen through another, with a temporary folder (TMPDIR) of the test's own,
+// to see what is left in it: the boxes each world brought, and the files.
+class FreshInstanceTest : public PlugInTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    m_temp = m_dir + "/tmp";
+    std::filesystem::create_directories(m_temp);
+    setenv("TMPDIR", m_temp.c_str(), 1);
+  }
+  void TearDown() override {
+    PlugInTest::TearDown();
+    unsetenv("TMPDIR");
+  }
+
+  // The instance and its page go.
+  void Close() {
+    Destroy();
+    if (m_frame) DestroyWindow(m_frame);
+    m_frame = NULL;
+  }
+  void Reopen(uint16 mode, int width, int height) {
+    Close();
+    PalixClearMessageLog();
+    m_status.clear();
+    Open(mode, width, height);
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const PalixMessageRecord& m : PalixGetMessageLog())
+      if (m.kind == PalixMessageRecord::kMessageBox) out.push_back(m.text);
+    return out;
+  }
+  size_t FilesLeft() const {
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(m_temp); it != std::filesystem::directory_iterator(); ++it) ++n;
+    return n;
+  }
+
+  std::string m_temp;
 };

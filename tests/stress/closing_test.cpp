@@ -29,12 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Fresh(const std::string& dir) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 // Files anywhere under a folder, and the size of the largest.
 size_t FilesUnder(const std::string& dir, uintmax_t* largest = nullptr) {
   size_t n = 0;

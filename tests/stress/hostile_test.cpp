@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t Entries(const std::string& dir) {
-  size_t n = 0;
-  for (auto it = fs::directory_iterator(dir); it != fs::directory_iterator(); ++it) ++n;
-  return n;
-}
-
 // Files anywhere under a folder (palix keeps the module's in a folder of its
 // own inside TMPDIR while it runs, beside the link that marks the folder
 // as palix's, which is no file).
@@ -49,12 +43,6 @@ PalixChild StartPalix(const std::string& out, const std::string& temp, const std
                          {{"TMPDIR", temp}, {"XDG_CONFIG_HOME", out + "/settings"}});
 }
 
-std::string Fresh(const std::string& dir) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
   std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_hostile");
   std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds";
@@ -70,21 +58,12 @@ TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
     const char* name;
     int status;
   } rows[] = {{"many_inlines.wrl", 0}, {"huge_image.wrl", 1}};
-  // All at once; palix's own limit on the page's settling is the test's
-  // deadline's to keep.
-  std::vector<PalixChild> running;
-  for (const auto& r : rows) {
-    const std::string temp = Fresh(out + "/tmp_" + r.name);
-    running.push_back(StartPalixChild({"--headless", "--timeout", "9999999", "--size", "96x96", "--module", PALIX_MODULE,
-                                       "--snapshot", out + "/" + r.name + ".png", out + "/worlds/" + r.name},
-                                      {{"TMPDIR", temp},
-                                       {"XDG_CONFIG_HOME", out + "/settings"},
-                                       {"PALIX_ECHO_MESSAGES", "1"}}));
-  }
-  std::vector<std::future<PalixEnded>> ends;
-  for (PalixChild& p : running) ends.push_back(std::async(std::launch::async, [&p] { return WaitForPalix(p); }));
-  for (size_t i = 0; i < ends.size(); ++i) {
-    const PalixEnded e = ends[i].get();
+  // All at once.
+  std::vector<std::string> worlds;
+  for (const auto& r : rows) worlds.push_back(out + "/worlds/" + r.name);
+  const std::vector<PalixEnded> ended = ShowInPalix(out, worlds);
+  for (size_t i = 0; i < ended.size(); ++i) {
+    const PalixEnded& e = ended[i];
     const std::string name = rows[i].name, png = out + "/" + name + ".png";
     SCOPED_TRACE(name + "\n" + e.output.substr(0, 4000));
     EXPECT_TRUE(e.ended) << "palix did not end, after " << e.cpu << " s of processor time";

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -151,4 +153,45 @@ bool WaitForCondition(Condition ready) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+// `dir` made anew, empty.
+inline std::string Fresh(const std::string& dir) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// What a folder holds (its own entries, not what its folders hold).
+inline size_t Entries(const std::string& dir) {
+  size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it) ++n;
+  return n;
+}
+
+// The page ShowInPalix shows a world on, its width and height (--size).
+constexpr unsigned kShowPage = 96;
+
+// palix headless over each of `worlds` at once, its boxes echoed:
+// the snapshot of world NAME goes to `out`/NAME.png, its temporary folder is
+// `out`/tmp_NAME (made anew) and the settings are in `out`/settings. How each
+// ended, in order; palix's own limit on the page's settling is the
+// deadline's to keep.
+inline std::vector<PalixEnded> ShowInPalix(const std::string& out, const std::vector<std::string>& worlds) {
+  std::vector<PalixChild> running;
+  for (const std::string& world : worlds) {
+    const std::string name = std::filesystem::path(world).filename().string();
+    const std::string size = std::to_string(kShowPage) + "x" + std::to_string(kShowPage);
+    running.push_back(StartPalixChild({"--headless", "--timeout", "9999999", "--size", size, "--module", PALIX_MODULE,
+                                       "--snapshot", out + "/" + name + ".png", world},
+                                      {{"TMPDIR", Fresh(out + "/tmp_" + name)},
+                                       {"XDG_CONFIG_HOME", out + "/settings"},
+                                       {"PALIX_ECHO_MESSAGES", "1"}}));
+  }
+  // Read at once, so that none waits on a full pipe.
+  std::vector<std::future<PalixEnded>> ends;
+  for (PalixChild& p : running) ends.push_back(std::async(std::launch::async, [&p] { return WaitForPalix(p); }));
+  std::vector<PalixEnded> ended;
+  for (auto& e : ends) ended.push_back(e.get());
+  return ended;
 }
