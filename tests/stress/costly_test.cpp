@@ -1,13 +1,13 @@
 // palix as a process over worlds whose work once grew far faster than the
-// world or never ended (tests/data/stress/make_costly.py --small): AsciiText
-// of huge and non-finite sizes, a flat fan of 50,000 triangles at one
-// corner and a cone's fan of as many (a normal of its own for each face at
-// the apex), 10,000 DEF names alike under a weak hash, an unknown node of
-// 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000 scans. Each ends
-// by itself with its picture; and each fan takes about four times the
-// processor time of one a quarter as large (not sixteen). How fast is
-// bench_growth's to say (the script's full sizes are for a Release build of
-// palix).
+// world or never ended (tests/data/stress/make_costly.py --small, made once
+// per build): AsciiText of huge and non-finite sizes, a flat fan of 50,000
+// triangles at one corner and a cone's fan of as many (a normal of its own
+// for each face at the apex), 10,000 DEF names alike under a weak hash, an
+// unknown node of 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000
+// scans. Each ends by itself with its picture; and each fan takes about
+// four times the processor time of one a quarter as large (not sixteen).
+// How fast is bench_growth's to say (the script's full sizes are for a
+// Release build of palix).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -47,15 +47,14 @@ struct World {
   bool cubeShown;  // false: the world's own content covers the cube or dwarfs it
 };
 
-// Shows each world with palix, three at a time, from a folder of the
-// test's own (`tag`): each must end by itself with status 0 and its
-// picture. The processor time of each run, by the world's name.
+// Shows each world with palix, three at a time, its picture and settings
+// in a folder of the test's own (`tag`): each must end by itself with
+// status 0 and its picture. The processor time of each run, by the world's
+// name.
 std::map<std::string, double> ShowEach(const std::string& tag, const std::vector<World>& worlds) {
   const std::string out = std::string(PALIX_STRESS_OUT) + "_costly_" + tag;
   fs::remove_all(out);
   fs::create_directories(out + "/settings");
-  const std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_costly.py --small " + out + "/worlds";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const size_t n = worlds.size();
   std::vector<PalixEnded> runs(n);
   std::atomic<size_t> next{0};
@@ -66,7 +65,7 @@ std::map<std::string, double> ShowEach(const std::string& tag, const std::vector
         // palix's own limit on the page's settling is the test's deadline's
         // to keep.
         PalixChild p = StartPalixChild({"--headless", "--timeout", "9999999", "--size", "96x96", "--module", PALIX_MODULE,
-                                        "--snapshot", out + "/" + worlds[i].name + ".png", out + "/worlds/" + worlds[i].name},
+                                        "--snapshot", out + "/" + worlds[i].name + ".png", PALIX_COSTLY_WORLDS "/" + std::string(worlds[i].name)},
                                        {{"XDG_CONFIG_HOME", out + "/settings"}, {"PALIX_ECHO_MESSAGES", "1"}});
         runs[i] = WaitForPalix(p);
       }

@@ -1,11 +1,11 @@
 // palix as a process over worlds that ask for far more work than they are
-// worth (some of tests/data/stress/make_hostile.py --small): each ends by itself
-// with its picture and leaves its temporary folder (TMPDIR, one per world)
-// empty; one whose text cannot be read is shown as nothing, and says so in
-// its status. And palix ended by SIGTERM, SIGHUP or SIGINT while it unpacks a
-// world closes in order: nothing is left behind; during a long build it
-// answers within a second of its own processor time, and a second signal
-// ends it at once.
+// worth (some of tests/data/stress/make_hostile.py --small, made once per
+// build): each ends by itself with its picture and leaves its temporary
+// folder (TMPDIR, one per world) empty; one whose text cannot be read is
+// shown as nothing, and says so in its status. And palix ended by SIGTERM,
+// SIGHUP or SIGINT while it unpacks a world closes in order: nothing is
+// left behind; during a long build it answers within a second of its own
+// processor time, and a second signal ends it at once.
 #include <gtest/gtest.h>
 
 
@@ -57,8 +57,6 @@ std::string Fresh(const std::string& dir) {
 
 TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
   std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_hostile");
-  std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   // One for each way palix ends: more inline names than a world may fetch,
   // each fetched (or missed) by palix's browser, and an image with fewer
   // values than it says it has: a read error, so nothing is shown (status
@@ -76,7 +74,7 @@ TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
   for (const auto& r : rows) {
     const std::string temp = Fresh(out + "/tmp_" + r.name);
     running.push_back(StartPalixChild({"--headless", "--timeout", "9999999", "--size", "96x96", "--module", PALIX_MODULE,
-                                       "--snapshot", out + "/" + r.name + ".png", out + "/worlds/" + r.name},
+                                       "--snapshot", out + "/" + r.name + ".png", PALIX_HOSTILE_WORLDS "/" + std::string(r.name)},
                                       {{"TMPDIR", temp},
                                        {"XDG_CONFIG_HOME", out + "/settings"},
                                        {"PALIX_ECHO_MESSAGES", "1"}}));
@@ -137,8 +135,7 @@ TEST(Hostile, EndingSignalsClosePalixInOrder) {
 PalixChild StartLongBuild(const std::string& out, const std::string& temp) {
   const std::string world = out + "/doubling_40.wrl.gz";
   if (!fs::exists(world)) {
-    std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds && gzip -c " +
-                      out + "/worlds/doubling_40.wrl > " + world;
+    std::string cmd = "gzip -c " PALIX_HOSTILE_WORLDS "/doubling_40.wrl > " + world;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   PalixChild p = StartPalix(out, temp, world);
