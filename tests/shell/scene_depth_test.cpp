@@ -1,11 +1,28 @@
 // Worlds whose scene is far deeper than their text, through the plug-in:
 // chains of short DEFs, each holding a USE of the one before, in every
-// grouping node, shown and never shown, around the depth bound and a
-// million levels deep, and chains that go on in inline worlds. Each is
-// shown as deep as the bound lets it (the status line says why the rest is
-// missing), is released with the next world, and lets the view close; none
-// runs a stack out. The worlds come from tests/data/stress/hostile_depth.py.
+// grouping node, shown and never shown, around the depth bound and far
+// past it, and chains that go on in inline worlds. Each is shown as deep as
+// the bound lets it (the status line says why the rest is missing), is
+// released with the next world, and lets the view close; none runs a stack
+// out. The worlds come from tests/data/stress/hostile_depth.py.
+//
+// Every thread of these tests runs on a small stack (kStackBytes), so that
+// a pass that recursed once per level of a chain would overflow it at a
+// depth the sanitizer build reads in seconds: kDeepChain levels at even
+// the smallest frame a recursive call can have (a return address, a saved
+// frame pointer and one spilled pointer, 24 bytes) need more than the
+// stack holds, and the 20,000-level chains of each grouping node need more
+// at 105 bytes a level (four times as strict as on the usual 8 MB
+// stacks). What the passes legitimately use at the depth bound (the build
+// pass's recursion: the sanitizer build runs out at 512 KB, and not at
+// 640 KB or 1 MB) is at most half of it. ThreadSanitizer's frames are
+// larger and not measured so: its build leaves the stacks as they are,
+// and the sanitizer build's run is the one that shows no pass recurses
+// per level.
 #include "plugin_fixture.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +36,56 @@ namespace {
 const char kCube[] = "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 0 0 10 }\n"
                      "Material { diffuseColor 0 0 1 emissiveColor 0 0 1 } Cube { width 2 height 2 depth 2 } }\n";
 
+// The stack every thread of the test gets, and the chain too long for it.
+constexpr size_t kStackBytes = size_t(2) << 20;
+constexpr int kDeepChain = 100000;
+static_assert(size_t(kDeepChain) * 24 > kStackBytes, "a recursion per level must overflow the stack");
+#ifdef __SANITIZE_THREAD__
+constexpr bool kSmallStacks = false;
+#else
+constexpr bool kSmallStacks = true;
+#endif
+
+// For as long as it lives, the threads made from now on (std::thread, as
+// the plug-in's are: glibc gives them its default size) and the calling
+// thread (the main thread, whose stack grows up to RLIMIT_STACK) have
+// stacks of kStackBytes. The main thread's stack is far below the bound
+// when a test starts.
+class SmallStacks {
+ public:
+  SmallStacks() {
+    pthread_getattr_default_np(&m_saved);
+    getrlimit(RLIMIT_STACK, &m_limit);
+    m_ok = true;
+    if (!kSmallStacks) return;
+    pthread_attr_t attr;
+    pthread_getattr_default_np(&attr);
+    m_ok = pthread_attr_setstacksize(&attr, kStackBytes) == 0 && pthread_setattr_default_np(&attr) == 0;
+    pthread_attr_destroy(&attr);
+    rlimit small = m_limit;
+    small.rlim_cur = kStackBytes;
+    m_ok = m_ok && setrlimit(RLIMIT_STACK, &small) == 0;
+  }
+  ~SmallStacks() {
+    setrlimit(RLIMIT_STACK, &m_limit);
+    pthread_setattr_default_np(&m_saved);
+    pthread_attr_destroy(&m_saved);
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  pthread_attr_t m_saved;
+  rlimit m_limit{};
+  bool m_ok = false;
+};
+
 class SceneDepthTest : public PlugInTest {
  protected:
+  // Before the fixture's plug-in starts any thread.
+  void SetUp() override {
+    ASSERT_TRUE(m_stacks.Ok()) << "the stacks could not be made small";
+    PlugInTest::SetUp();
+  }
   // hostile_depth.py's world for the arguments, written into the test's
   // folder; its file name.
   std::string Make(const std::string& args) {
@@ -35,7 +100,7 @@ class SceneDepthTest : public PlugInTest {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
   }
-  // A world of a million links takes the sanitizer build a while to read.
+  // A world of kDeepChain links takes the sanitizer build a while to read.
   void Show(const std::string& name) {
     m_status.clear();
     Stream(Url(name), m_dir + "/" + name, "x-world/x-vrml");
@@ -63,6 +128,8 @@ class SceneDepthTest : public PlugInTest {
     EXPECT_EQ(Pixel(50, 50), 0x0000FFu) << what << ": the next world does not show";
     EXPECT_EQ(StatusCount(kVmTextLimitDepth), 0) << what;
   }
+
+  SmallStacks m_stacks;  // made before SetUp, undone after TearDown
 };
 
 // A chain of n links under the root Separator lies n + 1 levels deep, and
@@ -76,7 +143,7 @@ TEST_F(SceneDepthTest, ChainsInEveryGroupingNodeAreBuiltDownToTheBound) {
     int levels;
     bool cube;  // the chain's cube shows
   } rows[] = {
-      {"Separator", whole, true},        {"Separator", whole + 1, false},  {"Separator", 1000000, false},
+      {"Separator", whole, true},        {"Separator", whole + 1, false},  {"Separator", kDeepChain, false},
       {"Group", whole, true},            {"Group", whole + 1, false},      {"Group", 20000, false},
       {"TransformSeparator", whole, true}, {"TransformSeparator", 20000, false},
       {"Switch", whole, true},           {"Switch", whole + 1, false},     {"Switch", 20000, false},
@@ -110,7 +177,7 @@ TEST_F(SceneDepthTest, ChainsThatAreNeverShownAreReleased) {
     EXPECT_EQ(StatusCount(kVmTextLimitDepth), 0) << node;
     ShowNextWorld(node);
   }
-  Show(Make("--chain Separator 1000000 hidden"));
+  Show(Make("--chain Separator " + std::to_string(kDeepChain) + " hidden"));
   // The view closes with the chain still its world.
   Destroy();
 }
@@ -137,10 +204,10 @@ TEST_F(SceneDepthTest, InlineWorldsAddToTheDepth) {
   ShowNextWorld("after the inline chains");
 }
 
-// A chain a million levels deep in a node that ends in a read error is
+// A chain kDeepChain levels deep in a node that ends in a read error is
 // released by the reader itself (the world's first node, a camera, stays).
 TEST_F(SceneDepthTest, TheReaderReleasesADeepChainAfterAReadError) {
-  const std::string path = m_dir + "/" + Make("--chain Separator 1000000 broken");
+  const std::string path = m_dir + "/" + Make("--chain Separator " + std::to_string(kDeepChain) + " broken");
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   QvNode::initNameDictionary();
@@ -162,7 +229,7 @@ TEST_F(SceneDepthTest, TheReaderReleasesADeepChainAfterAReadError) {
   CloseHandle(file);
   // Every name of the chain left the dictionary with its node.
   QvNode* nodes[1];
-  EXPECT_EQ(QvNode::findNodesByName(QvNameRef("A999999"), nodes, 1), 0);
+  EXPECT_EQ(QvNode::findNodesByName(QvNameRef(("A" + std::to_string(kDeepChain - 1)).c_str()), nodes, 1), 0);
   EXPECT_EQ(QvNode::findNodesByName(QvNameRef("A0"), nodes, 1), 0);
 }
 

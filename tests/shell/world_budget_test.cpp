@@ -3,7 +3,8 @@
 // inline names than a world may fetch, gzip bombs, temporary files, and
 // allocations that fail. Each ends with what it may build, the status line
 // saying why the rest is missing, and nothing left in the temporary folder.
-// The fixtures come from tests/data/stress/make_hostile.py.
+// The fixtures come from tests/data/stress/make_hostile.py --small, run once
+// per build (tests/CMakeLists.txt).
 #include "plugin_fixture.h"
 
 #include <fcntl.h>
@@ -76,10 +77,12 @@ class WorldBudgetTest : public PlugInTest {
     unsetenv("TMPDIR");
   }
 
-  // The hostile worlds, made into the test's folder once per test.
+  // The hostile worlds (made once per build, and only read) as the test's
+  // folder h.
   void MakeHostile() {
-    std::string cmd = "python3 " PALIX_SOURCE_DIR "/tests/data/stress/make_hostile.py --small " + m_dir + "/h";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::error_code error;
+    fs::create_directory_symlink(PALIX_HOSTILE_WORLDS, m_dir + "/h", error);
+    ASSERT_FALSE(error) << error.message();
   }
   // The instance bound these worlds were first measured at: a third of the
   // real one, so that the sanitizer build makes no more instances than it

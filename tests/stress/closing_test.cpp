@@ -44,13 +44,16 @@ size_t FilesUnder(const std::string& dir, uintmax_t* largest = nullptr) {
 }
 
 // Polls until `ready` holds or the process has ended; false for the end, or
-// after a few minutes (a hang guard only).
+// after five minutes (a hang guard only). Every 20 ms: a look through the
+// temporary folder costs the sanitizer build about half a millisecond,
+// which at every 5 ms was most of what the test spent itself on a loaded
+// machine; and palix gains little processor time in 20 ms of waiting.
 template <class Condition>
 bool WaitFor(pid_t pid, Condition ready) {
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < 15000; ++i) {
     if (ready()) return true;
     if (waitpid(pid, nullptr, WNOHANG | WNOWAIT) == pid) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
 }
@@ -72,29 +75,36 @@ struct Row {
   Judge judge;
 };
 
+// A world of a head, `count` lines (each printed by `line` for its index)
+// and a tail. Printed into one buffer: strings made and joined line by
+// line cost the sanitizer build seconds for the largest worlds.
+template <class Line>
+std::string Lines(const char* head, int count, Line line, const char* tail) {
+  std::string w = head;
+  char text[64];
+  for (int i = 0; i < count; ++i) w.append(text, size_t(line(text, sizeof text, i)));
+  return w + tail;
+}
+
 std::string PointsWorld(int scale) {
-  std::string w = "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n";
-  for (int i = 0; i < 500000 * scale; ++i)
-    w += std::to_string(i % 1000) + " " + std::to_string(i / 1000 % 1000) + " 0.5,\n";
-  return w + "] } Cube { } }\n";
+  return Lines("#VRML V1.0 ascii\nSeparator { Coordinate3 { point [\n", 500000 * scale,
+               [](char* t, size_t n, int i) { return std::snprintf(t, n, "%d %d 0.5,\n", i % 1000, i / 1000 % 1000); },
+               "] } Cube { } }\n");
 }
 
 std::string StringsWorld(int scale) {
-  std::string w = "#VRML V1.0 ascii\nSeparator { AsciiText { string [\n";
-  for (int i = 0; i < 500000 * scale; ++i) w += "\"s" + std::to_string(i) + "\",\n";
-  return w + "] } Cube { } }\n";
+  return Lines("#VRML V1.0 ascii\nSeparator { AsciiText { string [\n", 500000 * scale,
+               [](char* t, size_t n, int i) { return std::snprintf(t, n, "\"s%d\",\n", i); }, "] } Cube { } }\n");
 }
 
 std::string TextWorld(int scale) {
-  std::string w = "#VRML V1.0 ascii\nSeparator { AsciiText { string [\n";
-  for (int i = 0; i < 100000 * scale; ++i) w += "\"s" + std::to_string(i) + "\",\n";
-  return w + "] } Cube { } }\n";
+  return Lines("#VRML V1.0 ascii\nSeparator { AsciiText { string [\n", 100000 * scale,
+               [](char* t, size_t n, int i) { return std::snprintf(t, n, "\"s%d\",\n", i); }, "] } Cube { } }\n");
 }
 
 std::string TreeWorld(int scale) {
-  std::string w = "#VRML V1.0 ascii\nSeparator {\n";
-  for (int i = 0; i < 100000 * scale; ++i) w += "Separator { Info { } }\n";
-  return w + "Cube { } }\n";
+  return Lines("#VRML V1.0 ascii\nSeparator {\n", 100000 * scale,
+               [](char* t, size_t n, int) { return std::snprintf(t, n, "Separator { Info { } }\n"); }, "Cube { } }\n");
 }
 
 // Starts palix on a world headless, with TMPDIR and the settings in `out`.
@@ -157,7 +167,8 @@ TEST(Closing, SigtermEndsPalixAtOnceAtEveryLongStageOfAWorld) {
       const std::string plain = out + "/world.wrl";
       std::ofstream(plain, std::ios::binary) << text;
       const std::string world = plain + ".gz";
-      const std::string cmd = "gzip -f " + plain;
+      // The fastest packing: how well the world packs is of no matter here.
+      const std::string cmd = "gzip -1 -f " + plain;
       ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
       PalixRun ended = RunPalix(out, world, text.size(), row.stage);
       ASSERT_TRUE(ended.reached) << "the stage was never seen";

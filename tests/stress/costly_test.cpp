@@ -1,8 +1,8 @@
 // palix as a process over worlds whose work once grew far faster than the
-// world or never ended (tests/data/stress/make_costly.py --small): AsciiText
-// of huge and non-finite sizes, 10,000 DEF names alike under a weak hash, an
-// unknown node of 60,000 fields, a LOD of 10,000 children, a JPEG of 20,000
-// scans. Each ends by itself with its picture. (The script's fans are
+// world or never ended (tests/data/stress/make_costly.py --small, made once
+// per build): AsciiText of huge and non-finite sizes, 10,000 DEF names alike
+// under a weak hash, an unknown node of 60,000 fields, a LOD of 10,000
+// children, a JPEG of 20,000 scans. Each ends by itself with its picture. (The script's fans are
 // judged in one process by tests/shell/fan_cost_test.cpp; how fast each
 // world is, is bench_growth's to say; the script's full sizes are for a
 // Release build of palix.)
@@ -51,8 +51,6 @@ void ShowEach(const std::string& tag, const std::vector<World>& worlds) {
   const std::string out = std::string(PALIX_STRESS_OUT) + "_costly_" + tag;
   fs::remove_all(out);
   fs::create_directories(out + "/settings");
-  const std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_costly.py --small " + out + "/worlds";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const size_t n = worlds.size();
   std::vector<PalixEnded> runs(n);
   std::atomic<size_t> next{0};
@@ -63,7 +61,7 @@ void ShowEach(const std::string& tag, const std::vector<World>& worlds) {
         // palix's own limit on the page's settling is the test's deadline's
         // to keep.
         PalixChild p = StartPalixChild({"--headless", "--timeout", "9999999", "--size", "96x96", "--module", PALIX_MODULE,
-                                        "--snapshot", out + "/" + worlds[i].name + ".png", out + "/worlds/" + worlds[i].name},
+                                        "--snapshot", out + "/" + worlds[i].name + ".png", PALIX_COSTLY_WORLDS "/" + std::string(worlds[i].name)},
                                        {{"XDG_CONFIG_HOME", out + "/settings"}, {"PALIX_ECHO_MESSAGES", "1"}});
         runs[i] = WaitForPalix(p);
       }

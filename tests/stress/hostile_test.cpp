@@ -1,11 +1,11 @@
 // palix as a process over worlds that ask for far more work than they are
-// worth (some of tests/data/stress/make_hostile.py --small): each ends by itself
-// with its picture and leaves its temporary folder (TMPDIR, one per world)
-// empty; one whose text cannot be read is shown as nothing, and says so in
-// its status. And palix ended by SIGTERM, SIGHUP or SIGINT while it unpacks a
-// world closes in order: nothing is left behind; during a long build it
-// answers within a second of its own processor time, and a second signal
-// ends it at once.
+// worth (some of tests/data/stress/make_hostile.py --small, made once per
+// build): each ends by itself with its picture and leaves its temporary
+// folder (TMPDIR, one per world) empty; one whose text cannot be read is
+// shown as nothing, and says so in its status. And palix ended by SIGTERM,
+// SIGHUP or SIGINT while it unpacks a world closes in order: nothing is
+// left behind; during a long build it answers within a second of its own
+// processor time, and a second signal ends it at once.
 #include <gtest/gtest.h>
 
 
@@ -45,8 +45,6 @@ PalixChild StartPalix(const std::string& out, const std::string& temp, const std
 
 TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
   std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_hostile");
-  std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   // One for each way palix ends: more inline names than a world may fetch,
   // each fetched (or missed) by palix's browser, and an image with fewer
   // values than it says it has: a read error, so nothing is shown (status
@@ -60,7 +58,7 @@ TEST(Hostile, EveryWorldEndsWithAPictureAndLeavesNoTemporaryFiles) {
   } rows[] = {{"many_inlines.wrl", 0}, {"huge_image.wrl", 1}};
   // All at once.
   std::vector<std::string> worlds;
-  for (const auto& r : rows) worlds.push_back(out + "/worlds/" + r.name);
+  for (const auto& r : rows) worlds.push_back(PALIX_HOSTILE_WORLDS "/" + std::string(r.name));
   const std::vector<PalixEnded> ended = ShowInPalix(out, worlds);
   for (size_t i = 0; i < ended.size(); ++i) {
     const PalixEnded& e = ended[i];
@@ -116,8 +114,7 @@ TEST(Hostile, EndingSignalsClosePalixInOrder) {
 PalixChild StartLongBuild(const std::string& out, const std::string& temp) {
   const std::string world = out + "/doubling_40.wrl.gz";
   if (!fs::exists(world)) {
-    std::string cmd = "python3 " PALIX_SOURCE "/tests/data/stress/make_hostile.py --small " + out + "/worlds && gzip -c " +
-                      out + "/worlds/doubling_40.wrl > " + world;
+    std::string cmd = "gzip -c " PALIX_HOSTILE_WORLDS "/doubling_40.wrl > " + world;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   PalixChild p = StartPalix(out, temp, world);
