@@ -21,7 +21,7 @@ constexpr size_t kGroupVertices = 8192;
 // clusters of a city's group are a few buildings each, so that a view down
 // a street draws little more than what it sees, and few enough that
 // testing their boxes costs a fraction of a millisecond a frame.
-constexpr size_t kClusterVertices = 256;
+constexpr size_t kClusterVertices = 64;
 // A frame placed elsewhere again within this many ticks of its last move is
 // moving: its mesh leaves its group and is drawn on its own, until it has
 // stood still for kSettleTicks * 4.
