@@ -29,9 +29,15 @@
 // Target: the engine's frame within 1.15x of the floor, and under the 33 ms
 // render tick.
 //
-//   bench_navigation [SHAPES] [FRAMES] [solid]   (defaults 4000, 40; solid:
-//   the buildings are solid, seen from outside only, so their back faces
-//   are culled)
+//   bench_navigation [SHAPES] [FRAMES] [solid] [inside]   (defaults 4000,
+//   40; solid: the buildings are solid, seen from outside only, so their
+//   back faces are culled; inside: the camera is moved in over the city and
+//   looks along it, seeing a part of it, as it does walking through it)
+//
+// With BENCH_DUMP=PREFIX set, the engine's picture of every tenth frame
+// measured is written to PREFIX<frame>.bgra (640 x 480 pixels, four bytes
+// each as they are read back), so that the pictures of two builds can be
+// compared byte for byte.
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -592,12 +598,45 @@ void Turn(RLFrame camera, double angle) {
   rl_frame_add_transform(camera, RL_COMBINE_BEFORE, r);
 }
 
+// The camera tilted about its own horizontal axis (positive: down).
+void Tilt(RLFrame camera, double angle) {
+  RLMatrix4d r = {{1, 0, 0, 0},
+                  {0, float(std::cos(angle)), float(std::sin(angle)), 0},
+                  {0, float(-std::sin(angle)), float(std::cos(angle)), 0},
+                  {0, 0, 0, 1}};
+  rl_frame_add_transform(camera, RL_COMBINE_BEFORE, r);
+}
+
+// The world's camera, which sees the city from beyond its near edge, moved
+// in over its first rows (its place at load is 60 above the ground, looking
+// down by 0.5 radians), lower and looking along the city nearly level: it
+// sees the streets ahead to the far edge, and little of the rows beside it.
+void MoveInside(RLFrame camera, int shapes) {
+  const double side = std::ceil(std::sqrt(double(shapes))) * 5;  // the city's size, as make_world.py lays it
+  Tilt(camera, -0.5);
+  rl_frame_add_translation(camera, RL_COMBINE_BEFORE, 0, -45, float(0.3 * side + 60));
+  Tilt(camera, 0.15);
+}
+
+void Dump(const std::string& prefix, int frame, const std::vector<uint32_t>& pixels) {
+  std::string path = prefix + std::to_string(frame) + ".bgra";
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(pixels.data(), sizeof(uint32_t), pixels.size(), f);
+    std::fclose(f);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int shapes = argc > 1 ? std::atoi(argv[1]) : 4000;
   int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
-  const bool solid = argc > 3 && std::strcmp(argv[3], "solid") == 0;
+  bool solid = false, inside = false;
+  for (int i = 3; i < argc; ++i) {
+    solid = solid || std::strcmp(argv[i], "solid") == 0;
+    inside = inside || std::strcmp(argv[i], "inside") == 0;
+  }
+  const char* dump = std::getenv("BENCH_DUMP");
   setenv("PALIX_DISPLAY", "headless", 0);
   std::string dir = "/tmp/palix_bench_nav_" + std::to_string(getpid());
   std::string path = dir + "/city.wrl";
@@ -618,6 +657,7 @@ int main(int argc, char** argv) {
   double first = NowMs();
   host->Render();  // the first frame: uploads
   first = NowMs() - first;
+  if (inside) MoveInside(context.m_cameraFrame, shapes);  // the world's camera is in place once drawn
 
   FloorScene scene;
   CollectFloor(scene, context.m_sceneFrame, LocalOf(context.m_sceneFrame));
@@ -627,9 +667,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_navigation: no GL context for the floor\n");
     return 1;
   }
-  std::printf("%d%s shapes: %d meshes, %d faces held by the floor as %zu triangles seen from one side and %zu from "
+  std::printf("%d%s%s shapes: %d meshes, %d faces held by the floor as %zu triangles seen from one side and %zu from "
               "both, on %zu vertices",
-              shapes, solid ? " solid" : "", scene.meshes, scene.faces, scene.indices[kFloorCulled].size() / 3,
+              shapes, solid ? " solid" : "", inside ? " (seen from inside)" : "", scene.meshes, scene.faces, scene.indices[kFloorCulled].size() / 3,
               scene.indices[kFloorTwoSided].size() / 3, scene.vertices.size());
   if (scene.skipped || lights.others) std::printf(" (left out: %d faces, %d lights)", scene.skipped, lights.others);
   std::printf("\nthe first frame (buffers made and uploaded, shaders compiled): %.1f ms\n", first);
@@ -667,6 +707,10 @@ int main(int argc, char** argv) {
       rl_test_scene_draws(context.m_sceneFrame, &calls, &triangles);
       engineDraws.push_back(calls);
       engineTriangles.push_back(double(triangles));
+      if (dump && (i - 4) % 10 == 0) {
+        rl_test_device_read_pixels(context.m_device, enginePixels.data());
+        Dump(dump, i - 4, enginePixels);
+      }
     }
   }
   // The engine's picture of the frame the floor drew last.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,55 @@ TEST(RlBatch, GroupsOutOfViewAreLeftOut) {
   std::vector<RLMesh> want = {g.unlit, g.lit};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(both, want);
+}
+
+// A row of quads far wider than the view, all of one kind, in one group.
+// The quads are 0.8 wide, one apart, at x from -100 to 100; `reach` keeps
+// only those within it of the middle.
+std::vector<RLMesh> AddRow(RlScene& s, int reach) {
+  std::vector<RLMesh> meshes;
+  for (int i = -100; i <= 100; ++i) {
+    if (std::abs(i) > reach) continue;
+    const float x = float(i);
+    const RLVector q[4] = {{x - 0.4f, 0.4f, 0}, {x + 0.4f, 0.4f, 0}, {x + 0.4f, -0.4f, 0}, {x - 0.4f, -0.4f, 0}};
+    RLColor color = rl_create_color_rgba(0.3f + 0.003f * float(i + 100), 0.8f, 0.2f, 1);
+    meshes.push_back(s.AddQuad(q, color));
+  }
+  return meshes;
+}
+
+// A group reaching far out of the view draws only its clusters near the
+// view, and that picture is the one of the quads in the view alone.
+TEST(RlBatch, AGroupDrawsOnlyItsPartsInView) {
+  RlScene wide;
+  std::vector<RLMesh> all = AddRow(wide, 100);
+  wide.Render();
+  const Batches b = BatchesOf(wide);
+  EXPECT_EQ(b.groups, 1);
+  EXPECT_EQ(b.in_view, 1);
+  std::vector<RLMesh> drawn = DrawnMeshes(wide);
+  // Those the camera sees (from 5 away it sees 2.5 either side of the
+  // middle) are among the drawn, and most of the others are not.
+  for (int i = 100 - 2; i <= 100 + 2; ++i)
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), all[size_t(i)]), drawn.end()) << i - 100;
+  EXPECT_LT(drawn.size(), all.size() / 2);
+  int draws = 0;
+  int64_t triangles = 0;
+  ASSERT_EQ(rl_test_scene_draws(wide.scene, &draws, &triangles), 0);
+  EXPECT_EQ(triangles, int64_t(drawn.size()) * 2);
+
+  RlScene narrow;
+  AddRow(narrow, 20);
+  narrow.Render();
+  EXPECT_EQ(wide.pixels, narrow.pixels);
+  EXPECT_NE(wide.Pixel(32, 32), kBackground);
+
+  // Moved along the row, it sees other quads of it.
+  rl_frame_add_translation(wide.camera, RL_COMBINE_AFTER, 60, 0, 0);
+  wide.Render();
+  drawn = DrawnMeshes(wide);
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), all[160]), drawn.end());
+  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), all[100]), drawn.end());
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ namespace {
 // remaking one (when a mesh in it changes) costs a fraction of a frame, large
 // enough that a city of thousands of shapes is a handful of draws.
 constexpr size_t kGroupVertices = 8192;
+// Mesh vertices a cluster of a group takes before another is begun: the
+// clusters of a city's group are a few buildings each, so that a view down
+// a street draws little more than what it sees, and few enough that
+// testing their boxes costs a fraction of a millisecond a frame.
+constexpr size_t kClusterVertices = 64;
 // A frame placed elsewhere again within this many ticks of its last move is
 // moving: its mesh leaves its group and is drawn on its own, until it has
 // stood still for kSettleTicks * 4.
@@ -43,6 +48,44 @@ void Bury(SceneBatches::Group& g) {
 }
 
 }  // namespace
+
+void Box::Empty() {
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = std::numeric_limits<float>::infinity();
+    hi[k] = -std::numeric_limits<float>::infinity();
+  }
+}
+
+void Box::Add(const float p[3]) {
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = std::min(lo[k], p[k]);
+    hi[k] = std::max(hi[k], p[k]);
+  }
+}
+
+// Its eight corners in clip space all beyond one of the view's planes: none
+// of it can be seen; all within every plane: all of it can.
+Sight SightOf(const Box& box, const Mat4& to_clip) {
+  int outside[6] = {0, 0, 0, 0, 0, 0};
+  int inside = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double p[3] = {corner & 1 ? box.hi[0] : box.lo[0], corner & 2 ? box.hi[1] : box.lo[1],
+                         corner & 4 ? box.hi[2] : box.lo[2]};
+    double c[4];
+    for (int j = 0; j < 4; ++j)
+      c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+    const bool out[6] = {c[0] < -c[3], c[0] > c[3], c[1] < -c[3], c[1] > c[3], c[2] < 0, c[2] > c[3]};
+    bool any = false;
+    for (int plane = 0; plane < 6; ++plane) {
+      outside[plane] += out[plane];
+      any = any || out[plane];
+    }
+    inside += !any;
+  }
+  for (int plane : outside)
+    if (plane == 8) return Sight::kOutside;
+  return inside == 8 ? Sight::kInside : Sight::kPartly;
+}
 
 SceneBatches::~SceneBatches() {
   for (auto& g : groups_) Bury(*g);
@@ -262,22 +305,32 @@ void SceneBatches::Check(Item& it, const Placement& p) {
 
 void SceneBatches::Rebuild(Group& g) {
   lists_.Clear();
-  for (int index : g.items) {
-    Item& it = items_[size_t(index)];
+  g.clusters.clear();
+  g.box.Empty();
+  size_t cluster_size = 0;
+  for (size_t i = 0; i < g.items.size(); ++i) {
+    Item& it = items_[size_t(g.items[i])];
     uint32_t start[kPassCount];
     for (int p = 0; p < kPassCount; ++p) start[p] = uint32_t(lists_.indices[p].size());
+    const size_t first_vertex = lists_.vertices.size();
     converter_.Append(*it.mesh, g.single ? nullptr : &it.place, lists_, merging_);
     for (int p = 0; p < kPassCount; ++p) it.range[p] = {start[p], uint32_t(lists_.indices[p].size()) - start[p]};
     it.revision = it.mesh->revision;
+    if (g.clusters.empty() || cluster_size >= kClusterVertices) {
+      g.clusters.emplace_back();
+      g.clusters.back().box.Empty();
+      g.clusters.back().first_item = int(i);
+      cluster_size = 0;
+    }
+    Cluster& c = g.clusters.back();
+    c.end_item = int(i + 1);
+    cluster_size += it.size;
+    for (size_t v = first_vertex; v < lists_.vertices.size(); ++v) c.box.Add(lists_.vertices[v].pos);
   }
-  for (int k = 0; k < 3; ++k) {
-    g.lo[k] = std::numeric_limits<float>::infinity();
-    g.hi[k] = -std::numeric_limits<float>::infinity();
-  }
-  for (const GpuVertex& v : lists_.vertices)
-    for (int k = 0; k < 3; ++k) {
-      g.lo[k] = std::min(g.lo[k], v.pos[k]);
-      g.hi[k] = std::max(g.hi[k], v.pos[k]);
+  for (const Cluster& c : g.clusters)
+    if (c.box.lo[0] <= c.box.hi[0]) {
+      g.box.Add(c.box.lo);
+      g.box.Add(c.box.hi);
     }
   // Passes one after the other in the index buffer.
   uint32_t base[kPassCount];
@@ -306,32 +359,68 @@ void SceneBatches::Rebuild(Group& g) {
   ++rebuilds_;
 }
 
+// Appends `r` to `runs`, joined to the last one where it follows it.
+static void AddRun(std::vector<IndexRange>& runs, const IndexRange& r) {
+  if (!r.count) return;
+  if (!runs.empty() && runs.back().first + runs.back().count == r.first)
+    runs.back().count += r.count;
+  else
+    runs.push_back(r);
+}
+
 void SceneBatches::MakeRuns(Group& g) {
+  g.any_runs = false;
+  for (int p = 0; p <= kPassLines; ++p) {
+    std::vector<IndexRange>& runs = g.cluster_runs[p];
+    runs.clear();
+    for (Cluster& c : g.clusters) {
+      c.runs[p] = uint32_t(runs.size());
+      // A cluster's runs stand apart from the last one's, to be joined
+      // again only where both are drawn.
+      const size_t before = runs.size();
+      for (int i = c.first_item; i < c.end_item; ++i) {
+        const Item& it = items_[size_t(g.items[size_t(i)])];
+        if (!it.visible) continue;
+        if (runs.size() == before)
+          runs.push_back(it.range[p]);
+        else
+          AddRun(runs, it.range[p]);
+        if (!runs.back().count) runs.pop_back();
+      }
+    }
+    g.any_runs = g.any_runs || !runs.empty();
+  }
+  g.runs_dirty = false;
+}
+
+bool SceneBatches::Cull(Group& g, const Mat4& to_clip) {
+  const Sight sight = SightOf(g.box, to_clip);
+  g.clusters_drawn.clear();
   for (int p = 0; p <= kPassLines; ++p) {
     g.run_counts[p].clear();
     g.run_offsets[p].clear();
-    uint32_t first = 0, count = 0;
-    auto flush = [&] {
-      if (!count) return;
-      g.run_counts[p].push_back(int(count));
-      g.run_offsets[p].push_back(reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
-      count = 0;
-    };
-    for (int index : g.items) {
-      const Item& it = items_[size_t(index)];
-      const IndexRange& r = it.range[p];
-      if (!it.visible || !r.count) continue;
-      if (count && first + count == r.first) {
-        count += r.count;
-      } else {
-        flush();
-        first = r.first;
-        count = r.count;
-      }
-    }
-    flush();
   }
-  g.runs_dirty = false;
+  if (sight == Sight::kOutside) return false;
+  for (size_t c = 0; c < g.clusters.size(); ++c)
+    if (sight == Sight::kInside || SightOf(g.clusters[c].box, to_clip) != Sight::kOutside)
+      g.clusters_drawn.push_back(int(c));
+  static std::vector<IndexRange> joined;
+  bool any = false;
+  for (int p = 0; p <= kPassLines; ++p) {
+    joined.clear();
+    const uint32_t end = uint32_t(g.cluster_runs[p].size());
+    for (size_t k = 0; k < g.clusters_drawn.size(); ++k) {
+      const size_t c = size_t(g.clusters_drawn[k]);
+      const uint32_t last = c + 1 < g.clusters.size() ? g.clusters[c + 1].runs[p] : end;
+      for (uint32_t r = g.clusters[c].runs[p]; r < last; ++r) AddRun(joined, g.cluster_runs[p][r]);
+    }
+    for (const IndexRange& r : joined) {
+      g.run_counts[p].push_back(int(r.count));
+      g.run_offsets[p].push_back(reinterpret_cast<const void*>(size_t(r.first) * sizeof(uint32_t)));
+    }
+    any = any || !joined.empty();
+  }
+  return any;
 }
 
 std::vector<std::pair<RLFrame, RLMesh>> SceneBatches::DrawnInView() const {
@@ -341,10 +430,11 @@ std::vector<std::pair<RLFrame, RLMesh>> SceneBatches::DrawnInView() const {
     bool ours = false;
     for (const auto& mine : groups_) ours = ours || mine.get() == g;
     if (!ours) continue;
-    for (int index : g->items) {
-      const Item& it = items_[size_t(index)];
-      if (it.visible && Valid(it)) out.push_back({it.frame_handle, it.mesh_handle});
-    }
+    for (int c : g->clusters_drawn)
+      for (int i = g->clusters[size_t(c)].first_item; i < g->clusters[size_t(c)].end_item; ++i) {
+        const Item& it = items_[size_t(g->items[size_t(i)])];
+        if (it.visible && Valid(it)) out.push_back({it.frame_handle, it.mesh_handle});
+      }
   }
   return out;
 }
@@ -398,9 +488,7 @@ void SceneBatches::Update(const std::vector<Placement>& placements, uint64_t tic
   drawn_.clear();
   for (auto& g : groups_) {
     if (g->runs_dirty) MakeRuns(*g);
-    bool any = false;
-    for (int p = 0; p <= kPassLines; ++p) any = any || !g->run_counts[p].empty();
-    if (any) drawn_.push_back(g.get());
+    if (g->any_runs) drawn_.push_back(g.get());
   }
   MakeBlended();
 }

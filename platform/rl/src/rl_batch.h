@@ -44,6 +44,27 @@ struct IndexRange {
   uint32_t first = 0, count = 0;  // in indices
 };
 
+// A box around vertices, in the coordinates they are in.
+struct Box {
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  void Empty();
+  void Add(const float p[3]);
+};
+
+// Where a box lies against the view (its planes in clip space, through
+// `to_clip`): wholly outside one of its planes, wholly inside all of them,
+// or neither.
+enum class Sight { kOutside, kPartly, kInside };
+Sight SightOf(const Box& box, const Mat4& to_clip);
+
+// Neighbouring items of a group with the box around their vertices.
+struct Cluster {
+  Box box;
+  int first_item = 0, end_item = 0;  // in Group::items
+  // The first of its runs per pass in Group::cluster_runs.
+  uint32_t runs[kPassLines + 1] = {};
+};
+
 class SceneBatches {
  public:
   struct Group {
@@ -58,13 +79,26 @@ class SceneBatches {
     unsigned vbo = 0, ibo = 0;
     // The box around the vertices, in the coordinates they are in: what
     // lies wholly outside the view is not drawn.
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    Box box;
+    // The items in runs of neighbours (of the order they were handed over
+    // in, which in most worlds keeps things near each other together), each
+    // with its own box: a group that reaches out of the view (a street of a
+    // city) leaves out the clusters wholly outside it, whose vertices the
+    // rasterizer would otherwise shade one by one to find nothing to draw.
+    std::vector<Cluster> clusters;
     bool dirty = true;       // the buffers must be made again
     bool runs_dirty = true;  // which items are drawn has changed
-    // The index ranges drawn, per pass (culled, two-sided, lines): the
-    // items shown, neighbours joined.
+    bool any_runs = false;   // anything of the passes below to draw while all of it is in view
+    // The index ranges of the clusters' items shown, per pass (culled,
+    // two-sided, lines), neighbours within a cluster joined: cluster c's
+    // begin at cluster_runs[p][clusters[c].runs[p]] and end where the next
+    // cluster's begin (or with the list).
+    std::vector<IndexRange> cluster_runs[kPassLines + 1];
+    // What the render at hand draws, per pass: the runs of the clusters in
+    // the view (Cull), neighbours joined, and which clusters those are.
     std::vector<int> run_counts[kPassLines + 1];
     std::vector<const void*> run_offsets[kPassLines + 1];
+    std::vector<int> clusters_drawn;
   };
   struct BlendedDraw {
     const Group* group;
@@ -102,6 +136,10 @@ class SceneBatches {
   void Update(const std::vector<Placement>& placements, uint64_t tick);
   // The groups with something to draw, in drawing order.
   const std::vector<Group*>& Drawn() const { return drawn_; }
+  // Sets the group's runs to those of its clusters in the view, through
+  // `to_clip` (from the coordinates its vertices are in); false when
+  // nothing of it is in the view.
+  static bool Cull(Group& g, const Mat4& to_clip);
   // The triangles that are blended, in the order their meshes were handed
   // over, neighbours in one buffer joined.
   const std::vector<BlendedDraw>& Blended() const { return blended_; }
@@ -116,7 +154,7 @@ class SceneBatches {
   bool Settling() const { return merging_ && settling_ > 0; }
   uint64_t Rebuilds() const { return rebuilds_; }
   // For tests: the meshes, with the frames holding them, that the groups in
-  // `in_view` drew, in drawing order.
+  // `in_view` drew (of the clusters they drew), in drawing order.
   std::vector<std::pair<RLFrame, RLMesh>> DrawnInView() const;
 
  private:

@@ -636,28 +636,6 @@ ShaderLights GatherLights(const SceneBatches& batches) {
   return out;
 }
 
-// Whether any of a group's box can be in the view: its eight corners in
-// clip space all beyond one of the view's planes means none.
-bool InView(const SceneBatches::Group& group, const Mat4& to_clip) {
-  int outside[6] = {0, 0, 0, 0, 0, 0};
-  for (int corner = 0; corner < 8; ++corner) {
-    const double p[3] = {corner & 1 ? group.hi[0] : group.lo[0], corner & 2 ? group.hi[1] : group.lo[1],
-                         corner & 4 ? group.hi[2] : group.lo[2]};
-    double c[4];
-    for (int j = 0; j < 4; ++j)
-      c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
-    outside[0] += c[0] < -c[3];
-    outside[1] += c[0] > c[3];
-    outside[2] += c[1] < -c[3];
-    outside[3] += c[1] > c[3];
-    outside[4] += c[2] < 0;
-    outside[5] += c[2] > c[3];
-  }
-  for (int plane : outside)
-    if (plane == 8) return false;
-  return true;
-}
-
 // The start-up thread is joined by the first drawing, by the destruction
 // of a device (so that a library about to be unloaded has no thread left
 // running in it), before a fork (a child would find no such thread), and at
@@ -945,8 +923,8 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       glMultiDrawElements(mode, counts.data(), GL_UNSIGNED_INT, group.run_offsets[pass].data(), GLsizei(counts.size()));
   };
 
-  auto in_view = [&](const SceneBatches::Group& group) {
-    return InView(group, (group.single ? group.place * scene_world : scene_world) * view_clip);
+  auto to_clip = [&](const SceneBatches::Group& group) {
+    return (group.single ? group.place * scene_world : scene_world) * view_clip;
   };
 
   glBindVertexArray(g.mesh_vao);
@@ -955,11 +933,13 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   // shaded.
   static std::vector<std::pair<double, const SceneBatches::Group*>> order;
   order.clear();
-  for (const SceneBatches::Group* group : batches.Drawn()) {
-    if (!in_view(*group)) continue;
+  for (SceneBatches::Group* group : batches.Drawn()) {
+    // Only the group's clusters in the view are drawn.
+    if (!SceneBatches::Cull(*group, to_clip(*group))) continue;
     const Mat4 to_camera = (group->single ? group->place * scene_world : scene_world) * view;
-    Vec3 centre = TransformPoint(to_camera, {(group->lo[0] + group->hi[0]) / 2.0, (group->lo[1] + group->hi[1]) / 2.0,
-                                             (group->lo[2] + group->hi[2]) / 2.0});
+    const Box& box = group->box;
+    Vec3 centre = TransformPoint(to_camera, {(box.lo[0] + box.hi[0]) / 2.0, (box.lo[1] + box.hi[1]) / 2.0,
+                                             (box.lo[2] + box.hi[2]) / 2.0});
     order.push_back({centre.z, group});
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1036,7 +1016,8 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     for (const SceneBatches::BlendedDraw& draw : batches.Blended()) {
-      if (!in_view(*draw.group) || !set_group_state(*draw.group)) continue;
+      if (SightOf(draw.group->box, to_clip(*draw.group)) == Sight::kOutside || !set_group_state(*draw.group))
+        continue;
       glUniform1f(program->u_side, 1);
       glDrawElements(GL_TRIANGLES, GLsizei(draw.range.count), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(size_t(draw.range.first) * sizeof(uint32_t)));
