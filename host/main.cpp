@@ -7,10 +7,15 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -62,6 +67,35 @@ void* WaitForEndingSignals(void* argument) {
     std::fprintf(stderr, "palix: closing on signal %d; a second signal ends it at once\n", signal);
   }
   return nullptr;
+}
+
+// A headless snapshot run whose page settled has nothing left to do once
+// its picture is written: the settings are written as they change, nothing
+// is still being fetched or built, and the module's temporary files lie in
+// palix's own folder. Destroying the instance and unloading the module would
+// only free memory the process is about to give back (on the generated 3 MB
+// city a twentieth of its processor time, and a tenth of a second between
+// the picture and the end on a loaded machine), so palix removes its folder
+// and ends at once.
+// ThreadSanitizer says whether it found races only as the process exits in
+// order, so its builds still do; under AddressSanitizer the leak check runs
+// here, as it would at exit (what the world still holds is reachable, no
+// leak).
+bool MayEndAtOnce(const PalixOptions& options, bool settled) {
+#if defined(__SANITIZE_THREAD__)
+  return false;
+#else
+  return options.headless && !options.snapshot.empty() && settled && !g_signal;
+#endif
+}
+
+[[noreturn]] void EndAtOnce(int status) {
+  RemovePalixTempFolder();
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  _exit(status);
 }
 
 }  // namespace
@@ -123,13 +157,15 @@ int main(int argc, char** argv) {
   }
   g_frame = browser.FrameWindow();
   int status = kPalixExitOk;
+  bool settled = false;
   if (options.snapshot.empty() && !options.headless) {
     // On a desktop: until the window is closed.
     status = browser.Run();
   } else {
     // Headless, or for a snapshot: once the world and everything it asked
     // for have arrived and are built and drawn.
-    if (!browser.RunUntilSettled(kSnapshotQuietMs, options.timeoutMs) && !g_signal) {
+    settled = browser.RunUntilSettled(kSnapshotQuietMs, options.timeoutMs);
+    if (!settled && !g_signal) {
       std::fprintf(stderr, "palix: the page did not settle within %u ms\n", options.timeoutMs);
       status = kPalixExitUnsettled;
     } else if (browser.IsWorldMissing()) {
@@ -143,6 +179,7 @@ int main(int argc, char** argv) {
   }
   g_closing = true;
   g_frame = NULL;
+  if (MayEndAtOnce(options, settled)) EndAtOnce(status);
   browser.Shutdown();
   // Ended by a signal: the exit status says which, as if it had killed us.
   if (int signal = g_signal.load()) return 128 + signal;

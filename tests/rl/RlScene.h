@@ -64,6 +64,13 @@ struct MergingOff {
   ~MergingOff() { rl_test_set_merging(1); }
 };
 
+// While it lives, GL keeps copies of the merged buffers of its own, as it
+// does where it cannot draw from the engine's memory.
+struct PinnedMemoryOff {
+  PinnedMemoryOff() { rl_test_set_pinned_memory(0); }
+  ~PinnedMemoryOff() { rl_test_set_pinned_memory(1); }
+};
+
 // Pixels that differ by more than `slack` in a channel.
 int DifferingBeyond(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int slack = 2);
 

@@ -136,20 +136,23 @@ void FillScene(RlScene& s) {
 }
 
 TEST(RlBatch, ManyMeshesLookAsEachDrawnAlone) {
-  std::vector<uint32_t> merged[2], alone[2];
+  // Merged, drawn alone, and merged with GL keeping copies of the buffers.
+  std::vector<uint32_t> merged[2], alone[2], copied[2];
   Batches b;
-  for (int way = 0; way < 2; ++way) {
-    MergingOff* off = way ? new MergingOff : nullptr;
+  for (int way = 0; way < 3; ++way) {
+    MergingOff* off = way == 1 ? new MergingOff : nullptr;
+    PinnedMemoryOff* copies = way == 2 ? new PinnedMemoryOff : nullptr;
     RlScene s(96, 96);
     FillScene(s);
     for (int side = 0; side < 2; ++side) {
       if (side) LookFromBehind(s, 5);
       s.Render();
-      s.Save(std::string("rl_batch_") + (way ? "alone" : "merged") + (side ? "_behind" : "_front"));
-      (way ? alone : merged)[side] = s.pixels;
+      if (way < 2) s.Save(std::string("rl_batch_") + (way ? "alone" : "merged") + (side ? "_behind" : "_front"));
+      (way == 0 ? merged : way == 1 ? alone : copied)[side] = s.pixels;
     }
     if (!way) b = BatchesOf(s);
     delete off;
+    delete copies;
   }
   // Two kinds (textured, not) share a handful of groups.
   EXPECT_GE(b.groups, 2);
@@ -159,6 +162,7 @@ TEST(RlBatch, ManyMeshesLookAsEachDrawnAlone) {
     // Positions placed on the CPU round a hair differently from the GPU's:
     // an edge pixel here and there.
     EXPECT_LE(DifferingBeyond(merged[side], alone[side]), 20) << (side ? "from behind" : "from the front");
+    EXPECT_TRUE(merged[side] == copied[side]) << (side ? "from behind" : "from the front") << ": GL's own copies";
     int drawn = 0;
     for (uint32_t p : merged[side]) drawn += (p & 0xFFFFFF) != kBackground;
     EXPECT_GT(drawn, 96 * 96 / 4);

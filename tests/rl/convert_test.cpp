@@ -329,7 +329,12 @@ TEST(RlDegenerate, ConversionDrawsEachFaceFromItsOwnCorners) {
         const std::string label = name + (pairs ? ", pairs" : ", no pairs") + (at ? ", moved" : ", in place");
         rl::MeshConverter converter;
         rl::GpuLists out;
-        out.vertices.resize(7);  // something before the mesh: its vertices are not the first
+        // Room for something before the mesh (its vertices are not the
+        // first) and for the most it can make, not one vertex more: one
+        // past it is written beyond the block.
+        std::vector<rl::GpuVertex> room(7 + rl::MeshConverter::MostVertices(mesh));
+        out.Begin(room.data(), room.size());
+        for (int i = 0; i < 7; ++i) out.vertices.Add({});
         converter.Append(mesh, at, out, pairs);
         const float dx = at ? 0.5f : 0, dy = at ? -1 : 0, dz = at ? 2 : 0;
         // Whether the GPU vertices are at corners of one face, with its colour.

@@ -21,6 +21,10 @@ RL_API RLError rl_test_frame_get_visuals(RLFrame frame, int* count, RLVisual** v
 // pictures of the two ways are compared in tests. A program started with
 // PALIX_MERGE_MESHES=0 in its environment starts with merging off.
 RL_API RLError rl_test_set_merging(int on);
+// On (1, the default): the merged buffers are drawn from the engine's own
+// memory where GL can draw from it (GL_AMD_pinned_memory); off (0): GL is
+// given copies, as where it cannot. Buffers made from then on follow it.
+RL_API RLError rl_test_set_pinned_memory(int on);
 // The draw groups of a scene frame that has been rendered: how many there
 // are, how many of them hold one moving mesh, how many times groups'
 // buffers have been made since the scene was first rendered, and how many

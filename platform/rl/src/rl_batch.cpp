@@ -2,13 +2,15 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "rl_batch.h"
 
+#include "rl_gl.h"
 #include "rl_test.h"
 
 #include <GL/glcorearb.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
+#include <memory>
+#include <new>
 
 namespace rl {
 namespace {
@@ -42,9 +44,23 @@ bool SamePlace(const Mat4& a, const Mat4& b) {
 int UnlitOf(const Mesh* m) { return m->unlit == 1 ? 1 : 0; }
 
 void Bury(SceneBatches::Group& g) {
-  if (g.vbo) BuryBuffer(g.vbo);
-  if (g.ibo) BuryBuffer(g.ibo);
+  if (g.vbo) BuryBuffer(g.vbo, g.vertex_memory);
+  if (g.ibo) BuryBuffer(g.ibo, g.index_memory);
   g.vbo = g.ibo = 0;
+  g.vertex_memory = g.index_memory = nullptr;
+}
+
+// A block of the heap, for GlFillBuffer.
+struct Free {
+  void operator()(void* block) const { std::free(block); }
+};
+using HeapBlock = std::unique_ptr<void, Free>;
+
+// `bytes` from the heap (at least one); out of memory, as a vector's growth.
+HeapBlock Allocate(size_t bytes) {
+  void* block = std::malloc(std::max<size_t>(bytes, 1));
+  if (!block) throw std::bad_alloc();
+  return HeapBlock(block);
 }
 
 }  // namespace
@@ -304,7 +320,24 @@ void SceneBatches::Check(Item& it, const Placement& p) {
 }
 
 void SceneBatches::Rebuild(Group& g) {
-  lists_.Clear();
+  // A buffer drawn from memory of ours keeps that memory as long as it
+  // lives: new buffers are made each time. The old ones go now, with their
+  // memory, before the new are made (GL is current, and draws nothing of
+  // them any more).
+  if (g.vbo) {
+    const GLuint names[2] = {g.vbo, g.ibo};
+    glDeleteBuffers(2, names);
+    std::free(g.vertex_memory);
+    std::free(g.index_memory);
+    g.vbo = g.ibo = 0;
+    g.vertex_memory = g.index_memory = nullptr;
+  }
+  // The vertices are made once, where GL draws them from: into room for
+  // the most the meshes can make, whose unused end then goes back.
+  size_t most = 0;
+  for (int index : g.items) most += MeshConverter::MostVertices(*items_[size_t(index)].mesh);
+  HeapBlock room = Allocate(most * sizeof(GpuVertex));
+  lists_.Begin(static_cast<GpuVertex*>(room.get()), most);
   g.clusters.clear();
   g.box.Empty();
   size_t cluster_size = 0;
@@ -332,6 +365,11 @@ void SceneBatches::Rebuild(Group& g) {
       g.box.Add(c.box.lo);
       g.box.Add(c.box.hi);
     }
+  const size_t count = lists_.vertices.size();
+  if (void* fitted = std::realloc(room.get(), std::max<size_t>(count, 1) * sizeof(GpuVertex))) {
+    (void)room.release();
+    room.reset(fitted);
+  }
   // Passes one after the other in the index buffer.
   uint32_t base[kPassCount];
   uint32_t total = 0;
@@ -343,17 +381,13 @@ void SceneBatches::Rebuild(Group& g) {
     Item& it = items_[size_t(index)];
     for (int p = 0; p < kPassCount; ++p) it.range[p].first += base[p];
   }
-  if (!g.vbo) {
-    glCreateBuffers(1, &g.vbo);
-    glCreateBuffers(1, &g.ibo);
-  }
-  glNamedBufferData(g.vbo, GLsizeiptr(lists_.vertices.size() * sizeof(GpuVertex)), lists_.vertices.data(),
-                    GL_STATIC_DRAW);
-  glNamedBufferData(g.ibo, GLsizeiptr(size_t(total) * sizeof(uint32_t)), nullptr, GL_STATIC_DRAW);
+  HeapBlock corners = Allocate(size_t(total) * sizeof(uint32_t));
   for (int p = 0; p < kPassCount; ++p)
-    if (!lists_.indices[p].empty())
-      glNamedBufferSubData(g.ibo, GLintptr(size_t(base[p]) * sizeof(uint32_t)),
-                           GLsizeiptr(lists_.indices[p].size() * sizeof(uint32_t)), lists_.indices[p].data());
+    std::copy(lists_.indices[p].begin(), lists_.indices[p].end(), static_cast<uint32_t*>(corners.get()) + base[p]);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ibo);
+  g.vertex_memory = GlFillBuffer(g.vbo, room.release(), count * sizeof(GpuVertex));
+  g.index_memory = GlFillBuffer(g.ibo, corners.release(), size_t(total) * sizeof(uint32_t));
   g.dirty = false;
   g.runs_dirty = true;
   ++rebuilds_;
@@ -501,6 +535,12 @@ RL_API RLError rl_test_set_merging(int on) {
   RL_LOCK;
   TheEngine().merging = on != 0;
   Changed();
+  return RLERR_NONE;
+}
+
+RL_API RLError rl_test_set_pinned_memory(int on) {
+  RL_LOCK;
+  TheEngine().pin_memory = on != 0;
   return RLERR_NONE;
 }
 

@@ -77,6 +77,10 @@ class SceneBatches {
     std::vector<int> items;
     size_t size = 0;  // mesh vertices of the items, against the cap
     unsigned vbo = 0, ibo = 0;
+    // The memory the buffers are drawn from where GL draws from ours
+    // (GlFillBuffer); null where GL keeps a copy of its own.
+    void* vertex_memory = nullptr;
+    void* index_memory = nullptr;
     // The box around the vertices, in the coordinates they are in: what
     // lies wholly outside the view is not drawn.
     Box box;

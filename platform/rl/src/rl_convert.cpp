@@ -1,7 +1,10 @@
 // Mesh conversion for the GPU (rl_convert.h).
 #include "rl_convert.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <limits>
 
 namespace rl {
 namespace {
@@ -154,9 +157,27 @@ Pair PairOf(const Mesh& m, const FaceData& front, const FaceData& back) {
 
 }  // namespace
 
-void GpuLists::Clear() {
-  vertices.clear();
+void GpuVertices::Begin(GpuVertex* room, size_t capacity) {
+  room_ = room;
+  capacity_ = capacity;
+  count_ = 0;
+}
+
+void GpuVertices::Add(const GpuVertex& v) {
+  assert(count_ < capacity_);
+  room_[count_++] = v;
+}
+
+void GpuLists::Begin(GpuVertex* room, size_t capacity) {
+  vertices.Begin(room, capacity);
   for (auto& list : indices) list.clear();
+}
+
+size_t MeshConverter::MostVertices(const Mesh& m) {
+  size_t corners = 0;
+  for (const FaceData& f : m.faces)
+    if (f.corners.size() >= 2) corners += f.corners.size();
+  return corners;
 }
 
 void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool pairs) {
@@ -191,7 +212,7 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
     float intensity = material ? material->intensity : 0;
     g.highlight[0] = front_only ? -intensity : intensity;
     g.highlight[1] = material ? material->power : 0;
-    out.vertices.push_back(g);
+    out.vertices.Add(g);
     // Every GPU vertex gets its entries, shared or not, so that the tables
     // stay in step with the vertices: a vertex's number less `base` is its
     // place in them.
@@ -258,7 +279,7 @@ void MeshConverter::Append(const Mesh& m, const Mat4* place, GpuLists& out, bool
     }
     corners_.resize(c);
     for (size_t k = 0; k < c; ++k) corners_[k] = corner(f.corners[k]);
-    auto alpha = [&](uint32_t index) { return out.vertices[index].color >> 24; };
+    auto alpha = [&](uint32_t index) { return shared_[index - base].color >> 24; };
     // The face as a fan from its first corner.
     for (size_t k = 2; k < c; ++k) {
       const uint32_t t[3] = {corners_[0], corners_[k - 1], corners_[k]};

@@ -47,10 +47,28 @@ enum Pass {
   kPassCount = 6,
 };
 
+// The vertices of a group as they are made, written once into the room
+// given, which holds `capacity` of them: the memory GL then draws them from
+// (GlFillBuffer), with no copy on the way.
+class GpuVertices {
+ public:
+  void Begin(GpuVertex* room, size_t capacity);
+  size_t size() const { return count_; }
+  const GpuVertex& operator[](size_t i) const { return room_[i]; }
+  // Within the capacity (MeshConverter::MostVertices says how much a mesh
+  // needs).
+  void Add(const GpuVertex& v);
+
+ private:
+  GpuVertex* room_ = nullptr;
+  size_t capacity_ = 0, count_ = 0;
+};
+
 struct GpuLists {
-  std::vector<GpuVertex> vertices;
+  GpuVertices vertices;
   std::vector<uint32_t> indices[kPassCount];  // into vertices
-  void Clear();
+  // Empties the lists, the vertices to go into `room`.
+  void Begin(GpuVertex* room, size_t capacity);
 };
 
 class MeshConverter {
@@ -59,6 +77,8 @@ class MeshConverter {
   // normals through its inverse transpose; without, they stay as they are.
   // Without `pairs`, a face and its reversed copy are drawn as any faces.
   void Append(const Mesh& m, const Mat4* place, GpuLists& out, bool pairs = true);
+  // The most GPU vertices Append makes of a mesh: one for each corner.
+  static size_t MostVertices(const Mesh& m);
 
  private:
   struct Shared {

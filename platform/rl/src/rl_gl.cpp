@@ -46,6 +46,10 @@ struct Variant {
   }
 };
 
+// GL_AMD_pinned_memory's buffer target, which the core profile's header
+// does not name: a buffer given data through it is drawn from that memory.
+constexpr GLenum kPinnedMemoryTarget = 0x9160;
+
 struct GlState {
   bool tried = false;  // the display has been looked for (GlStart)
   bool ok = false;     // written by the start-up thread, read once it is joined
@@ -70,6 +74,10 @@ struct GlState {
   GLuint mesh_vao = 0;
   GLint d_texture;
   int depth = 0;  // nesting of GlScope on the thread that holds the context
+  // Buffers can be drawn from memory of ours (GL_AMD_pinned_memory): the
+  // merged meshes are then made once, where GL reads them, and the driver
+  // neither clears nor copies storage of its own for them.
+  bool pins_memory = false;
 };
 
 GlState& Gl() {
@@ -510,6 +518,12 @@ bool InitContext(GlState& g) {
     Fail("the context cannot be made current");
     return false;
   }
+  GLint extensions_count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &extensions_count);
+  for (GLint i = 0; i < extensions_count; ++i) {
+    const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+    g.pins_memory = g.pins_memory || (name && std::strcmp(name, "GL_AMD_pinned_memory") == 0);
+  }
   bool ok = InitPrograms(g);
   if (ok && !g.warm_up_unwanted.load()) WarmUp(g);
   eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -525,6 +539,9 @@ void DeleteDead() {
   if (!e.dead_renderbuffers.empty())
     glDeleteRenderbuffers(GLsizei(e.dead_renderbuffers.size()), e.dead_renderbuffers.data());
   e.dead_buffers.clear();
+  // Deleted, the buffers no longer read the memory they were drawn from.
+  for (void* memory : e.dead_memory) std::free(memory);
+  e.dead_memory.clear();
   e.dead_textures.clear();
   e.dead_framebuffers.clear();
   e.dead_renderbuffers.clear();
@@ -681,6 +698,25 @@ bool GlStart() {
 void GlStopStartUp() {
   Gl().warm_up_unwanted.store(true);
   JoinStartUp();
+}
+
+void* GlFillBuffer(unsigned name, void* block, size_t bytes) {
+  if (bytes > 0 && Gl().pins_memory && TheEngine().pin_memory) {
+    glBindBuffer(kPinnedMemoryTarget, name);
+    glBufferData(kPinnedMemoryTarget, GLsizeiptr(bytes), block, GL_STATIC_DRAW);
+    glBindBuffer(kPinnedMemoryTarget, 0);
+    // Refused, the buffer has no storage: its size says so whatever errors
+    // came before.
+    GLint64 size = 0;
+    glGetNamedBufferParameteri64v(name, GL_BUFFER_SIZE, &size);
+    if (size == GLint64(bytes)) return block;
+  }
+  // Named only, the buffer is made by binding it.
+  glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+  glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(bytes), block, GL_STATIC_DRAW);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  std::free(block);
+  return nullptr;
 }
 
 GlScope::GlScope() {
@@ -1029,6 +1065,10 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
+  // Nothing holds on to a group's buffers between renders, so that a
+  // buffer deleted is gone with the memory it was drawn from.
+  glVertexArrayVertexBuffer(g.mesh_vao, 0, 0, 0, sizeof(GpuVertex));
+  glVertexArrayElementBuffer(g.mesh_vao, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -8,6 +8,8 @@
 // once.
 #pragma once
 
+#include <cstddef>
+
 #include "rl_projection.h"
 
 namespace rl {
@@ -44,6 +46,12 @@ void KeepClear(Device* d, const Viewport* v, RLColor background);
 void PaintClears(const Device* d, uint32_t* out);
 void GlRender(Device* d, Viewport* v, Frame* scene);
 void GlReadPixels(Device* d, uint32_t* out);
+// Makes `bytes` at `block` (from malloc) the contents of buffer `name`
+// (named, not yet given any): where GL can draw from memory of ours
+// (GL_AMD_pinned_memory) the buffer is drawn from the block itself, which is
+// returned, to be kept until the buffer is deleted (BuryBuffer with it);
+// otherwise GL takes a copy and the block is freed (null is returned).
+void* GlFillBuffer(unsigned name, void* block, size_t bytes);
 // Buries the device's framebuffer names.
 void FreeDeviceResources(Device* d);
 

@@ -230,7 +230,11 @@ static void Destroy(Object* object) {
   delete object;
 }
 
-void BuryBuffer(unsigned name) { TheEngine().dead_buffers.push_back(name); }
+void BuryBuffer(unsigned name, void* memory) {
+  Engine& e = TheEngine();
+  e.dead_buffers.push_back(name);
+  if (memory) e.dead_memory.push_back(memory);
+}
 void BuryTexture(unsigned name) { TheEngine().dead_textures.push_back(name); }
 void BuryFramebuffer(unsigned name) { TheEngine().dead_framebuffers.push_back(name); }
 void BuryRenderbuffer(unsigned name) { TheEngine().dead_renderbuffers.push_back(name); }

@@ -284,8 +284,14 @@ struct Engine {
   // environment): every mesh is drawn on its own and every face as it is,
   // as the engine drew before it merged meshes.
   bool merging = true;
+  // Off (a test hook, rl_test_set_pinned_memory): GL keeps copies of the
+  // merged buffers of its own even where it can draw from ours.
+  bool pin_memory = true;
   // GL names whose objects went while no GL context was current.
   std::vector<unsigned> dead_buffers, dead_textures, dead_framebuffers, dead_renderbuffers;
+  // The memory dead buffers were drawn from (GlFillBuffer), freed once they
+  // are deleted.
+  std::vector<void*> dead_memory;
 };
 
 Engine& TheEngine();
@@ -356,7 +362,8 @@ void ForEachFrameBelow(F* root, const Mat4& root_matrix, Visit visit) {
 }
 
 // GL names to delete the next time a context is current.
-void BuryBuffer(unsigned name);
+// With `memory`, the block (from malloc) the buffer is drawn from.
+void BuryBuffer(unsigned name, void* memory = nullptr);
 void BuryTexture(unsigned name);
 void BuryFramebuffer(unsigned name);
 void BuryRenderbuffer(unsigned name);
