@@ -49,6 +49,7 @@ function(palix_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE PALIX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_precompile_headers(${name} REUSE_FROM palix_test_headers)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "PALIX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" LABELS ${name} ${timeout})
 endfunction()
