@@ -77,8 +77,11 @@ TEST_F(XDesktop, KeysDragAndThePopupMenuWorkInARealXWindow) {
   XWindowAttributes sa{};
   XGetWindowAttributes(dpy, sheetWindow, &sa);
   MoveTo(sa.x + sa.width / 2, sa.y + 8);
+  // The screen's picture settles once the sheet is drawn. (The sheet,
+  // centred over a small window near the screen's corner, reaches past the
+  // screen, and the X server gives no image of a window that does.)
   int sw = 0, sh = 0;
-  Settled(sheetWindow, sw, sh, 1);
+  Settled(DefaultRootWindow(dpy), sw, sh, 1);
   Save(DefaultRootWindow(dpy), "5_preferences");
   // Escape ends the sheet's modal loop (Cancel): its window goes, nothing
   // is written, and the view, clicked on, takes keys again.
