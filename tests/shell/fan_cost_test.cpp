@@ -8,8 +8,6 @@
 // (linear work gives four, quadratic sixteen), and each is drawn.
 #include "plugin_fixture.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,13 +15,6 @@
 #include <thread>
 
 namespace {
-
-// This process's processor time so far, all its threads together.
-double ProcessSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // n triangles round the corner (0 0 apex), on the unit circle, seen from
 // the front; creases of 0.5 radians, so that the cone's faces at the apex
@@ -48,7 +39,7 @@ std::string FanWorld(int n, double apex) {
   return w + "] } }\n";
 }
 
-class FanCostTest : public PlugInTest {
+class FanCostTest : public FreshInstanceTest {
  protected:
   static constexpr int kView = 64;
 
@@ -56,10 +47,7 @@ class FanCostTest : public PlugInTest {
   // While a build runs the test waits without ticking, so that its own
   // waiting costs next to nothing.
   double Show(const std::string& name) {
-    Destroy();
-    if (m_frame) DestroyWindow(m_frame);
-    m_frame = NULL;
-    Open(NP_EMBED, kView, kView);
+    Reopen(NP_EMBED, kView, kView);
     const double start = ProcessSeconds();
     Stream(Url(name), m_dir + "/" + name, "x-world/x-vrml");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -205,6 +206,13 @@ class PlugInTest : public testing::Test {
   std::deque<Get> m_queue;
   std::vector<std::string> m_status;
 };
+
+// This process's processor time so far, all its threads together.
+inline double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // Worlds shown one after another, each in a fresh instance so that none is
 // seen through another, with a temporary folder (TMPDIR) of the test's own,

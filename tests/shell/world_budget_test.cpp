@@ -61,20 +61,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WorldBudgetTest : public PlugInTest {
+class WorldBudgetTest : public FreshInstanceTest {
  protected:
   static constexpr int kLongSettle = 500;
-  void SetUp() override {
-    PlugInTest::SetUp();
-    // A temporary folder of the test's own, to see what is left in it.
-    m_temp = m_dir + "/tmp";
-    fs::create_directories(m_temp);
-    setenv("TMPDIR", m_temp.c_str(), 1);
-  }
   void TearDown() override {
     g_failFrom = 0;
-    PlugInTest::TearDown();
-    unsetenv("TMPDIR");
+    FreshInstanceTest::TearDown();
   }
 
   // The hostile worlds (made once per build, and only read) as the test's
@@ -109,13 +101,6 @@ class WorldBudgetTest : public PlugInTest {
     for (const std::string& s : m_status) n += s == text;
     return n;
   }
-  size_t FilesLeft() const {
-    size_t n = 0;
-    for (auto it = fs::directory_iterator(m_temp); it != fs::directory_iterator(); ++it) ++n;
-    return n;
-  }
-
-  std::string m_temp;
 };
 
 const char kCube[] = "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 0 0 10 }\n"
@@ -633,13 +618,6 @@ TEST_F(WorldBudgetTest, ABuildSeesACloseRequestBetweenItsStepsAndStopsAndGoesOnW
   EXPECT_EQ(View()->m_worldBudget.GetInstanceCount(), 5000);
 }
 
-// This process's processor time so far, all its threads together.
-double ProcessSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
 // A world being built is drawn now and then as it grows, and its pictures
 // cost the wait little: with render ticks all the while, as a browser gives
 // them, the world loads in little more processor time than with no picture
@@ -654,11 +632,7 @@ TEST_F(WorldBudgetTest, AWorldDrawnWhileItIsBuiltLoadsInLittleMoreThanItsTimeUnd
   double seconds[2] = {0, 0};  // undrawn, drawn
   bool shownWhileBuilt = false;
   for (int drawn = 0; drawn < 2; ++drawn) {
-    Destroy();
-    if (m_frame) DestroyWindow(m_frame);
-    m_frame = NULL;
-    m_status.clear();
-    Open(NP_EMBED, 160, 120);
+    Reopen(NP_EMBED, 160, 120);
     const DWORD empty = Pixel(80, 60);
     const double start = ProcessSeconds();
     Stream(Url("slow.wrl"), path, "x-world/x-vrml");
