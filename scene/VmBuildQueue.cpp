@@ -34,6 +34,12 @@ void VmBuildQueue::WaitUntilIdle()
     m_idle.wait(lock, [this] { return m_pending == 0; });
 }
 
+bool VmBuildQueue::IsIdle()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pending == 0;
+}
+
 void VmBuildQueue::EndThreads()
 {
     WaitUntilIdle();

@@ -45,6 +45,9 @@ public:
     bool Add(VmInstance* instance);
     // Waits until every build queued so far has ended.
     void WaitUntilIdle();
+    // Every build queued so far has ended, and the end of their run has
+    // been told (BuildsEnded returned).
+    bool IsIdle();
     // Waits until idle, then ends the threads (the next Add starts them
     // anew). The thread that adds builds calls it.
     void EndThreads();

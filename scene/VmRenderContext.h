@@ -97,6 +97,9 @@ public:
     void StopJobs();
     // Waits until every build asked for so far has ended (UI thread).
     void WaitForBuilds();
+    // No build asked for is queued or running, and the end of the last run
+    // of builds has been posted to the view.
+    bool BuildsIdle() { return m_builds.IsIdle(); }
     int QueueJob(VmInstance* instance);
     VmInstance* TakeJob(int remove);
     void RemoveJob(VmInstance* instance);

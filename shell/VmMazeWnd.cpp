@@ -257,6 +257,10 @@ void VmMazeWnd::PostProgress(int code) {
   if (code == kVmProgressComputing || code == kVmProgressComplete) {
     m_buildProgress = code;
     if (m_buildProgressQueued.exchange(true)) return;
+    // A message that could not be queued will not come: the next post
+    // tries again, and the view is not kept busy waiting for it.
+    if (!::PostMessageA(m_hWnd, kVmMsgProgress, (WPARAM)code, 0)) m_buildProgressQueued = false;
+    return;
   }
   ::PostMessageA(m_hWnd, kVmMsgProgress, (WPARAM)code, 0);
 }
@@ -285,6 +289,11 @@ int VmMazeWnd::OpenURL(const CString& url, VmUrlRequest* request, const char* ba
 BOOL VmMazeWnd::IsBusy() {
   if (!m_pendingLoads.IsEmpty() || !m_postedLoads.IsEmpty()) return TRUE;
   if (m_renderContext.GetBusyCount() > 0) return TRUE;
+  // A build thread lowers the busy count before it posts the end of its
+  // run of builds, and that message says "complete" (or the bound that
+  // cut the world) and stops the panel's meter: until it has been handled
+  // the page is not what it will be.
+  if (!m_renderContext.BuildsIdle() || m_buildProgressQueued.load()) return TRUE;
   // Sphere meshes the worker still has to make finer are part of the picture.
   m_renderContext.LockJobs();
   const bool jobs = !m_renderContext.m_jobs.IsEmpty();

@@ -181,17 +181,9 @@ TEST_F(PlugInTest, AStoredExamineGivesWayToTheWorldsHintUntilChosen) {
   EXPECT_GT(std::fabs(Pose(View()).position.x - before.position.x), 1e-3);
 }
 
-// A world whose build ends before the view hears it began (its "computing"
-// and "complete" reach the view as one notice, and the busy meter never
-// runs): the panel, drawn for the empty page before, shows the world's
-// hint all the same.
-TEST_F(PlugInTest, ThePanelShowsTheWorldsHintWhenItsBuildEndsBeforeTheViewHearsOfIt) {
-  Open(NP_FULL, 640, 480);
-  ASSERT_EQ(PanelMode(Wnd()), kVmMoveWalk);  // drawn, for the page without a world
-  Stream(Url("fly.wrl"), Write("fly.wrl", HintedWorld("fly")), "x-world/x-vrml");
-  // Everything runs but the view's progress notices, which wait until the
-  // build has ended, as they do on a busy machine.
-  std::vector<MSG> held;
+// Runs everything that waits but the view's progress notices, which are
+// kept back into `held`, as a busy machine keeps them waiting.
+void RunAllButProgress(std::vector<MSG>& held) {
   MSG m;
   while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
     if (m.message == kVmMsgProgress) {
@@ -201,12 +193,57 @@ TEST_F(PlugInTest, ThePanelShowsTheWorldsHintWhenItsBuildEndsBeforeTheViewHearsO
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }
+}
+
+void Repost(const std::vector<MSG>& held) {
+  for (const MSG& h : held) PostMessageA(h.hwnd, h.message, h.wParam, h.lParam);
+}
+
+// A world whose build ends before the view hears it began (its "computing"
+// and "complete" reach the view as one notice, and the busy meter never
+// runs): the panel, drawn for the empty page before, shows the world's
+// hint all the same.
+TEST_F(PlugInTest, ThePanelShowsTheWorldsHintWhenItsBuildEndsBeforeTheViewHearsOfIt) {
+  Open(NP_FULL, 640, 480);
+  ASSERT_EQ(PanelMode(Wnd()), kVmMoveWalk);  // drawn, for the page without a world
+  Stream(Url("fly.wrl"), Write("fly.wrl", HintedWorld("fly")), "x-world/x-vrml");
+  std::vector<MSG> held;
+  RunAllButProgress(held);
   ASSERT_NE(View()->GetScene(), nullptr) << "the world was not set";
   View()->m_renderContext.WaitForBuilds();
-  for (const MSG& h : held) PostMessageA(h.hwnd, h.message, h.wParam, h.lParam);
+  Repost(held);
   Settle();
   EXPECT_EQ(View()->GetMovementMode(), kVmMoveFly);
   EXPECT_EQ(PanelMode(Wnd()), kVmMoveFly);
+}
+
+// The page is busy until the end of its build has been said: palix takes
+// its snapshot once the page is idle, and by then the status line and the
+// panel's meter must be as the build leaves them, however late the build
+// thread's notice comes. Here it comes after the build's frame was drawn.
+TEST_F(PlugInTest, ThePageIsBusyUntilTheEndOfItsBuildIsSaid) {
+  Open(NP_FULL, 640, 480);
+  m_status.clear();
+  Stream(Url("fly.wrl"), Write("fly.wrl", HintedWorld("fly")), "x-world/x-vrml");
+  std::vector<MSG> held;
+  RunAllButProgress(held);
+  ASSERT_NE(View()->GetScene(), nullptr) << "the world was not set";
+  VmRenderContext& context = View()->m_renderContext;
+  context.WaitForBuilds();
+  for (int i = 0; i < 10 && context.m_dirty.load(); ++i) {
+    PalixAdvanceClock(33);
+    RunAllButProgress(held);
+  }
+  ASSERT_EQ(context.m_dirty.load(), 0) << "the built frame was not drawn";
+  ASSERT_FALSE(held.empty()) << "the build said nothing";
+  EXPECT_TRUE(View()->IsBusy()) << "idle before the build's end was said";
+  EXPECT_TRUE(m_status.empty() || m_status.back() != kVmTextComplete);
+  Repost(held);
+  Settle();
+  EXPECT_FALSE(View()->IsBusy());
+  ASSERT_FALSE(m_status.empty());
+  EXPECT_EQ(m_status.back(), kVmTextComplete);
+  EXPECT_FALSE(Wnd()->GetPanel()->IsBusy());
 }
 
 // One IndexedFaceSet of n x n quads: a shape that takes its build thread a
