@@ -52,6 +52,11 @@ bool WritePng(const std::string& path, int width, int height, const uint32_t* pi
   // level packs a view nearly as small in a fraction of the time, which
   // counts in a snapshot run that ends right after it.
   png_set_compression_level(f.png, 1);
+  // Every row filtered against the one above: libpng's default tries all
+  // five filters on every row to pick one, which cost most of a snapshot's
+  // writing, for a file a few percent smaller or larger (a rendered view
+  // repeats itself mostly from row to row).
+  png_set_filter(f.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(f.png, f.info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(f.png, f.info);

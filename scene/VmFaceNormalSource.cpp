@@ -111,6 +111,33 @@ int VmFaceNormalSource::Resolve(const QvNormalBinding* bindingNode, const QvNorm
     return 1;
 }
 
+bool VmFaceNormalSource::ServesUse(const QvNormalBinding* binding, const QvNormal* normal,
+                                   const QvCoordinate3* coordinates, const QvShapeHints* hints,
+                                   const UseDefaults& defaults) const
+{
+    if (!m_resolved || coordinates != m_coordinates)
+        return false;
+    auto alike = [](const void* recorded, const void* used, const void* byDefault) {
+        return recorded == used || (!recorded && used && used == byDefault);
+    };
+    if (!alike(m_binding, binding, defaults.binding) || !alike(m_hints, hints, defaults.hints))
+        return false;
+    if (normal == m_normal)
+        return true;
+    if (m_normal || !normal || normal != defaults.normal)
+        return false;
+    switch (binding ? binding->value.value : QvNormalBinding::DEFAULT) {
+    case QvNormalBinding::NONE:
+    case QvNormalBinding::PER_FACE:
+    case QvNormalBinding::PER_FACE_INDEXED:
+    case QvNormalBinding::PER_VERTEX:
+    case QvNormalBinding::PER_VERTEX_INDEXED:
+        return false;
+    default:  // DEFAULT, OVERALL, PER_PART, PER_PART_INDEXED: generated either way
+        return true;
+    }
+}
+
 bool VmFaceNormalSource::LookupsFit() const
 {
     const QvMFLong& ci = m_faceSet->coordIndex;

@@ -35,13 +35,21 @@ public:
     int Resolve(const QvNormalBinding* binding, const QvNormal* normal, const QvCoordinate3* coordinates,
                 const QvShapeHints* hints);
 
-    // Whether the record was resolved from exactly these nodes.
-    bool ResolvedWith(const QvNormalBinding* binding, const QvNormal* normal, const QvCoordinate3* coordinates,
-                      const QvShapeHints* hints) const
-    {
-        return m_resolved && binding == m_binding && normal == m_normal && coordinates == m_coordinates &&
-               hints == m_hints;
-    }
+    // The nodes a use of the face set sees where its state has none (the
+    // render context's defaults).
+    struct UseDefaults {
+        const QvNormalBinding* binding = nullptr;
+        const QvNormal* normal = nullptr;
+        const QvShapeHints* hints = nullptr;
+    };
+    // Whether the record holds the normals a resolve from a use's nodes
+    // would make: resolved from the same nodes, or with none where the use
+    // sees a default one that resolves alike. A default NormalBinding
+    // (DEFAULT) and ShapeHints (crease angle 0.5) resolve as none does; a
+    // default Normal does where the binding generates the normals, which
+    // reads no vector.
+    bool ServesUse(const QvNormalBinding* binding, const QvNormal* normal, const QvCoordinate3* coordinates,
+                   const QvShapeHints* hints, const UseDefaults& defaults) const;
 
     bool IsIndexed() const { return m_indexed; }
     bool IsPerVertex() const { return m_perVertex; }

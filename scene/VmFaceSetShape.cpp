@@ -62,9 +62,18 @@ int VmFaceSetShape::IsConvexFace(int32_t start, int32_t c) const
 
 const VmFaceNormalSource* VmFaceSetShape::NormalsOfUse(VmFaceNormalSource& own) const
 {
+    // The node's record is resolved from the state alone, and a use whose
+    // state had no NormalBinding, Normal or ShapeHints sees the render
+    // context's default in its place.
     auto* data = dynamic_cast<VmFaceSetData*>(m_nodeData);
+    VmFaceNormalSource::UseDefaults defaults;
+    if (m_context) {
+        defaults.binding = static_cast<const QvNormalBinding*>(m_context->GetDefaultNode(QvTraversalState::NORMAL_BINDING));
+        defaults.normal = static_cast<const QvNormal*>(m_context->GetDefaultNode(QvTraversalState::NORMALS));
+        defaults.hints = static_cast<const QvShapeHints*>(m_context->GetDefaultNode(QvTraversalState::SHAPE_HINTS));
+    }
     if (data && data->m_normals &&
-        data->m_normals->ResolvedWith(GetNormalBinding(), GetNormal(), GetCoordinates(), GetShapeHints()))
+        data->m_normals->ServesUse(GetNormalBinding(), GetNormal(), GetCoordinates(), GetShapeHints(), defaults))
         return data->m_normals;
     own.Reset(static_cast<QvIndexedFaceSet*>(m_node));
     own.Resolve(GetNormalBinding(), GetNormal(), GetCoordinates(), GetShapeHints());

@@ -574,13 +574,24 @@ DWORD WINAPI VmRenderContext::WorkerThreadProc(LPVOID parameter)
     }
 }
 
+// A group without children (a world of only its header) has nothing to
+// build, and is built at once on the caller's thread: handed to a build
+// thread, it would wait for that thread to start, and starting a thread
+// waits for the loader while the graphics driver is being loaded beside it,
+// which for such a world is just when its page is to be drawn.
+bool VmRenderContext::IsEmptyGroup(const VmInstance* instance)
+{
+    const auto* group = dynamic_cast<const VmGroupInstance*>(instance);
+    return group && group->GetChildCount() == 0;
+}
+
 void VmRenderContext::Build(VmInstance* instance)
 {
     if (!m_runFlag)
         return;
     if (!instance)
         instance = m_root;
-    if (!m_threads) {
+    if (!m_threads || IsEmptyGroup(instance)) {
         BuildNow(instance);
         return;
     }

@@ -75,7 +75,8 @@ public:
     // subtree. SetRoot(null) only deletes.
     void SetRoot(VmInstance* instance);
     // Builds the engine objects of an instance tree (null: the root) on a
-    // build thread where threads are enabled, else at once.
+    // build thread where threads are enabled, else at once; a group with
+    // nothing in it is built at once either way.
     void Build(VmInstance* instance);
     void BuildNow(VmInstance* instance, bool postStartAndEnd = true);
     // Ends the worker and frees every engine and owned object.
@@ -269,6 +270,9 @@ public:
     std::vector<VmMatrix4>* m_matrixStack = nullptr;  // owned; back() is the top
 
 private:
+    // A group without children: nothing of it to build.
+    static bool IsEmptyGroup(const VmInstance* instance);
+
     // RenderFrame's work, under the render lock.
     void RenderFrameLocked();
     // Over the view's window: the engine device at the client area's size

@@ -243,6 +243,69 @@ TEST(FaceSetMesh, GeneratedNormalsFollowThePointsOfTheUse)
     EXPECT_LT(b.CornerNormal(5)[2], 0.9f);
 }
 
+// The record a face set's data resolves from its state serves a shape
+// whose state had no NormalBinding, Normal or ShapeHints, and which sees the
+// render context's default node in its place, only where a resolve from
+// the shape's own nodes makes the same normals.
+TEST(FaceSetNormals, TheStatesRecordServesAUseOfDefaultNodesOnlyWhereTheyResolveAlike)
+{
+    const std::string faces = "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] normalIndex [ 0, 0, 0, -1, "
+                              "1, 1, 1, -1 ] }";
+    const std::string folded = "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 1 ] }";
+    const std::string normals = "Normal { vector [ 0 0 1, 0 1 0 ] }";
+    const struct {
+        std::string before;  // what the state holds before the face set
+        bool served;
+    } rows[] = {
+        {"", true},
+        {"ShapeHints { creaseAngle 1.2 }", true},
+        {"NormalBinding { value OVERALL }", true},
+        {"NormalBinding { value DEFAULT } ShapeHints { }", true},
+        {"NormalBinding { value PER_VERTEX_INDEXED } " + normals, true},
+        {"NormalBinding { value PER_FACE }", false},
+        {"NormalBinding { value PER_VERTEX_INDEXED }", false},
+        {"NormalBinding { value NONE }", false},
+    };
+    QvNormalBinding defaultBinding;
+    QvNormal defaultNormal;
+    QvShapeHints defaultHints;
+    const VmFaceNormalSource::UseDefaults defaults{&defaultBinding, &defaultNormal, &defaultHints};
+    for (const auto& r : rows) {
+        World w(folded + r.before + faces);
+        ASSERT_TRUE(w.ok) << r.before;
+        auto* fs = w.Find<QvIndexedFaceSet>(QV_INDEXED_FACE_SET);
+        auto* coords = w.Find<QvCoordinate3>(QV_COORDINATE3);
+        const QvNormalBinding* binding = w.Find<QvNormalBinding>(QV_NORMAL_BINDING);
+        const QvNormal* normal = w.Find<QvNormal>(QV_NORMAL);
+        const QvShapeHints* hints = w.Find<QvShapeHints>(QV_SHAPE_HINTS);
+        VmFaceNormalSource record, use;
+        record.Reset(fs);
+        ASSERT_EQ(record.Resolve(binding, normal, coords, hints), 1) << r.before;
+        // The shape's nodes: the context's default for each its state lacked.
+        const QvNormalBinding* useBinding = binding ? binding : &defaultBinding;
+        const QvNormal* useNormal = normal ? normal : &defaultNormal;
+        const QvShapeHints* useHints = hints ? hints : &defaultHints;
+        EXPECT_EQ(record.ServesUse(useBinding, useNormal, coords, useHints, defaults), r.served) << r.before;
+        // Another Coordinate3 never: the normals follow the points.
+        World other(kSquare + r.before + faces);
+        EXPECT_FALSE(record.ServesUse(useBinding, useNormal, other.Find<QvCoordinate3>(QV_COORDINATE3), useHints,
+                                      defaults))
+            << r.before;
+        if (!r.served)
+            continue;
+        use.Reset(fs);
+        ASSERT_EQ(use.Resolve(useBinding, useNormal, coords, useHints), 1) << r.before;
+        ASSERT_EQ(record.IsGenerated(), use.IsGenerated()) << r.before;
+        ASSERT_EQ(record.IsPerVertex(), use.IsPerVertex()) << r.before;
+        ASSERT_EQ(record.GetGeneratedCount(), use.GetGeneratedCount()) << r.before;
+        for (int32_t c = 0; c < 6; ++c)
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(record.CornerNormal(c)[i], use.CornerNormal(c)[i]) << r.before << " corner " << c;
+                EXPECT_EQ(record.VertexNormal(c)[i], use.VertexNormal(c)[i]) << r.before << " position " << c;
+            }
+    }
+}
+
 // One face with n corners: a square outline (every turn on its sides exactly
 // straight, so it is convex in float coordinates too), or a comb whose teeth
 // make it concave.

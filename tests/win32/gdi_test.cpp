@@ -204,6 +204,74 @@ TEST(Gdi, SetDIBitsToDeviceBottomUp) {
   EXPECT_EQ(d.At(0, 0), kRed);
 }
 
+// A plain copy of 32-bit rows (a window's picture on every frame) gives
+// each pixel the transfer's definition gives it: the source pixel without
+// its top byte where the source has one and the clip lets it in, and the
+// destination untouched elsewhere.
+TEST(Gdi, SetDIBitsToDeviceCopiesThirtyTwoBitRowsAsEachPixelWould) {
+  constexpr int kW = 5, kH = 4, kSide = 8;
+  std::vector<uint32_t> dib(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) dib[i] = 0xAB000000u | uint32_t(i * 0x0A0B0C + 0x010203);
+  struct Row {
+    int x, y, w, h, srcX, srcY;
+    UINT startScan, lines;
+    bool topDown;
+    RECT clip;  // empty: none
+  } rows[] = {
+      {0, 0, kW, kH, 0, 0, 0, kH, true, {}},
+      {2, 1, 3, 2, 1, 1, 0, kH, true, {}},
+      {1, 2, kW, kH, 0, 0, 0, kH, false, {}},
+      {0, 0, kW, kH, 0, 0, 1, 2, false, {}},         // only scans 1 and 2 given
+      {-2, 3, kW, kH, 2, 0, 0, kH, true, {}},        // reaching past the canvas
+      {1, 1, 4, 3, 3, 2, 0, kH, true, {}},           // reaching past the DIB
+      {0, 0, kW, kH, 0, 0, 0, kH, true, {1, 1, 3, 3}},  // clipped
+  };
+  for (const Row& r : rows) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, r.topDown ? -kH : kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    // The rows given start at scan startScan.
+    const uint32_t* bits = dib.data() + size_t(r.startScan) * kW;
+    Canvas c(kSide, kSide);
+    if (r.clip.right > r.clip.left) IntersectClipRect(c.dc(), r.clip.left, r.clip.top, r.clip.right, r.clip.bottom);
+    SetDIBitsToDevice(c.dc(), r.x, r.y, DWORD(r.w), DWORD(r.h), r.srcX, r.srcY, r.startScan, r.lines, bits, &bmi,
+                      DIB_RGB_COLORS);
+    const int top = r.topDown ? r.srcY : kH - r.srcY - r.h;
+    for (int py = 0; py < kSide; ++py)
+      for (int px = 0; px < kSide; ++px) {
+        DWORD expected = kWhite;
+        const int sx = r.srcX + px - r.x, sy = top + py - r.y;
+        const int scan = r.topDown ? sy : kH - 1 - sy;
+        const bool inClip = r.clip.right <= r.clip.left || (px >= r.clip.left && px < r.clip.right &&
+                                                            py >= r.clip.top && py < r.clip.bottom);
+        if (px >= r.x && px < r.x + r.w && py >= r.y && py < r.y + r.h && inClip && sx >= 0 && sx < kW &&
+            sy >= 0 && sy < kH && scan >= int(r.startScan) && scan < int(r.startScan + r.lines))
+          expected = bits[(scan - int(r.startScan)) * kW + sx] & 0xFFFFFF;
+        ASSERT_EQ(c.At(px, py), expected) << "case at " << r.x << "," << r.y << " pixel " << px << "," << py;
+      }
+  }
+}
+
+// The same between two contexts, each pixel of the source within its bitmap.
+TEST(Gdi, BitBltCopiesOnlyTheSourcePixelsThere) {
+  Canvas src(3, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) SetPixel(src.dc(), x, y, RGB(x * 80, y * 80, 40));
+  struct Row {
+    int x, y, w, h, sx, sy;
+  } rows[] = {{0, 0, 3, 3, 0, 0}, {1, 1, 3, 3, 1, 0}, {0, 2, 4, 2, -1, 1}};
+  for (const Row& r : rows) {
+    Canvas dst(5, 5);
+    BitBlt(dst.dc(), r.x, r.y, r.w, r.h, src.dc(), r.sx, r.sy, SRCCOPY);
+    for (int py = 0; py < 5; ++py)
+      for (int px = 0; px < 5; ++px) {
+        const int sx = r.sx + px - r.x, sy = r.sy + py - r.y;
+        const bool copied = px >= r.x && px < r.x + r.w && py >= r.y && py < r.y + r.h && sx >= 0 && sx < 3 &&
+                            sy >= 0 && sy < 3;
+        ASSERT_EQ(dst.At(px, py), copied ? src.At(sx, sy) : kWhite) << px << "," << py;
+      }
+  }
+}
+
 TEST(Gdi, StretchDIBitsWithAColourTable) {
   Bmi8 bmi{};
   bmi.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 2, 1, 8, BI_RGB, 0, 0, 0, 0, 0};

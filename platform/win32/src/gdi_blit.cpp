@@ -27,6 +27,9 @@ class Source {
   virtual int Height() const = 0;
   // A pixel in top-down image coordinates; false when none is there.
   virtual bool Pixel(int x, int y, uint32_t& out) const = 0;
+  // Pixels [x, x + n) of row y, stored as Pixel gives them, where the source
+  // keeps them so; null where any is missing or stored otherwise.
+  virtual const uint32_t* Span(int, int, int) const { return nullptr; }
 };
 
 class SurfaceSource : public Source {
@@ -40,6 +43,12 @@ class SurfaceSource : public Source {
     if (x < 0 || y < 0 || x >= s_.width || y >= s_.height) return false;
     out = s_.Row(y)[x];
     return true;
+  }
+  const uint32_t* Span(int x, int y, int n) const override {
+    x += origin_.x;
+    y += origin_.y;
+    if (x < 0 || y < 0 || n < 0 || x + n > s_.width || y >= s_.height) return nullptr;
+    return s_.Row(y) + x;
   }
 
  private:
@@ -105,6 +114,19 @@ class DibSource : public Source {
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   bool BottomUp() const { return bottomUp_; }
+
+  // Only 32-bit rows in the plain 8-8-8 layout are stored as Pixel gives
+  // them.
+  const uint32_t* Span(int x, int y, int n) const override {
+    if (bpp_ != 32 || masks_[0] != 0xFF0000 || masks_[1] != 0x00FF00 || masks_[2] != 0x0000FF) return nullptr;
+    if (x < 0 || y < 0 || n < 0 || x + n > width_ || y >= height_) return nullptr;
+    int stored = (bottomUp_ ? height_ - 1 - y : y) - firstScan_;
+    if (stored < 0 || stored >= lines_) return nullptr;
+    const uint8_t* row = bits_ + static_cast<size_t>(stored) * stride_;
+    // The caller's rows need not be aligned for uint32_t.
+    if (reinterpret_cast<uintptr_t>(row) % alignof(uint32_t)) return nullptr;
+    return reinterpret_cast<const uint32_t*>(row) + x;
+  }
 
   bool Pixel(int x, int y, uint32_t& out) const override {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
@@ -178,6 +200,17 @@ struct Conversion {
   uint32_t srcBk = 0xFFFFFF;          // a colour source's background colour
 };
 
+// A plain copy of one row's pixels, the source's as they are stored: what
+// the general loop below does for SRCCOPY without stretching, mirroring,
+// colour conversion or palette, a pixel at a time through the source's
+// virtual lookup. A window's picture is copied so on every frame.
+bool CopySpan(const Source& src, int scol, int srow, uint32_t* to, int n) {
+  const uint32_t* from = src.Span(scol, srow, n);
+  if (!from) return false;
+  for (int i = 0; i < n; ++i) to[i] = from[i] & 0xFFFFFF;
+  return true;
+}
+
 // The transfer itself: the source rectangle (top-down image coordinates)
 // onto the destination rectangle (logical), each possibly mirrored.
 void Transfer(DcObject& dc, Target& t, int x, int y, int w, int h, const Source& src, int sx, int sy, int sw, int sh,
@@ -204,6 +237,8 @@ void Transfer(DcObject& dc, Target& t, int x, int y, int w, int h, const Source&
   const BrushObject* brush = dc.s.brush.get();
   const std::vector<PALETTEENTRY>* pal =
       t.palettized ? (dc.s.palette ? &dc.s.palette->entries : &DefaultPaletteEntries()) : nullptr;
+  const bool copy = ((rop >> 16) & 0xFF) == 0xCC && !flipX && w == sw && !conv.monoToColor && !conv.colorToMono &&
+                    !pal && !t.mono;
   RECT area{x + t.origin.x, y + t.origin.y, x + t.origin.x + w, y + t.origin.y + h};
   for (const RECT& c : t.clip.Rects()) {
     RECT i = RectIntersect(area, c);
@@ -212,6 +247,7 @@ void Transfer(DcObject& dc, Target& t, int x, int y, int w, int h, const Source&
       int dy = py - area.top;
       int srow = sy + static_cast<int>((static_cast<long long>(flipY ? h - 1 - dy : dy) * sh) / h);
       uint32_t* row = t.surface->Row(py);
+      if (copy && CopySpan(src, sx + (i.left - area.left), srow, row + i.left, i.right - i.left)) continue;
       for (int px = i.left; px < i.right; ++px) {
         int dx = px - area.left;
         int scol = sx + static_cast<int>((static_cast<long long>(flipX ? w - 1 - dx : dx) * sw) / w);

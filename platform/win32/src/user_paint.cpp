@@ -229,11 +229,18 @@ BOOL PalixReadWindowPixels(HWND hwnd, int x, int y, int width, int height, DWORD
   if (!top->surface) return FALSE;
   const Surface& s = *top->surface;
   POINT o = SurfaceOrigin(w.get());
-  for (int j = 0; j < height; ++j)
-    for (int i = 0; i < width; ++i) {
-      int sx = o.x + x + i, sy = o.y + y + j;
-      bool in = sx >= 0 && sy >= 0 && sx < s.width && sy < s.height;
-      out[static_cast<size_t>(j) * width + i] = in ? s.Row(sy)[sx] : 0;
+  // Each row as a copy of the part on the surface, black beyond it.
+  const int left = o.x + x, from = std::max(0, -left), to = std::min(width, s.width - left);
+  for (int j = 0; j < height; ++j) {
+    DWORD* row = out + static_cast<size_t>(j) * width;
+    const int sy = o.y + y + j;
+    if (sy < 0 || sy >= s.height || from >= to) {
+      std::fill(row, row + width, 0);
+      continue;
     }
+    std::fill(row, row + from, 0);
+    std::copy(s.Row(sy) + left + from, s.Row(sy) + left + to, row + from);
+    std::fill(row + to, row + width, 0);
+  }
   return TRUE;
 }
