@@ -81,9 +81,11 @@ void Run(std::shared_ptr<ThreadObject> self) {
 
 // One thread made ahead of need and parked until CreateThread hands it its
 // work. A world's parse thread is wanted just as the graphics driver loads
-// for tens of milliseconds on a thread of its own; starting a thread takes
-// no lock of the loader (see t_self), yet one made at that moment reaches
-// its work later than a parked one is handed it: measured on the generated
+// for tens of milliseconds on a thread of its own; the C library sets up a
+// new thread's thread-local blocks under the loader's lock, so one made at
+// that moment waits for the driver's load (t_self adds no destructor to
+// register besides), and reaches its work later than a parked one is
+// handed it: measured on the generated
 // 3 MB city, the first frame comes 30-50 ms sooner with the spare. Each
 // spare runs a single routine and ends with it, as any other thread, so no
 // thread-local state passes from one routine to the next.
