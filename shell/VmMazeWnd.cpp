@@ -254,15 +254,14 @@ VmMazeWnd* VmMazeWnd::SetHeadlight(int on) {
 
 void VmMazeWnd::PostProgress(int code) {
   if (!m_hWnd) return;
-  if (code == kVmProgressComputing || code == kVmProgressComplete) {
+  const bool buildProgress = code == kVmProgressComputing || code == kVmProgressComplete;
+  if (buildProgress) {
     m_buildProgress = code;
     if (m_buildProgressQueued.exchange(true)) return;
-    // A message that could not be queued will not come: the next post
-    // tries again, and the view is not kept busy waiting for it.
-    if (!::PostMessageA(m_hWnd, kVmMsgProgress, (WPARAM)code, 0)) m_buildProgressQueued = false;
-    return;
   }
-  ::PostMessageA(m_hWnd, kVmMsgProgress, (WPARAM)code, 0);
+  // A build notice that could not be queued will not come: the next post
+  // tries again, and the view is not kept busy waiting for it.
+  if (!::PostMessageA(m_hWnd, kVmMsgProgress, (WPARAM)code, 0) && buildProgress) m_buildProgressQueued = false;
 }
 
 bool VmMazeWnd::IsCloseRequested() {
