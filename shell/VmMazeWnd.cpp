@@ -334,8 +334,14 @@ LRESULT VmMazeWnd::OnProgressMessage(WPARAM wParam, LPARAM) {
   // frame it built is drawn before "complete" is said, so the text and the
   // picture come together. (A build still finishing marks the scene dirty
   // itself, for the next tick.)
-  if ((int)wParam == kVmProgressComplete && m_pScene && m_renderContext.GetBusyCount() == 0)
+  // A paint the view still owes (the scene's own invalidation, which waits
+  // behind posted messages such as this one) is taken first: it marks the
+  // scene dirty, and taken after this frame it would owe the next tick a
+  // second frame of the same picture.
+  if ((int)wParam == kVmProgressComplete && m_pScene && m_renderContext.GetBusyCount() == 0) {
+    UpdateWindow();
     m_renderContext.RenderFrame();
+  }
   OnProgress((int)wParam);
   return 1;
 }

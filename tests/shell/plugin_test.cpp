@@ -608,4 +608,16 @@ TEST_F(PlugInTest, ProgressReachesTheStatusLine) {
   EXPECT_EQ(m_status[0], "");
 }
 
+// A world whose build ends at once (only its header) is drawn when that end
+// is said, the paint its scene asked for taken first: nothing is owed to the
+// next render tick, so the page is idle without the clock moving.
+TEST_F(PlugInTest, AWorldBuiltAtOnceOwesNoFrameAfterItsFirst) {
+  Open(NP_EMBED, 100, 100);
+  Stream(Url("empty.wrl"), Write("empty.wrl", "#VRML V1.0 ascii\n"), "x-world/x-vrml");
+  for (int i = 0; i < 100 && PalixPumpMessages() > 0; ++i) {
+  }
+  ASSERT_NE(View()->GetScene(), nullptr);
+  EXPECT_FALSE(Wnd()->IsBusy()) << "dirty " << View()->m_renderContext.m_dirty.load();
+}
+
 }  // namespace
