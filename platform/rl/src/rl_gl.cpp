@@ -25,6 +25,11 @@ namespace rl {
 namespace {
 
 constexpr int kMaxLights = 32;
+// Triangles drawn between flushes of the rasterizer (GlRender): in a render
+// that has made buffers anew (a world's first frame, where the memory peaks),
+// and in one that draws what it drew before (a moving frame).
+constexpr int64_t kFlushTrianglesMade = 8192;
+constexpr int64_t kFlushTrianglesDrawn = 32768;
 
 // A variant of the mesh program and its uniforms' locations.
 struct MeshProgram {
@@ -856,6 +861,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   const Mat4 scene_world = WorldMatrix(scene);
   if (!scene->batches) scene->batches = new SceneBatches;
   SceneBatches& batches = *scene->batches;
+  const uint64_t rebuilds = batches.Rebuilds();
   // While nothing but the camera (and what hangs below it without visuals)
   // has moved, the tree need not be walked again.
   if (batches.epoch != TheEngine().epoch || batches.Settling()) {
@@ -867,6 +873,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     batches.Update(batches.meshes, render);
     batches.epoch = TheEngine().epoch;
   }
+  const int64_t flush_triangles = batches.Rebuilds() != rebuilds ? kFlushTrianglesMade : kFlushTrianglesDrawn;
 
   glBindFramebuffer(GL_FRAMEBUFFER, d->fbo);
   glViewport(v->x, v->y, v->width, v->height);
@@ -965,6 +972,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
 
   glBindVertexArray(g.mesh_vao);
   batches.in_view.clear();
+  int64_t flushed = 0;  // batches.triangles at the last flush
   // Nearest first: what lies behind fails the depth test before it is
   // shaded.
   static std::vector<std::pair<double, const SceneBatches::Group*>> order;
@@ -1003,10 +1011,17 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       glCullFace(GL_BACK);
     }
     draw_runs(*group, kPassLines, GL_LINES, 0);
-    // Each group's triangles are rasterized while the next group's are set
-    // up: the rasterizer keeps what it has been given to draw until a flush,
-    // and for a city's first frame that held about 6 MB more at the peak.
-    glFlush();
+    // What has been drawn is rasterized while the next groups are set up:
+    // the rasterizer keeps what it has been given to draw until a flush,
+    // and for a city's first frame, flushed only at its end, that held
+    // about 10 MB more at the peak of its memory. Every flush costs the
+    // rasterizer's threads a pass over the picture's tiles, though: after
+    // every group (a few thousand triangles each) that was a sixth of a
+    // moving frame through a large city, whose memory is past its peak.
+    if (batches.triangles - flushed >= flush_triangles) {
+      glFlush();
+      flushed = batches.triangles;
+    }
   }
 
   if (!batches.decals.empty()) {
