@@ -43,11 +43,18 @@ bool SamePlace(const Mat4& a, const Mat4& b) {
 
 int UnlitOf(const Mesh* m) { return m->unlit == 1 ? 1 : 0; }
 
+// The group's buffers go (GL deletes them, and frees the memory they were
+// drawn from, the next time a render takes the context), with what was made
+// for them and not yet given to GL.
 void Bury(SceneBatches::Group& g) {
   if (g.vbo) BuryBuffer(g.vbo, g.vertex_memory);
   if (g.ibo) BuryBuffer(g.ibo, g.index_memory);
   g.vbo = g.ibo = 0;
   g.vertex_memory = g.index_memory = nullptr;
+  std::free(g.made_vertices);
+  std::free(g.made_indices);
+  g.made_vertices = g.made_indices = nullptr;
+  g.made_vertex_bytes = g.made_index_bytes = 0;
 }
 
 // A block of the heap, for GlFillBuffer.
@@ -321,17 +328,10 @@ void SceneBatches::Check(Item& it, const Placement& p) {
 
 void SceneBatches::Rebuild(Group& g) {
   // A buffer drawn from memory of ours keeps that memory as long as it
-  // lives: new buffers are made each time. The old ones go now, with their
-  // memory, before the new are made (GL is current, and draws nothing of
-  // them any more).
-  if (g.vbo) {
-    const GLuint names[2] = {g.vbo, g.ibo};
-    glDeleteBuffers(2, names);
-    std::free(g.vertex_memory);
-    std::free(g.index_memory);
-    g.vbo = g.ibo = 0;
-    g.vertex_memory = g.index_memory = nullptr;
-  }
+  // lives: new buffers are made each time. The old ones go, with their
+  // memory, when the render takes the context, before the new ones are
+  // given to GL.
+  Bury(g);
   // The vertices are made once, where GL draws them from: into room for
   // the most the meshes can make, whose unused end then goes back.
   size_t most = 0;
@@ -384,13 +384,29 @@ void SceneBatches::Rebuild(Group& g) {
   HeapBlock corners = Allocate(size_t(total) * sizeof(uint32_t));
   for (int p = 0; p < kPassCount; ++p)
     std::copy(lists_.indices[p].begin(), lists_.indices[p].end(), static_cast<uint32_t*>(corners.get()) + base[p]);
-  glGenBuffers(1, &g.vbo);
-  glGenBuffers(1, &g.ibo);
-  g.vertex_memory = GlFillBuffer(g.vbo, room.release(), count * sizeof(GpuVertex));
-  g.index_memory = GlFillBuffer(g.ibo, corners.release(), size_t(total) * sizeof(uint32_t));
+  g.made_vertices = room.release();
+  g.made_vertex_bytes = count * sizeof(GpuVertex);
+  g.made_indices = corners.release();
+  g.made_index_bytes = size_t(total) * sizeof(uint32_t);
   g.dirty = false;
   g.runs_dirty = true;
   ++rebuilds_;
+}
+
+bool SceneBatches::Upload() {
+  bool any = false;
+  for (auto& group : groups_) {
+    Group& g = *group;
+    if (!g.made_vertices) continue;
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    g.vertex_memory = GlFillBuffer(g.vbo, g.made_vertices, g.made_vertex_bytes);
+    g.index_memory = GlFillBuffer(g.ibo, g.made_indices, g.made_index_bytes);
+    g.made_vertices = g.made_indices = nullptr;
+    g.made_vertex_bytes = g.made_index_bytes = 0;
+    any = true;
+  }
+  return any;
 }
 
 // Appends `r` to `runs`, joined to the last one where it follows it.

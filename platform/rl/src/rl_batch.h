@@ -81,6 +81,11 @@ class SceneBatches {
     // (GlFillBuffer); null where GL keeps a copy of its own.
     void* vertex_memory = nullptr;
     void* index_memory = nullptr;
+    // Vertices and indices made anew (Update) and not yet given to GL
+    // (Upload), from the heap, with their sizes in bytes.
+    void* made_vertices = nullptr;
+    void* made_indices = nullptr;
+    size_t made_vertex_bytes = 0, made_index_bytes = 0;
     // The box around the vertices, in the coordinates they are in: what
     // lies wholly outside the view is not drawn.
     Box box;
@@ -136,8 +141,13 @@ class SceneBatches {
   SceneBatches& operator=(const SceneBatches&) = delete;
 
   // Brings the groups up to the meshes handed over for render number
-  // `tick` and uploads what changed. Called with the GL context current.
+  // `tick`, making anew the vertices and indices of the groups that
+  // changed. Needs no GL, so a first frame makes them while OpenGL is still
+  // starting up; Upload then gives them to GL.
   void Update(const std::vector<Placement>& placements, uint64_t tick);
+  // Gives GL the buffers of the groups Update made anew; true when there
+  // were any. Called with the GL context current.
+  bool Upload();
   // The groups with something to draw, in drawing order.
   const std::vector<Group*>& Drawn() const { return drawn_; }
   // Sets the group's runs to those of its clusters in the view, through

@@ -846,6 +846,23 @@ void GlClear(Device* d, const Viewport* v, RLColor background) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void GlPrepare(Frame* scene) {
+  const uint64_t render = ++Gl().renders;
+  if (!scene->batches) scene->batches = new SceneBatches;
+  SceneBatches& batches = *scene->batches;
+  // While nothing but the camera (and what hangs below it without visuals)
+  // has moved, the tree need not be walked again.
+  if (batches.epoch != TheEngine().epoch || batches.Settling()) {
+    batches.meshes.clear();
+    batches.decals.clear();
+    batches.lights.clear();
+    batches.meshes.reserve(size_t(std::max(scene->visuals_below, 0)));
+    Collect(scene, Mat4::Identity(), WorldMatrix(scene), batches);
+    batches.Update(batches.meshes, render);
+    batches.epoch = TheEngine().epoch;
+  }
+}
+
 void GlRender(Device* d, Viewport* v, Frame* scene) {
   GlScope gl;
   if (!gl.ok()) return;
@@ -857,23 +874,10 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   Mat4 view_clip = view * ClipMatrix(pr);
   const bool view_mirrors = Determinant3(view) < 0;
 
-  const uint64_t render = ++g.renders;
+  const uint64_t render = g.renders;  // GlPrepare's
   const Mat4 scene_world = WorldMatrix(scene);
-  if (!scene->batches) scene->batches = new SceneBatches;
   SceneBatches& batches = *scene->batches;
-  const uint64_t rebuilds = batches.Rebuilds();
-  // While nothing but the camera (and what hangs below it without visuals)
-  // has moved, the tree need not be walked again.
-  if (batches.epoch != TheEngine().epoch || batches.Settling()) {
-    batches.meshes.clear();
-    batches.decals.clear();
-    batches.lights.clear();
-    batches.meshes.reserve(size_t(std::max(scene->visuals_below, 0)));
-    Collect(scene, Mat4::Identity(), scene_world, batches);
-    batches.Update(batches.meshes, render);
-    batches.epoch = TheEngine().epoch;
-  }
-  const int64_t flush_triangles = batches.Rebuilds() != rebuilds ? kFlushTrianglesMade : kFlushTrianglesDrawn;
+  const int64_t flush_triangles = batches.Upload() ? kFlushTrianglesMade : kFlushTrianglesDrawn;
 
   glBindFramebuffer(GL_FRAMEBUFFER, d->fbo);
   glViewport(v->x, v->y, v->width, v->height);

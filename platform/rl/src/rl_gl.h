@@ -44,6 +44,10 @@ void GlClear(Device* d, const Viewport* v, RLColor background);
 inline bool GlDeferred(const Device* d) { return !d->fbo && !d->targets_failed; }
 void KeepClear(Device* d, const Viewport* v, RLColor background);
 void PaintClears(const Device* d, uint32_t* out);
+// Brings the scene's draw groups up to its meshes (SceneBatches::Update):
+// no GL is needed, so a first frame does it while OpenGL starts up. Then
+// GlRender, which the render must call next, draws them.
+void GlPrepare(Frame* scene);
 void GlRender(Device* d, Viewport* v, Frame* scene);
 void GlReadPixels(Device* d, uint32_t* out);
 // Makes `bytes` at `block` (from malloc) the contents of buffer `name`

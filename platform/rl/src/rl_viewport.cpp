@@ -261,6 +261,7 @@ RL_API RLError rl_viewport_render(RLViewport viewport, RLFrame scene) {
     if (s->batches) s->batches->in_view.clear();
     return RLERR_NONE;
   }
+  GlPrepare(s);
   if (!GlDeviceTargets(v->device)) return RLERR_DEVICE;
   GlRender(v->device, v, s);
   return RLERR_NONE;
