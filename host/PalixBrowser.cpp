@@ -186,8 +186,11 @@ bool PalixBrowser::CreateWindows(std::string& error) {
     return false;
   }
   Layout();
+  // Painted from the message loop, as any window: painting it here, before
+  // the page's instance and its world's stream, would first load the status
+  // line's font (fontconfig's set-up, about 15 ms), and the world's reading
+  // and the graphics start-up would wait for it.
   ShowWindow(m_frame, SW_SHOW);
-  UpdateWindow(m_frame);
   return true;
 }
 
