@@ -4,6 +4,7 @@
 
 #include "rl_gl.h"
 #include "rl_test.h"
+#include "rl_workers.h"
 
 #include <GL/glcorearb.h>
 
@@ -326,28 +327,46 @@ void SceneBatches::Check(Item& it, const Placement& p) {
   }
 }
 
-void SceneBatches::Rebuild(Group& g) {
-  // A buffer drawn from memory of ours keeps that memory as long as it
-  // lives: new buffers are made each time. The old ones go, with their
-  // memory, when the render takes the context, before the new ones are
-  // given to GL.
-  Bury(g);
+void SceneBatches::RebuildDirty() {
+  std::vector<Group*> dirty;
+  for (const auto& g : groups_)
+    if (g->dirty) {
+      // A buffer drawn from memory of ours keeps that memory as long as it
+      // lives: new buffers are made each time. The old ones go, with their
+      // memory, when the render takes the context, before the new ones are
+      // given to GL.
+      Bury(*g);
+      dirty.push_back(g.get());
+    }
+  if (dirty.empty()) return;
+  // A world's first frame makes all of its groups here: they are made side
+  // by side.
+  Workers::Start();
+  while (scratch_.size() < size_t(Workers::Count())) scratch_.push_back(std::make_unique<Scratch>());
+  Workers::Run(dirty.size(), [&](size_t i, int worker) { Rebuild(*dirty[i], *scratch_[size_t(worker)]); });
+  rebuilds_ += dirty.size();
+  changed_ = true;
+}
+
+void SceneBatches::Rebuild(Group& g, Scratch& scratch) {
+  MeshConverter& converter = scratch.converter;
+  GpuLists& lists = scratch.lists;
   // The vertices are made once, where GL draws them from: into room for
   // the most the meshes can make, whose unused end then goes back.
   size_t most = 0;
   for (int index : g.items) most += MeshConverter::MostVertices(*items_[size_t(index)].mesh);
   HeapBlock room = Allocate(most * sizeof(GpuVertex));
-  lists_.Begin(static_cast<GpuVertex*>(room.get()), most);
+  lists.Begin(static_cast<GpuVertex*>(room.get()), most);
   g.clusters.clear();
   g.box.Empty();
   size_t cluster_size = 0;
   for (size_t i = 0; i < g.items.size(); ++i) {
     Item& it = items_[size_t(g.items[i])];
     uint32_t start[kPassCount];
-    for (int p = 0; p < kPassCount; ++p) start[p] = uint32_t(lists_.indices[p].size());
-    const size_t first_vertex = lists_.vertices.size();
-    converter_.Append(*it.mesh, g.single ? nullptr : &it.place, lists_, merging_);
-    for (int p = 0; p < kPassCount; ++p) it.range[p] = {start[p], uint32_t(lists_.indices[p].size()) - start[p]};
+    for (int p = 0; p < kPassCount; ++p) start[p] = uint32_t(lists.indices[p].size());
+    const size_t first_vertex = lists.vertices.size();
+    converter.Append(*it.mesh, g.single ? nullptr : &it.place, lists, merging_);
+    for (int p = 0; p < kPassCount; ++p) it.range[p] = {start[p], uint32_t(lists.indices[p].size()) - start[p]};
     it.revision = it.mesh->revision;
     if (g.clusters.empty() || cluster_size >= kClusterVertices) {
       g.clusters.emplace_back();
@@ -358,14 +377,14 @@ void SceneBatches::Rebuild(Group& g) {
     Cluster& c = g.clusters.back();
     c.end_item = int(i + 1);
     cluster_size += it.size;
-    for (size_t v = first_vertex; v < lists_.vertices.size(); ++v) c.box.Add(lists_.vertices[v].pos);
+    for (size_t v = first_vertex; v < lists.vertices.size(); ++v) c.box.Add(lists.vertices[v].pos);
   }
   for (const Cluster& c : g.clusters)
     if (c.box.lo[0] <= c.box.hi[0]) {
       g.box.Add(c.box.lo);
       g.box.Add(c.box.hi);
     }
-  const size_t count = lists_.vertices.size();
+  const size_t count = lists.vertices.size();
   if (void* fitted = std::realloc(room.get(), std::max<size_t>(count, 1) * sizeof(GpuVertex))) {
     (void)room.release();
     room.reset(fitted);
@@ -375,7 +394,7 @@ void SceneBatches::Rebuild(Group& g) {
   uint32_t total = 0;
   for (int p = 0; p < kPassCount; ++p) {
     base[p] = total;
-    total += uint32_t(lists_.indices[p].size());
+    total += uint32_t(lists.indices[p].size());
   }
   for (int index : g.items) {
     Item& it = items_[size_t(index)];
@@ -383,14 +402,13 @@ void SceneBatches::Rebuild(Group& g) {
   }
   HeapBlock corners = Allocate(size_t(total) * sizeof(uint32_t));
   for (int p = 0; p < kPassCount; ++p)
-    std::copy(lists_.indices[p].begin(), lists_.indices[p].end(), static_cast<uint32_t*>(corners.get()) + base[p]);
+    std::copy(lists.indices[p].begin(), lists.indices[p].end(), static_cast<uint32_t*>(corners.get()) + base[p]);
   g.made_vertices = room.release();
   g.made_vertex_bytes = count * sizeof(GpuVertex);
   g.made_indices = corners.release();
   g.made_index_bytes = size_t(total) * sizeof(uint32_t);
   g.dirty = false;
   g.runs_dirty = true;
-  ++rebuilds_;
 }
 
 bool SceneBatches::Upload() {
@@ -527,11 +545,7 @@ void SceneBatches::Update(const std::vector<Placement>& placements, uint64_t tic
       for (int index : g->items)
         if (!Valid(items_[size_t(index)])) gone.push_back(index);
   for (int index : gone) RemoveItem(index);
-  for (const auto& g : groups_)
-    if (g->dirty) {
-      Rebuild(*g);
-      changed_ = true;
-    }
+  RebuildDirty();
   if (!changed_) return;
   changed_ = false;
   settling_ = SingleCount();

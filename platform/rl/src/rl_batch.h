@@ -197,7 +197,16 @@ class SceneBatches {
   void Join(int index);   // into a group of its kind with room
   void Leave(int index);  // out of its group; an empty group goes
   void MakeSingle(int index);
-  void Rebuild(Group& g);
+  // What one thread needs to make a group's vertices and indices.
+  struct Scratch {
+    MeshConverter converter;
+    GpuLists lists;
+  };
+  // Makes the vertices and indices of a group whose buffers have gone, on
+  // any thread: the groups made at once share nothing but `items_`, of which
+  // each touches only its own.
+  void Rebuild(Group& g, Scratch& scratch);
+  void RebuildDirty();
   void MakeRuns(Group& g);
   void MakeBlended();
   bool Valid(const Item& it) const;
@@ -217,8 +226,7 @@ class SceneBatches {
   bool merging_ = true;  // the engine's merging when the groups were made
   int settling_ = 0;     // groups of one moving mesh
   uint64_t rebuilds_ = 0;
-  MeshConverter converter_;
-  GpuLists lists_;
+  std::vector<std::unique_ptr<Scratch>> scratch_;  // one per worker (Workers::Count)
 };
 
 }  // namespace rl

@@ -4,6 +4,7 @@
 
 #include "rl_batch.h"
 #include "rl_test.h"
+#include "rl_workers.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -691,6 +692,8 @@ bool GlStart() {
   if (!g.tried) {
     g.tried = true;
     if (OpenDisplay(g)) {
+      // Before the start-up loads the driver, which would hold their start.
+      Workers::Start();
       static bool registered = false;
       if (!registered) registered = pthread_atfork(JoinStartUp, nullptr, nullptr) == 0;
       std::lock_guard<std::mutex> lock(StartUpMutex());
