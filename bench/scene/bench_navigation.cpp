@@ -765,6 +765,10 @@ int main(int argc, char** argv) {
   std::printf("navigation frame at %dx%d: engine %.2f ms (%.1f frames a second), floor %.2f ms: %.2fx the floor "
               "(medians); minimums %.2f ms and %.2f ms: %.2fx\n",
               kWidth, kHeight, e, 1000.0 / e, f, e / f, eMin, fMin, eMin / fMin);
+  const double eMax = *std::max_element(engine.begin(), engine.end());
+  const long overTick = std::count_if(engine.begin(), engine.end(), [](double ms) { return ms > kTickMs; });
+  std::printf("the engine's slowest frame %.2f ms; %ld of %zu frames over the %.0f ms tick\n", eMax, overTick,
+              engine.size(), kTickMs);
   std::printf("CPU time a frame, all threads: engine %.2f ms, floor %.2f ms (%.2fx); the calling thread: engine "
               "%.2f ms, floor %.2f ms\n",
               Median(engineCpu), Median(floorCpu), Median(engineCpu) / Median(floorCpu), Median(engineThread),
