@@ -1,8 +1,14 @@
 #include "scene/VmFaceSetFaces.h"
 
+#include <algorithm>
+
 std::vector<VmFaceSpan> VmFaceSetFaces::Split(const int32_t* coordIndex, int32_t count)
 {
+    // At most one face per separator and one after the last: room for them
+    // at once instead of the list growing through its sizes.
+    const size_t separators = size_t(std::count(coordIndex, coordIndex + count, -1));
     std::vector<VmFaceSpan> faces;
+    faces.reserve(separators + 1);
     int32_t start = 0;
     for (int32_t p = 0; p <= count; ++p) {
         if (p < count && coordIndex[p] != -1)
@@ -13,4 +19,3 @@ std::vector<VmFaceSpan> VmFaceSetFaces::Split(const int32_t* coordIndex, int32_t
     }
     return faces;
 }
-
