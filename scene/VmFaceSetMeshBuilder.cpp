@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace {
 
@@ -68,19 +67,16 @@ private:
 
 // What the lists of a set of faces most likely hold: each face written
 // whole, every corner with a vertex and a normal of its own at most (a
-// triangulated face writes more, and its lists grow).
+// triangulated face writes more, and its lists grow). Counted from the
+// separators alone: a face ends at each of them and at the end of the list.
 struct ListSizes {
     size_t faceData = 0, positions = 0, fronts = 0, vertices = 0, normals = 0;
-    size_t longestFace = 0;
 
-    ListSizes(const VmFaceSetInput& in, const std::vector<VmFaceSpan>& spans)
+    explicit ListSizes(const VmFaceSetInput& in)
     {
-        size_t corners = 0;
-        for (const VmFaceSpan& span : spans) {
-            corners += size_t(span.count);
-            longestFace = std::max(longestFace, size_t(span.count));
-        }
-        const size_t faces = spans.size();
+        const size_t separators = size_t(std::count(in.coordIndex, in.coordIndex + in.indexCount, -1));
+        const size_t corners = size_t(in.indexCount) - separators;
+        const size_t faces = separators + 1;
         const size_t copies = in.orientation == VmFaceOrientation::DoubleSided ? 2 : 1;
         const bool keyed = in.texKeys != VmFaceSetInput::NoTexKeys || in.colourKeys;
         faceData = copies * (faces + 2 * corners);
@@ -104,7 +100,6 @@ public:
         m_out.fronts.reserve(sizes.fronts);
         m_out.vertices.reserve(sizes.vertices);
         m_out.normals.reserve(sizes.normals);
-        m_corners.reserve(sizes.longestFace);
     }
 
     void BeginFace(const VmFaceSpan& span, int32_t f)
@@ -116,17 +111,19 @@ public:
         m_corners.assign(size_t(span.count), Corner{});
     }
 
-    // One emitted polygon: corner numbers within the current face.
+    // One emitted polygon: corner numbers within the current face, or none
+    // for the whole face in its own order.
     void Polygon(const int32_t* corners, int32_t r)
     {
         // Vertices and normals are made in corner order, each corner's
         // vertex before its normal; the face list then reads them back.
         for (int32_t k = 0; k < r; ++k) {
-            Corner& corner = m_corners[size_t(corners[k])];
+            const int32_t c = corners ? corners[k] : k;
+            Corner& corner = m_corners[size_t(c)];
             if (corner.vertex < 0)
-                corner.vertex = MakeVertex(corners[k]);
+                corner.vertex = MakeVertex(c);
             if (corner.normal < 0)
-                corner.normal = MakeNormal(corners[k]);
+                corner.normal = MakeNormal(c);
         }
         switch (m_in.orientation) {
         case VmFaceOrientation::SolidCounterClockwise:
@@ -190,11 +187,12 @@ private:
         }
         for (int32_t i = 0; i < r; ++i) {
             const int32_t k = reversed ? r - 1 - i : i;
-            const Corner& corner = m_corners[size_t(corners[k])];
+            const int32_t c = corners ? corners[k] : k;
+            const Corner& corner = m_corners[size_t(c)];
             *data++ = uint32_t(corner.vertex);
             *data++ = uint32_t(corner.normal + normalOffset);
             if (positions)
-                *positions++ = m_span.start + corners[k];
+                *positions++ = m_span.start + c;
         }
         ++m_out.faceCount;
     }
@@ -404,20 +402,14 @@ bool VmFaceSetMeshBuilder::IsConvex(const int32_t* coordIndex, int32_t start, in
 VmFaceSetMesh VmFaceSetMeshBuilder::Build(const VmFaceSetInput& in, VmTriangulator& triangulator)
 {
     VmFaceSetMesh mesh;
-    const std::vector<VmFaceSpan> spans = VmFaceSetFaces::Split(in.coordIndex, in.indexCount);
-    const ListSizes sizes(in, spans);
-    Writer writer(in, sizes, mesh);
-    // The corners of a whole face are 0, 1, 2, ...: one list as long as the
-    // longest face serves every face.
-    std::vector<int32_t> corners(sizes.longestFace);
-    std::iota(corners.begin(), corners.end(), 0);
+    Writer writer(in, ListSizes(in), mesh);
     std::vector<int32_t> triangles;
     std::vector<int32_t> kept, indices;
     int32_t f = 0;
-    for (const VmFaceSpan& span : spans) {
+    VmFaceSetFaces::ForEach(in.coordIndex, in.indexCount, [&](const VmFaceSpan& span) {
         if (in.stopped && f % VmFaceSetInput::kFacesPerLook == VmFaceSetInput::kFacesPerLook - 1 && in.stopped()) {
             mesh.stopped = true;
-            return mesh;
+            return false;
         }
         writer.BeginFace(span, f);
         // Repeated corners would hide a reflex corner from the convexity
@@ -431,10 +423,13 @@ VmFaceSetMesh VmFaceSetMeshBuilder::Build(const VmFaceSetInput& in, VmTriangulat
             for (size_t m = 0; m < triangles.size(); m += 3)
                 writer.Polygon(&triangles[m], 3);
         } else {
-            writer.Polygon(corners.data(), span.count);
+            writer.Polygon(nullptr, span.count);
         }
         ++f;
-    }
+        return true;
+    });
+    if (mesh.stopped)
+        return mesh;
     writer.End();
     return mesh;
 }
