@@ -52,6 +52,7 @@ class RecursiveLock {
 
   std::atomic<int> state_{kFree};
   std::atomic<std::thread::id> owner_{};
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the owner is read without a lock");
   int depth_ = 0;  // the holder's alone
 };
 
