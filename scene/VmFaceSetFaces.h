@@ -16,4 +16,18 @@ public:
     // Cuts the list at each -1. Empty runs (two -1 in a row) make no face.
     static std::vector<VmFaceSpan> Split(const int32_t* coordIndex, int32_t count);
 
+    // The faces of Split one at a time, without a list of them; visit
+    // returns false to stop.
+    template <typename Visit>
+    static void ForEach(const int32_t* coordIndex, int32_t count, Visit visit)
+    {
+        int32_t start = 0;
+        for (int32_t p = 0; p <= count; ++p) {
+            if (p < count && coordIndex[p] != -1)
+                continue;
+            if (p > start && !visit(VmFaceSpan{start, p - start}))
+                return;
+            start = p + 1;
+        }
+    }
 };

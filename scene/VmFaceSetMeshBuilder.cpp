@@ -6,6 +6,7 @@
 #include "scene/VmTriangulator.h"
 #include "vrml/QvNodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,15 +39,67 @@ Vec Minus(const Vec& a, const Vec& b)
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
+// A list written through a cursor: room is made for a polygon's entries at
+// once and each entry is then a plain store, rather than every entry growing
+// the list on its own; the list is cut back to what was written at the end.
+template <typename T>
+class ListCursor {
+public:
+    // The list is empty; expected: the entries it will most likely hold.
+    ListCursor(std::vector<T>& list, size_t expected) : m_list(list) { m_list.resize(expected); }
+
+    // Room for n entries, counted as written.
+    T* Take(size_t n)
+    {
+        if (m_used + n > m_list.size())
+            m_list.resize(std::max(m_used + n, 2 * m_list.size()));
+        T* at = m_list.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    size_t Used() const { return m_used; }
+    void Cut() { m_list.resize(m_used); }
+
+private:
+    std::vector<T>& m_list;
+    size_t m_used = 0;
+};
+
+// What the lists of a set of faces most likely hold: each face written
+// whole, every corner with a vertex and a normal of its own at most (a
+// triangulated face writes more, and its lists grow). Counted from the
+// separators alone: a face ends at each of them and at the end of the list.
+struct ListSizes {
+    size_t faceData = 0, positions = 0, fronts = 0, vertices = 0, normals = 0;
+
+    explicit ListSizes(const VmFaceSetInput& in)
+    {
+        const size_t separators = size_t(std::count(in.coordIndex, in.coordIndex + in.indexCount, -1));
+        const size_t corners = size_t(in.indexCount) - separators;
+        const size_t faces = separators + 1;
+        const size_t copies = in.orientation == VmFaceOrientation::DoubleSided ? 2 : 1;
+        const bool keyed = in.texKeys != VmFaceSetInput::NoTexKeys || in.colourKeys;
+        faceData = copies * (faces + 2 * corners);
+        positions = corners;
+        fronts = faces;
+        vertices = keyed ? corners : std::min(corners, size_t(in.pointCount));
+        normals = copies * (in.normals && in.normals->IsPerFace() ? faces : corners);
+    }
+};
+
 // The walk over one face set: keeps the vertex and normal maps shared between
 // faces and writes the lists.
 class Writer {
 public:
-    Writer(const VmFaceSetInput& in, VmFaceSetMesh& out)
-        : m_in(in), m_out(out), m_pointVertex(size_t(in.pointCount), -1), m_pointKey(size_t(in.pointCount), 0),
-          m_pointNormal(size_t(in.pointCount), -1)
+    Writer(const VmFaceSetInput& in, const ListSizes& sizes, VmFaceSetMesh& out)
+        : m_in(in), m_out(out), m_faceData(out.faceData, sizes.faceData), m_positions(out.positions, sizes.positions),
+          m_points(size_t(in.pointCount)), m_keyed(in.texKeys != VmFaceSetInput::NoTexKeys || in.colourKeys),
+          m_normalKind(KindOf(in.normals))
     {
         m_out.doubleSided = in.orientation == VmFaceOrientation::DoubleSided;
+        m_out.fronts.reserve(sizes.fronts);
+        m_out.vertices.reserve(sizes.vertices);
+        m_out.normals.reserve(sizes.normals);
     }
 
     void BeginFace(const VmFaceSpan& span, int32_t f)
@@ -55,18 +108,22 @@ public:
         m_face = f;
         m_faceNormal = -1;
         m_sharedFaceNormal = -1;
-        m_cornerVertex.assign(size_t(span.count), -1);
-        m_cornerNormal.assign(size_t(span.count), -1);
+        m_corners.assign(size_t(span.count), Corner{});
     }
 
-    // One emitted polygon: corner numbers within the current face.
+    // One emitted polygon: corner numbers within the current face, or none
+    // for the whole face in its own order.
     void Polygon(const int32_t* corners, int32_t r)
     {
-        m_vertices.resize(size_t(r));
-        m_normals.resize(size_t(r));
+        // Vertices and normals are made in corner order, each corner's
+        // vertex before its normal; the face list then reads them back.
         for (int32_t k = 0; k < r; ++k) {
-            m_vertices[size_t(k)] = VertexOf(corners[k]);
-            m_normals[size_t(k)] = NormalOf(corners[k]);
+            const int32_t c = corners ? corners[k] : k;
+            Corner& corner = m_corners[size_t(c)];
+            if (corner.vertex < 0)
+                corner.vertex = MakeVertex(c);
+            if (corner.normal < 0)
+                corner.normal = MakeNormal(c);
         }
         switch (m_in.orientation) {
         case VmFaceOrientation::SolidCounterClockwise:
@@ -82,19 +139,60 @@ public:
         }
     }
 
+    // The lists cut to what was written, the face list ended with 0.
+    void End()
+    {
+        *m_faceData.Take(1) = 0;
+        m_faceData.Cut();
+        m_positions.Cut();
+    }
+
 private:
+    // What a point of the set has been given so far.
+    struct Point {
+        int32_t vertex = -1;  // its shared vertex
+        int32_t normal = -1;  // its shared generated normal
+        uint64_t key = 0;     // the key of the corner that made its vertex
+    };
+    // What a corner of the current face has been given: a concave face's
+    // corners appear in several triangles.
+    struct Corner {
+        int32_t vertex = -1;
+        int32_t normal = -1;
+    };
+
+    // Where the normals come from, decided once for the set.
+    enum class NormalKind { None, PerFace, PerVertex, Generated };
+    static NormalKind KindOf(const VmFaceNormalSource* src)
+    {
+        if (!src)
+            return NormalKind::None;
+        if (src->IsPerFace())
+            return NormalKind::PerFace;
+        if (src->IsPerVertex())
+            return NormalKind::PerVertex;
+        if (src->IsGenerated())
+            return NormalKind::Generated;
+        return NormalKind::None;
+    }
+
     void Write(const int32_t* corners, int32_t r, bool reversed, int32_t normalOffset)
     {
-        bool front = normalOffset == 0;
-        if (front)
-            m_out.fronts.push_back({m_face, {}});
-        m_out.faceData.push_back(uint32_t(r));
+        uint32_t* data = m_faceData.Take(1 + 2 * size_t(r));
+        *data++ = uint32_t(r);
+        int32_t* positions = nullptr;
+        if (normalOffset == 0) {
+            m_out.fronts.push_back({m_face, int32_t(m_positions.Used()), r});
+            positions = m_positions.Take(size_t(r));
+        }
         for (int32_t i = 0; i < r; ++i) {
-            int32_t k = reversed ? r - 1 - i : i;
-            m_out.faceData.push_back(uint32_t(m_vertices[size_t(k)]));
-            m_out.faceData.push_back(uint32_t(m_normals[size_t(k)] + normalOffset));
-            if (front)
-                m_out.fronts.back().positions.push_back(m_span.start + corners[k]);
+            const int32_t k = reversed ? r - 1 - i : i;
+            const int32_t c = corners ? corners[k] : k;
+            const Corner& corner = m_corners[size_t(c)];
+            *data++ = uint32_t(corner.vertex);
+            *data++ = uint32_t(corner.normal + normalOffset);
+            if (positions)
+                *positions++ = m_span.start + c;
         }
         ++m_out.faceCount;
     }
@@ -123,24 +221,20 @@ private:
         return int32_t(m_out.vertices.size()) - 1;
     }
 
-    int32_t VertexOf(int32_t corner)
+    // The vertex of a corner: its point's, unless the point's vertex was
+    // made for another key.
+    int32_t MakeVertex(int32_t corner)
     {
-        int32_t& memo = m_cornerVertex[size_t(corner)];
-        if (memo >= 0)
-            return memo;
-        int32_t p = m_span.start + corner;
-        int32_t w = m_in.coordIndex[p];
-        uint64_t key = KeyOf(p);
-        if (m_pointVertex[size_t(w)] < 0) {
-            m_pointVertex[size_t(w)] = NewVertex(w);
-            m_pointKey[size_t(w)] = key;
-            memo = m_pointVertex[size_t(w)];
-        } else if (m_pointKey[size_t(w)] == key) {
-            memo = m_pointVertex[size_t(w)];
-        } else {
-            memo = NewVertex(w);
+        const int32_t p = m_span.start + corner;
+        const int32_t w = m_in.coordIndex[p];
+        const uint64_t key = m_keyed ? KeyOf(p) : 0;
+        Point& point = m_points[size_t(w)];
+        if (point.vertex < 0) {
+            point.vertex = NewVertex(w);
+            point.key = key;
+            return point.vertex;
         }
-        return memo;
+        return point.key == key ? point.vertex : NewVertex(w);
     }
 
     // Stores a normal (and its back copy in the double-sided mode) with the
@@ -157,60 +251,60 @@ private:
         return index;
     }
 
-    int32_t NormalOf(int32_t corner)
+    int32_t MakeNormal(int32_t corner)
     {
         static const float kZero[3] = {0.0f, 0.0f, 0.0f};
         const VmFaceNormalSource* src = m_in.normals;
-        int32_t p = m_span.start + corner;
-        if (src && src->IsPerFace()) {
+        const int32_t p = m_span.start + corner;
+        switch (m_normalKind) {
+        case NormalKind::PerFace:
             if (m_faceNormal < 0)
                 m_faceNormal = NewNormal(src->FaceNormal(m_face), false);
             return m_faceNormal;
+        case NormalKind::PerVertex:
+            return NewNormal(src->VertexNormal(p), false);
+        case NormalKind::Generated:
+            return GeneratedNormal(p);
+        case NormalKind::None:
+            break;
         }
-        int32_t& memo = m_cornerNormal[size_t(corner)];
-        if (memo >= 0)
-            return memo;
-        if (src && src->IsPerVertex()) {
-            memo = NewNormal(src->VertexNormal(p), false);
-        } else if (src && src->IsGenerated()) {
-            int32_t c = p - m_face;  // one separator before each earlier face
-            const float* n = src->CornerNormal(c);
-            switch (src->CornerSharing(c)) {
-            case kVmNormalPerFace:
-                if (m_sharedFaceNormal < 0)
-                    m_sharedFaceNormal = NewNormal(n, true);
-                memo = m_sharedFaceNormal;
-                break;
-            case kVmNormalPerPoint: {
-                int32_t& shared = m_pointNormal[size_t(m_in.coordIndex[p])];
-                if (shared < 0)
-                    shared = NewNormal(n, true);
-                memo = shared;
-                break;
-            }
-            default:
-                memo = NewNormal(n, true);
-                break;
-            }
-        } else {
-            memo = NewNormal(kZero, false);
+        return NewNormal(kZero, false);
+    }
+
+    // The generated normal of the corner at position p, stored once per
+    // face, once per point or once per corner by its sharing code.
+    int32_t GeneratedNormal(int32_t p)
+    {
+        const VmFaceNormalSource* src = m_in.normals;
+        const int32_t c = p - m_face;  // one separator before each earlier face
+        switch (src->CornerSharing(c)) {
+        case kVmNormalPerFace:
+            if (m_sharedFaceNormal < 0)
+                m_sharedFaceNormal = NewNormal(src->CornerNormal(c), true);
+            return m_sharedFaceNormal;
+        case kVmNormalPerPoint: {
+            int32_t& shared = m_points[size_t(m_in.coordIndex[p])].normal;
+            if (shared < 0)
+                shared = NewNormal(src->CornerNormal(c), true);
+            return shared;
         }
-        return memo;
+        default:
+            return NewNormal(src->CornerNormal(c), true);
+        }
     }
 
     const VmFaceSetInput& m_in;
     VmFaceSetMesh& m_out;
-    std::vector<int32_t> m_pointVertex;
-    std::vector<uint64_t> m_pointKey;
-    std::vector<int32_t> m_pointNormal;
+    ListCursor<uint32_t> m_faceData;
+    ListCursor<int32_t> m_positions;
+    std::vector<Point> m_points;
+    const bool m_keyed;  // corners carry texture or colour keys
+    const NormalKind m_normalKind;
     VmFaceSpan m_span{0, 0};
     int32_t m_face = 0;
     int32_t m_faceNormal = -1;
     int32_t m_sharedFaceNormal = -1;
-    std::vector<int32_t> m_cornerVertex;
-    std::vector<int32_t> m_cornerNormal;
-    std::vector<int32_t> m_vertices;
-    std::vector<int32_t> m_normals;
+    std::vector<Corner> m_corners;
 };
 
 bool SamePoint(const float* points, int32_t a, int32_t b)
@@ -308,15 +402,14 @@ bool VmFaceSetMeshBuilder::IsConvex(const int32_t* coordIndex, int32_t start, in
 VmFaceSetMesh VmFaceSetMeshBuilder::Build(const VmFaceSetInput& in, VmTriangulator& triangulator)
 {
     VmFaceSetMesh mesh;
-    Writer writer(in, mesh);
-    std::vector<int32_t> corners;
+    Writer writer(in, ListSizes(in), mesh);
     std::vector<int32_t> triangles;
     std::vector<int32_t> kept, indices;
     int32_t f = 0;
-    for (const VmFaceSpan& span : VmFaceSetFaces::Split(in.coordIndex, in.indexCount)) {
+    VmFaceSetFaces::ForEach(in.coordIndex, in.indexCount, [&](const VmFaceSpan& span) {
         if (in.stopped && f % VmFaceSetInput::kFacesPerLook == VmFaceSetInput::kFacesPerLook - 1 && in.stopped()) {
             mesh.stopped = true;
-            return mesh;
+            return false;
         }
         writer.BeginFace(span, f);
         // Repeated corners would hide a reflex corner from the convexity
@@ -330,13 +423,13 @@ VmFaceSetMesh VmFaceSetMeshBuilder::Build(const VmFaceSetInput& in, VmTriangulat
             for (size_t m = 0; m < triangles.size(); m += 3)
                 writer.Polygon(&triangles[m], 3);
         } else {
-            corners.resize(size_t(span.count));
-            for (int32_t k = 0; k < span.count; ++k)
-                corners[size_t(k)] = k;
-            writer.Polygon(corners.data(), span.count);
+            writer.Polygon(nullptr, span.count);
         }
         ++f;
-    }
-    mesh.faceData.push_back(0);
+        return true;
+    });
+    if (mesh.stopped)
+        return mesh;
+    writer.End();
     return mesh;
 }

@@ -50,11 +50,13 @@ struct VmFaceSetInput {
     static constexpr int32_t kFacesPerLook = 4096;
 };
 
-// One face as the engine will hold it: its face number and the coordIndex
-// position of each corner in the order written.
+// One face as the engine will hold it: its face number and where the
+// coordIndex positions of its corners, in the order written, stand in the
+// mesh's list of positions.
 struct VmFaceSetFrontFace {
     int32_t face;
-    std::vector<int32_t> positions;
+    int32_t first;  // into VmFaceSetMesh::positions
+    int32_t count;
 };
 
 struct VmFaceSetMesh {
@@ -62,9 +64,18 @@ struct VmFaceSetMesh {
     std::vector<RLVector> normals;
     std::vector<uint32_t> faceData;          // ends with 0
     std::vector<VmFaceSetFrontFace> fronts;  // one per front face, in list order
+    // The front faces' corner positions one after the other: one list for
+    // the whole set rather than one per face.
+    std::vector<int32_t> positions;
     int32_t faceCount = 0;                   // engine faces in faceData
     bool doubleSided = false;                // a back face follows every front face
     bool stopped = false;                    // ended part way: not to be used
+
+    // Corner k of a front face.
+    int32_t PositionOf(const VmFaceSetFrontFace& front, int32_t k) const
+    {
+        return positions[size_t(front.first) + size_t(k)];
+    }
 };
 
 class VmFaceSetMeshBuilder {

@@ -141,9 +141,9 @@ bool VmFaceSetShape::MakeMesh()
         for (size_t i = 0; i < lists.fronts.size(); ++i) {
             const VmFaceSetFrontFace& front = lists.fronts[i];
             RLFace face = faces[i * size_t(step)];
-            for (size_t k = 0; k < front.positions.size(); ++k) {
-                const int32_t p = front.positions[k];
-                const int vertex = rl_face_get_vertex_index(face, int(k));
+            for (int32_t k = 0; k < front.count; ++k) {
+                const int32_t p = lists.PositionOf(front, k);
+                const int vertex = rl_face_get_vertex_index(face, k);
                 if (texGen) {
                     const float* point = coords->point.values + size_t(node->coordIndex.values[p]) * 3;
                     const VmTexCoord tc = texGen->Generate(p, point);

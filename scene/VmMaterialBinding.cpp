@@ -126,6 +126,8 @@ VmMaterialRecord VmMaterialBinding::MakeRecord(int32_t i) const
 
 VmResolvedMaterial VmMaterialBinding::Resolve(int32_t i) const
 {
+    if (m_hasResolved && m_resolvedIndex == i)
+        return m_resolved;
     VmResolvedMaterial out;
     if (!m_material)
         return out;
@@ -143,6 +145,9 @@ VmResolvedMaterial VmMaterialBinding::Resolve(int32_t i) const
     out.intensity = specular.Sum() / 3.0f;
     out.specularIndex = WrapIndex(i, m_material->specularColor.getNum());
     out.shininessIndex = WrapIndex(i, m_material->shininess.getNum());
+    m_hasResolved = true;
+    m_resolvedIndex = i;
+    m_resolved = out;
     return out;
 }
 

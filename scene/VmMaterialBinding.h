@@ -101,6 +101,13 @@ private:
     int32_t m_indexCount = 0;
     int32_t m_binding;
     VmSplayMap m_cache;  // key (shininess index << 16) | specular index -> RLMaterial
+    // The last index resolved and what it gave. The faces of a shape mostly
+    // share one index (all of them under DEFAULT or OVERALL), and reducing
+    // the Material's fields to colours is most of what colouring a face
+    // costs; the node does not change while its binding lives.
+    mutable bool m_hasResolved = false;
+    mutable int32_t m_resolvedIndex = 0;
+    mutable VmResolvedMaterial m_resolved;
 };
 
 // Colours a face (and, when vertex >= 0, that mesh vertex) with material

@@ -1270,7 +1270,9 @@ void VmTriangulatorTables::TriangulateMonotonePolygons(int polygons)
     }
 }
 
-VmTriangulator::VmTriangulator() : m_tables(std::make_unique<VmTriangulatorTables>()) {}
+// The tables are made by the first polygon: a face set's build makes a
+// triangulator whether or not any of its faces needs it.
+VmTriangulator::VmTriangulator() = default;
 
 VmTriangulator::~VmTriangulator() = default;
 
@@ -1281,6 +1283,8 @@ int VmTriangulator::OnTriangle(int, const int[3])
 
 int VmTriangulator::Triangulate(const int32_t* indices, const float* points, int n, int pointCount)
 {
+    if (!m_tables)
+        m_tables = std::make_unique<VmTriangulatorTables>();
     VmTriangulatorTables& t = *m_tables;
     t.triangleCount = 0;
     if (!indices || !points || n < 3)
@@ -1316,14 +1320,14 @@ int VmTriangulator::Triangulate(const int32_t* indices, const float* points, int
 
 int VmTriangulator::GetTriangleCount() const
 {
-    return m_tables->triangleCount;
+    return m_tables ? m_tables->triangleCount : 0;
 }
 
 int VmTriangulator::GetTriangle(int m, int out[3]) const
 {
-    const VmTriangulatorTables& t = *m_tables;
-    if (m < 0 || m >= t.triangleCount)
+    if (!m_tables || m < 0 || m >= m_tables->triangleCount)
         return 0;
+    const VmTriangulatorTables& t = *m_tables;
     const Triangle& tri = t.triangles[m];
     for (int k = 0; k < 3; ++k)
         out[k] = tri.v[k] - 1;
@@ -1332,5 +1336,5 @@ int VmTriangulator::GetTriangle(int m, int out[3]) const
 
 bool VmTriangulator::IsMirrored() const
 {
-    return m_tables->mirrored;
+    return m_tables && m_tables->mirrored;
 }

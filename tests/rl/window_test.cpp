@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
 #include "RlScene.h"
+#include "rl_test_mesh.h"
 
 namespace {
 
@@ -113,6 +115,35 @@ TEST(RlThreads, MeshesBuiltElsewhereAndRenderingFromAnotherThread) {
   EXPECT_EQ(pixels[32 * 64 + 32] & 0xFFFFFF, 0x00FF00u);
   s.Render();
   EXPECT_EQ(s.Pixel(32, 32), 0x00FF00u);
+}
+
+// Every call holds the engine's lock for its whole run: threads that make
+// and colour faces of one mesh all at once take turns, and every face each
+// of them made is there, in its colour.
+TEST(RlThreads, CallsMadeAtOnceFromManyThreadsTakeTurns) {
+  constexpr int kThreads = 4;
+  constexpr int kFaces = 2000;
+  RLMesh mesh = rl_create_mesh();
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kFaces; ++i) rl_face_set_color(rl_mesh_create_face(mesh), RLColor(0xFF000000u | t));
+    });
+  for (std::thread& thread : threads) thread.join();
+  RLTestMeshInfo info{};
+  ASSERT_EQ(rl_test_mesh_get_info(mesh, &info), 0);
+  ASSERT_EQ(info.faces, kThreads * kFaces);
+  std::vector<int> made(kThreads, 0);
+  for (int i = 0; i < info.faces; ++i) {
+    RLColor color = rl_face_get_color(rl_test_mesh_get_face(mesh, i));
+    ASSERT_LT(color & 0xFFu, RLColor(kThreads)) << "face " << i;
+    ++made[color & 0xFFu];
+  }
+  EXPECT_EQ(made, std::vector<int>(kThreads, kFaces));
+  rl_object_destroy(mesh);
 }
 
 }  // namespace

@@ -74,6 +74,28 @@ TEST(MaterialBinding, HighlightMaterialValues)
     EXPECT_FLOAT_EQ(second.power, 5.0f);
 }
 
+TEST(MaterialBinding, AnIndexResolvesAlikeAfterAnyOther)
+{
+    // One binding keeps what it resolved last; asked for indices in any
+    // order, repeated or not, it answers as a binding that never resolved
+    // anything before.
+    ReadNode node("Material { diffuseColor [ 1 0 0, 0 .5 0, 0 0 .25 ] specularColor [ 1 1 1, .2 .4 .6 ] "
+                  "emissiveColor [ 0 0 0, 0 0 0, 0 0 0, 1 1 1 ] shininess [ 0, .5, .9 ] transparency [ 0, .5 ] }");
+    VmFaceSetMaterialBinding kept(node.as<QvMaterial>(), nullptr, nullptr);
+    for (int32_t i : {0, 0, 1, 1, 0, 3, 2, 2, 7, 3, 0, 5, 5}) {
+        VmFaceSetMaterialBinding fresh(node.as<QvMaterial>(), nullptr, nullptr);
+        const VmResolvedMaterial a = kept.Resolve(i);
+        const VmResolvedMaterial b = fresh.Resolve(i);
+        EXPECT_EQ(a.color.GetWord(), b.color.GetWord()) << i;
+        EXPECT_EQ(a.opacity, b.opacity) << i;
+        EXPECT_EQ(a.emissive, b.emissive) << i;
+        EXPECT_EQ(a.intensity, b.intensity) << i;
+        EXPECT_EQ(a.power, b.power) << i;
+        EXPECT_EQ(a.specularIndex, b.specularIndex) << i;
+        EXPECT_EQ(a.shininessIndex, b.shininessIndex) << i;
+    }
+}
+
 TEST(MaterialBinding, SharedEngineMaterials)
 {
     // Two specular colours and one shininess: indices 0 and 2 share a key,

@@ -69,6 +69,15 @@ std::vector<int> FaceSizes(const VmFaceSetMesh& m)
     return sizes;
 }
 
+// The corner positions of front face i, in the order written.
+std::vector<int32_t> Positions(const VmFaceSetMesh& m, size_t i)
+{
+    std::vector<int32_t> positions;
+    for (int32_t k = 0; k < m.fronts[i].count; ++k)
+        positions.push_back(m.PositionOf(m.fronts[i], k));
+    return positions;
+}
+
 }  // namespace
 
 TEST(FaceSetFaces, ValidityAgainstThePointsOfEachUse)
@@ -209,9 +218,9 @@ TEST(FaceSetMesh, FrontFacesKeepTheirPositions)
                                                "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3 ] }");
     ASSERT_EQ(b.mesh.fronts.size(), 2u);
     EXPECT_EQ(b.mesh.fronts[0].face, 0);
-    EXPECT_EQ(b.mesh.fronts[0].positions, (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_EQ(Positions(b.mesh, 0), (std::vector<int32_t>{2, 1, 0}));
     EXPECT_EQ(b.mesh.fronts[1].face, 1);
-    EXPECT_EQ(b.mesh.fronts[1].positions, (std::vector<int32_t>{6, 5, 4}));
+    EXPECT_EQ(Positions(b.mesh, 1), (std::vector<int32_t>{6, 5, 4}));
 }
 
 TEST(FaceSetMesh, VerticesSplitByTextureKeyAndColour)

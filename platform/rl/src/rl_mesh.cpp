@@ -62,6 +62,13 @@ static void SetFaceMaterial(FaceData& face, Material* material) {
 
 static bool Finite(RLValue v) { return std::isfinite(v); }
 
+// Room for `more` elements past the end of a list, at least doubling it.
+template <typename T>
+static void GrowFor(std::vector<T>& list, size_t more) {
+  size_t needed = list.size() + more;
+  if (needed > list.capacity()) list.reserve(std::max(needed, list.capacity() * 2));
+}
+
 }  // namespace rl
 
 using namespace rl;
@@ -130,10 +137,12 @@ RL_API RLError rl_mesh_add_faces(RLMesh mesh, int vertex_count, const RLVector* 
   }
   int base_v = static_cast<int>(m->vertices.size());
   int base_n = static_cast<int>(m->normals.size());
-  // Room for the new faces at once, growing geometrically so that many
-  // small lists added one after the other stay linear.
-  size_t needed = m->faces.size() + n_faces;
-  if (needed > m->faces.capacity()) m->faces.reserve(std::max(needed, m->faces.capacity() * 2));
+  // Room for the new faces, vertices and normals at once, growing
+  // geometrically so that many small lists added one after the other stay
+  // linear.
+  GrowFor(m->faces, n_faces);
+  GrowFor(m->vertices, size_t(vertex_count));
+  GrowFor(m->normals, size_t(normal_count));
   for (int i = 0; i < vertex_count; ++i) m->vertices.push_back({vertices[i].x, vertices[i].y, vertices[i].z});
   for (int i = 0; i < normal_count; ++i) m->normals.push_back(normals[i]);
   size_t made = 0;
@@ -141,10 +150,8 @@ RL_API RLError rl_mesh_add_faces(RLMesh mesh, int vertex_count, const RLVector* 
     uint32_t corners = *p++;
     RLFace h = NewFace(m);
     if (!h) break;
-    FaceData& f = m->faces.back();
-    f.corners.reserve(corners);
-    for (uint32_t c = 0; c < corners; ++c, p += 2)
-      f.corners.push_back({base_v + int(p[0]), base_n + int(p[1])});
+    Corner* made_corners = m->faces.back().corners.Resize(corners);
+    for (uint32_t c = 0; c < corners; ++c, p += 2) made_corners[c] = {base_v + int(p[0]), base_n + int(p[1])};
     if (out) out[made] = h;
     ++made;
   }

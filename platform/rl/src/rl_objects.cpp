@@ -10,37 +10,15 @@
 
 namespace rl {
 
-Engine& TheEngine() {
-  // Never destroyed: objects the program leaks at exit must not be torn down
-  // after the GL driver has gone.
-  static Engine* engine = [] {
-    Engine* e = new Engine;
-    // Tests of whole programs (palix) compare the two ways of drawing.
-    const char* merge = std::getenv("PALIX_MERGE_MESHES");
-    if (merge && std::strcmp(merge, "0") == 0) e->merging = false;
-    return e;
-  }();
-  return *engine;
+Engine* MakeEngine() {
+  Engine* e = new Engine;
+  // Tests of whole programs (palix) compare the two ways of drawing.
+  const char* merge = std::getenv("PALIX_MERGE_MESHES");
+  if (merge && std::strcmp(merge, "0") == 0) e->merging = false;
+  return e;
 }
 
 Pool::Pool() { slots_.emplace_back(); }  // index 0 is never handed out
-
-RLObject Pool::Add(Object* object, Kind kind, uint32_t face) {
-  uint32_t index;
-  if (!free_.empty()) {
-    index = free_.front();
-    free_.pop_front();
-  } else {
-    if (slots_.size() > kIndexMask) return 0;
-    index = static_cast<uint32_t>(slots_.size());
-    slots_.emplace_back();
-  }
-  Slot& s = slots_[index];
-  s.object = object;
-  s.face = face;
-  s.kind = kind;
-  return static_cast<RLObject>((static_cast<uint32_t>(s.generation) << kIndexBits) | index);
-}
 
 void Pool::Remove(RLObject handle) {
   if (!Find(handle)) return;
@@ -58,27 +36,6 @@ void Pool::Remove(RLObject handle) {
   }
 }
 
-const Slot* Pool::Find(RLObject handle) const {
-  if (handle <= 0) return nullptr;
-  uint32_t index = static_cast<uint32_t>(handle) & kIndexMask;
-  uint32_t generation = static_cast<uint32_t>(handle) >> kIndexBits;
-  if (index == 0 || index >= slots_.size()) return nullptr;
-  const Slot& s = slots_[index];
-  if (s.kind == Kind::kNone || s.generation != generation) return nullptr;
-  return &s;
-}
-
-FaceRef GetFace(RLFace handle, RLError* err) {
-  const Slot* slot = TheEngine().pool.Find(handle);
-  if (!slot || slot->kind != Kind::kFace) {
-    if (err) *err = slot ? RLERR_BAD_TYPE : RLERR_OBJECT_EXPECTED;
-    return {};
-  }
-  if (err) *err = RLERR_NONE;
-  auto* mesh = static_cast<Mesh*>(slot->object);
-  return {mesh, &mesh->faces[slot->face]};
-}
-
 RLObject Register(Object* object) {
   object->handle = TheEngine().pool.Add(object, object->kind);
   if (!object->handle) {
@@ -87,8 +44,6 @@ RLObject Register(Object* object) {
   }
   return object->handle;
 }
-
-void Changed() { ++TheEngine().epoch; }
 
 void AddBelow(Frame* frame, int visuals, int moves) {
   for (Frame* f = frame; f; f = f->parent) {

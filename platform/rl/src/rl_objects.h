@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "rl.h"
+#include "rl_lock.h"
 #include "rl_math.h"
 
 namespace rl {
@@ -147,6 +148,13 @@ class CornerList {
     heap_ = grown;
     capacity_ = n;
   }
+  // Makes the list n corners long and gives where they are, for the caller
+  // to write them all (a face made whole at once).
+  Corner* Resize(size_t n) {
+    reserve(n);
+    size_ = n;
+    return data();
+  }
   void push_back(const Corner& c) {
     if (size_ == capacity_) reserve(capacity_ * 2);
     data()[size_++] = c;
@@ -258,9 +266,34 @@ struct Slot {
 class Pool {
  public:
   Pool();
-  RLObject Add(Object* object, Kind kind, uint32_t face = 0);
+  // Inline, as a mesh's faces are added by the hundred thousand.
+  RLObject Add(Object* object, Kind kind, uint32_t face = 0) {
+    uint32_t index;
+    if (!free_.empty()) {
+      index = free_.front();
+      free_.pop_front();
+    } else {
+      if (slots_.size() > kIndexMask) return 0;
+      index = static_cast<uint32_t>(slots_.size());
+      slots_.emplace_back();
+    }
+    Slot& s = slots_[index];
+    s.object = object;
+    s.face = face;
+    s.kind = kind;
+    return static_cast<RLObject>((static_cast<uint32_t>(s.generation) << kIndexBits) | index);
+  }
   void Remove(RLObject handle);
-  const Slot* Find(RLObject handle) const;
+  // Inline: every entry point resolves its handles through it.
+  const Slot* Find(RLObject handle) const {
+    if (handle <= 0) return nullptr;
+    uint32_t index = static_cast<uint32_t>(handle) & kIndexMask;
+    uint32_t generation = static_cast<uint32_t>(handle) >> kIndexBits;
+    if (index == 0 || index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[index];
+    if (s.kind == Kind::kNone || s.generation != generation) return nullptr;
+    return &s;
+  }
 
  private:
   static constexpr uint32_t kIndexBits = 24;
@@ -271,7 +304,7 @@ class Pool {
 };
 
 struct Engine {
-  std::recursive_mutex mutex;
+  RecursiveLock mutex;
   Pool pool;
   int default_texture_colors = 64;
   int default_texture_shades = 16;
@@ -294,11 +327,18 @@ struct Engine {
   std::vector<void*> dead_memory;
 };
 
-Engine& TheEngine();
+Engine* MakeEngine();
+// Inline, as every entry point asks for it more than once. Never destroyed:
+// objects the program leaks at exit must not be torn down after the GL
+// driver has gone.
+inline Engine& TheEngine() {
+  static Engine* const engine = MakeEngine();
+  return *engine;
+}
 
 // Every entry point holds the engine lock for its whole run; callbacks that
 // come back into the engine take it again (it is recursive).
-using EngineLock = std::lock_guard<std::recursive_mutex>;
+using EngineLock = std::lock_guard<RecursiveLock>;
 #define RL_LOCK ::rl::EngineLock rl_engine_lock_(::rl::TheEngine().mutex)
 
 // Looks a handle up as an object of the given kind; err receives 1 for no
@@ -323,10 +363,19 @@ struct FaceRef {
   Mesh* mesh = nullptr;
   FaceData* face = nullptr;
 };
-FaceRef GetFace(RLFace handle, RLError* err = nullptr);
+inline FaceRef GetFace(RLFace handle, RLError* err = nullptr) {
+  const Slot* slot = TheEngine().pool.Find(handle);
+  if (!slot || slot->kind != Kind::kFace) {
+    if (err) *err = slot ? RLERR_BAD_TYPE : RLERR_OBJECT_EXPECTED;
+    return {};
+  }
+  if (err) *err = RLERR_NONE;
+  auto* mesh = static_cast<Mesh*>(slot->object);
+  return {mesh, &mesh->faces[slot->face]};
+}
 
 // The epoch moves on (see Engine::epoch).
-void Changed();
+inline void Changed() { ++TheEngine().epoch; }
 // Adds to the counts below of a frame and of all its ancestors.
 void AddBelow(Frame* frame, int visuals, int moves);
 // Takes a frame out of its parent's list of children (where it stands once).
