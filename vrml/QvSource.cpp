@@ -1,5 +1,6 @@
 #include "vrml/QvSource.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,16 +13,29 @@
 namespace {
 
 // Character classes of the format, on the byte as an unsigned value; bytes
-// 0x80 to 0xFF belong to no class whatever the locale says.
-inline bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// 0x80 to 0xFF belong to no class whatever the locale says. Looked up in a
+// table: the lexer asks for every character of the text.
+enum : uint8_t { kBlank = 1, kDigit = 2, kHexDigit = 4, kIdentStart = 8, kIdentChar = 16 };
+struct CharClasses {
+    uint8_t of[256] = {};
+    constexpr CharClasses()
+    {
+        for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+            of[uint8_t(c)] = kBlank;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = kDigit | kHexDigit | kIdentChar;
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] = of[c - 'a' + 'A'] = kIdentStart | kIdentChar | (c <= 'f' ? kHexDigit : 0);
+        of[uint8_t('_')] = kIdentStart | kIdentChar;
+    }
+};
+constexpr CharClasses kClasses;
+inline bool inClass(char c, uint8_t mask) { return (kClasses.of[uint8_t(c)] & mask) != 0; }
+inline bool isBlank(char c) { return inClass(c, kBlank); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool isIdentStart(char c) { return isLetter(c) || c == '_'; }
-inline bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c); }
+inline bool isHexDigit(char c) { return inClass(c, kHexDigit); }
+inline bool isIdentStart(char c) { return inClass(c, kIdentStart); }
+inline bool isIdentChar(char c) { return inClass(c, kIdentChar); }
 
 // Header rows, matched in this order; a first line matches a row when it
 // begins with the row's text.
@@ -63,6 +77,196 @@ private:
     std::string large;
 };
 
+// How a number read from the window ended: read (its text, and the
+// character after it, lie in the window), failed (no number stands there;
+// what a failed read takes is taken), or undecided because the window ends
+// first: the number is then read through get(), as the input goes on beyond
+// what the window holds.
+enum class WindowScan { Read, Failed, RanOut };
+
+// Numbers of this many characters or more are read through get(), which
+// counts the digits of a huge number as values while it reads them.
+constexpr ptrdiff_t kLongNumber = 0xFFFF;
+
+// The text of a real and its conversion to the nearest float, by the runtime
+// library's conversion.
+class RealText {
+public:
+    // Reads the text at p, up to end, and what its conversion needs: where
+    // it ends, or where the failed read stops, is then last. Unless whole
+    // (a text that ends at end), a text that reaches end is undecided.
+    WindowScan scan(const char* p, const char* end, bool whole);
+    const char* end() const { return last; }
+    bool toFloat(float& value) const;
+
+private:
+    int64_t decimalMagnitude() const;
+
+    const char* first = nullptr;
+    const char* last = nullptr;
+    bool negative = false;
+    int64_t exponent = 0;
+};
+
+WindowScan RealText::scan(const char* p, const char* end, bool whole)
+{
+    if (!whole && end - p > kLongNumber)
+        end = p + kLongNumber;
+    first = p;
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    const char* digits = p;
+    while (p < end && isDigit(*p))
+        ++p;
+    bool read = p != digits;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && isDigit(*p))
+            ++p;
+        read = read || p != fraction;
+    }
+    if (p == end && !whole)
+        return WindowScan::RanOut;
+    if (read && p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '-' || *p == '+'))
+            negativeExponent = *p++ == '-';
+        // Its value stops growing far beyond any double's. (In a local: the
+        // text's characters could alias the members.)
+        const char* exponentStart = p;
+        int64_t e = 0;
+        for (; p < end && isDigit(*p); ++p)
+            if (e < 100000)
+                e = e * 10 + (*p - '0');
+        if (p == end && !whole)
+            return WindowScan::RanOut;
+        read = p != exponentStart;
+        exponent = negativeExponent ? -e : e;
+    }
+    last = p;
+    return read ? WindowScan::Read : WindowScan::Failed;
+}
+
+// The power of ten of the text's first significant digit, -1 when it has
+// none: whether a number out of the double range is too large or too small.
+int64_t RealText::decimalMagnitude() const
+{
+    const char* p = first;
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (p < last && *p == '0')
+        ++p;
+    int64_t integerDigits = 0;
+    for (; p < last && isDigit(*p); ++p)
+        ++integerDigits;
+    if (integerDigits > 0)
+        return integerDigits - 1 + exponent;
+    if (p == last || *p != '.')
+        return -1;
+    int64_t leadingZeros = 0;
+    for (++p; p < last && *p == '0'; ++p)
+        ++leadingZeros;
+    return p < last && isDigit(*p) ? -(leadingZeros + 1) + exponent : -1;
+}
+
+bool RealText::toFloat(float& value) const
+{
+    double d = 0.0;
+    const char* text = *first == '+' ? first + 1 : first;
+    auto result = std::from_chars(text, last, d, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large overflows to infinity, too small underflows to zero, as
+        // the runtime's conversion gives them.
+        d = decimalMagnitude() > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        if (negative)
+            d = -d;
+    } else if (result.ec != std::errc()) {
+        return false;
+    }
+    // Converting a double beyond the float range is undefined in C++; the
+    // hardware conversion gives infinity, so say so explicitly.
+    if (d > double(std::numeric_limits<float>::max()))
+        value = std::numeric_limits<float>::infinity();
+    else if (d < -double(std::numeric_limits<float>::max()))
+        value = -std::numeric_limits<float>::infinity();
+    else
+        value = float(d);
+    return true;
+}
+
+// The value of an integer's digits as they come, saturating: the readers
+// clamp it to their range.
+class IntegerValue {
+public:
+    void add(unsigned base, unsigned digit)
+    {
+        magnitude = magnitude * base + digit;
+        if (magnitude > kSaturated)
+            magnitude = kSaturated;
+    }
+    int64_t get(bool negative) const { return negative ? -int64_t(magnitude) : int64_t(magnitude); }
+
+private:
+    // Beyond this the value is clamped anyway; keeps the sum from overflowing.
+    static constexpr uint64_t kSaturated = uint64_t(1) << 40;
+    uint64_t magnitude = 0;
+};
+
+inline unsigned HexValue(char c) { return isDigit(c) ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10); }
+
+// The integer at p, up to end, as QvSource::readInteger reads it: its value
+// in value, where it ends (or where the failed read stops) in stop.
+WindowScan ScanInteger(const char* p, const char* end, bool isSigned, const char*& stop, int64_t& value)
+{
+    bool negative = false;
+    if (isSigned && p < end) {
+        if (*p == '-') {
+            negative = true;
+            ++p;
+        } else if (*p == '+') {
+            ++p;
+        }
+    }
+    if (p == end)
+        return WindowScan::RanOut;
+    IntegerValue v;
+    if (*p == '0' && end - p > 1 && p[1] == 'x') {
+        p += 2;
+        const char* digits = p;
+        for (; p < end && isHexDigit(*p); ++p)
+            v.add(16, HexValue(*p));
+        if (p == end)
+            return WindowScan::RanOut;
+        if (p == digits) {
+            stop = p;
+            return WindowScan::Failed;
+        }
+    } else if (*p == '0') {
+        // Octal up to the first digit that is not.
+        bool octal = true;
+        for (++p; p < end && isDigit(*p); ++p) {
+            if (*p > '7')
+                octal = false;
+            if (octal)
+                v.add(8, unsigned(*p - '0'));
+        }
+        if (p == end)
+            return WindowScan::RanOut;
+    } else if (isDigit(*p)) {
+        for (; p < end && isDigit(*p); ++p)
+            v.add(10, unsigned(*p - '0'));
+        if (p == end)
+            return WindowScan::RanOut;
+    } else {
+        stop = p;
+        return WindowScan::Failed;
+    }
+    stop = p;
+    value = v.get(negative);
+    return WindowScan::Read;
+}
+
 }  // namespace
 
 QvSource::QvSource()
@@ -96,6 +300,8 @@ void QvSource::putBackString(const char* text)
 {
     pushedText.assign(text);
     pushedPos = 0;
+    // The pushed-back text is read first: get() must see it.
+    closeWindow();
 }
 
 void QvSource::skipLineFeedAfterReturn()
@@ -153,12 +359,58 @@ bool QvSource::checkHeader()
     return false;
 }
 
+inline bool QvSource::skipBlanksInWindow()
+{
+    const char* p = window.next;
+    const char* const end = window.end;
+    while (p < end) {
+        const char c = *p;
+        if (isBlank(c)) {
+            if (c == '\n') {
+                ++line;
+            } else if (c == '\r') {
+                // The character after it tells whether the line end is a pair.
+                if (end - p < 2)
+                    break;
+                ++line;
+                p += p[1] == '\n' ? 1 : 0;
+            }
+            ++p;
+        } else if (c == '#') {
+            // A comment runs to the line end, which must be in the window
+            // (with the character after a carriage return).
+            const char* q = p + 1;
+            while (q < end && *q != '\n' && *q != '\r')
+                ++q;
+            if (q == end || (*q == '\r' && end - q < 2))
+                break;
+            ++line;
+            p = q + (*q == '\r' && q[1] == '\n' ? 2 : 1);
+        } else {
+            // Read and put back.
+            window.next = p;
+            lastGetEnded = false;
+            return true;
+        }
+    }
+    window.next = p;
+    return false;
+}
+
 bool QvSource::skipBlanks()
 {
     if (!headerRead && !checkHeader())
         return false;
     if (!headerValid)
         return false;
+    // A cancel is seen before the next token: get() looks at it.
+    if (cancelled.load(std::memory_order_relaxed))
+        closeWindow();
+    return skipBlanksInWindow() || skipBlanksThroughGet();
+}
+
+bool QvSource::skipBlanksThroughGet()
+{
     char c;
     while (get(c)) {
         if (c == '\n') {
@@ -178,13 +430,6 @@ bool QvSource::skipBlanks()
         }
     }
     return true;
-}
-
-bool QvSource::readChar(char& c)
-{
-    if (!skipBlanks())
-        return false;
-    return get(c);
 }
 
 bool QvSource::readString(QvText& s)
@@ -268,6 +513,8 @@ bool QvSource::readName(QvNameRef& n, bool identifier)
         n = QvNameRef(s.getString());
         return true;
     }
+    if (readIdentifierInWindow(n))
+        return true;
     char stored[kPieceSize + 1];
     size_t length = 0;
     char c;
@@ -291,6 +538,31 @@ bool QvSource::readName(QvNameRef& n, bool identifier)
     return true;
 }
 
+bool QvSource::readIdentifierInWindow(QvNameRef& n)
+{
+    const char* const first = window.next;
+    const char* const end = window.end;
+    if (first == end)
+        return false;
+    const char* p = first;
+    if (isIdentStart(*p)) {
+        do
+            ++p;
+        while (p < end && isIdentChar(*p));
+        if (p == end)
+            return false;
+    }
+    // The character after the identifier is read and put back.
+    window.next = p;
+    lastGetEnded = false;
+    const size_t length = std::min(size_t(p - first), kPieceSize);
+    char stored[kPieceSize + 1];
+    std::memcpy(stored, first, length);
+    stored[length] = '\0';
+    n = QvNameRef(stored);
+    return true;
+}
+
 // Integers: an optional sign (signed readers), then "0x" and hex digits, or
 // "0" and decimal digits read as octal up to the first digit that is not
 // octal ("09" is 0), or decimal digits. The value is accumulated as the digits
@@ -301,8 +573,19 @@ bool QvSource::readInteger(bool isSigned, int64_t& value)
 {
     if (!skipBlanks())
         return false;
-    // Beyond this the value is clamped anyway; keeps the sum from overflowing.
-    constexpr uint64_t kSaturated = uint64_t(1) << 40;
+    if (windowHasChars()) {
+        const char* stop;
+        switch (ScanInteger(window.next, window.end, isSigned, stop, value)) {
+        case WindowScan::Read:
+            takeWindowTo(stop);
+            return true;
+        case WindowScan::Failed:
+            takeWindowTo(stop);
+            return false;
+        case WindowScan::RanOut:
+            break;
+        }
+    }
     bool negative = false;
     char c;
     if (isSigned) {
@@ -313,12 +596,7 @@ bool QvSource::readInteger(bool isSigned, int64_t& value)
                 putBack(c);
         }
     }
-    uint64_t magnitude = 0;
-    auto addDigit = [&](unsigned base, unsigned digit) {
-        magnitude = magnitude * base + digit;
-        if (magnitude > kSaturated)
-            magnitude = kSaturated;
-    };
+    IntegerValue v;
     if (!get(c))
         return false;
     if (c == '0') {
@@ -329,8 +607,7 @@ bool QvSource::readInteger(bool isSigned, int64_t& value)
                     putBack(c);
                     break;
                 }
-                unsigned d = isDigit(c) ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
-                addDigit(16, d);
+                v.add(16, HexValue(c));
                 ++digits;
             }
             if (digits == 0)
@@ -346,23 +623,23 @@ bool QvSource::readInteger(bool isSigned, int64_t& value)
                 if (c > '7')
                     octal = false;
                 if (octal)
-                    addDigit(8, unsigned(c - '0'));
+                    v.add(8, unsigned(c - '0'));
             }
         }
     } else if (isDigit(c)) {
-        addDigit(10, unsigned(c - '0'));
+        v.add(10, unsigned(c - '0'));
         while (get(c)) {
             if (!isDigit(c)) {
                 putBack(c);
                 break;
             }
-            addDigit(10, unsigned(c - '0'));
+            v.add(10, unsigned(c - '0'));
         }
     } else {
         putBack(c);
         return false;
     }
-    value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+    value = v.get(negative);
     return true;
 }
 
@@ -403,28 +680,33 @@ bool QvSource::readFloat(float& value)
 {
     if (!skipBlanks())
         return false;
+    RealText real;
+    if (windowHasChars()) {
+        switch (real.scan(window.next, window.end, false)) {
+        case WindowScan::Read:
+            takeWindowTo(real.end());
+            return real.toFloat(value);
+        case WindowScan::Failed:
+            takeWindowTo(real.end());
+            return false;
+        case WindowScan::RanOut:
+            real = RealText();
+            break;
+        }
+    }
     NumberText text;
     char c;
     bool haveChar = get(c);
-    bool negative = false;
     if (haveChar && (c == '-' || c == '+')) {
-        negative = c == '-';
         text.add(c);
         haveChar = get(c);
     }
     int digits = 0;
-    int integerDigits = 0;   // significant digits before the point
-    int leadingZeros = 0;    // zeros after the point before the first other digit
-    bool significant = false;
     while (haveChar && isDigit(c)) {
         text.add(c);
         // A number's text is kept whole; a huge one counts as a value.
         if ((++digits & 0xFFFF) == 0)
             checkValueBytes(int64_t(digits) * 2);
-        if (c != '0' || significant) {
-            significant = true;
-            ++integerDigits;
-        }
         haveChar = get(c);
     }
     if (haveChar && c == '.') {
@@ -434,12 +716,6 @@ bool QvSource::readFloat(float& value)
             text.add(c);
             if ((++digits & 0xFFFF) == 0)
                 checkValueBytes(int64_t(digits) * 2);
-            if (!significant) {
-                if (c == '0')
-                    ++leadingZeros;
-                else
-                    significant = true;
-            }
             haveChar = get(c);
         }
     }
@@ -448,13 +724,10 @@ bool QvSource::readFloat(float& value)
             putBack(c);
         return false;
     }
-    int64_t exponent = 0;
     if (haveChar && (c == 'e' || c == 'E')) {
         text.add(c);
         haveChar = get(c);
-        bool negativeExponent = false;
         if (haveChar && (c == '-' || c == '+')) {
-            negativeExponent = c == '-';
             text.add(c);
             haveChar = get(c);
         }
@@ -463,8 +736,6 @@ bool QvSource::readFloat(float& value)
             text.add(c);
             if ((++exponentDigits & 0xFFFF) == 0)
                 checkValueBytes(int64_t(exponentDigits) * 2);
-            if (exponent < 100000)
-                exponent = exponent * 10 + (c - '0');
             haveChar = get(c);
         }
         if (exponentDigits == 0) {
@@ -472,36 +743,11 @@ bool QvSource::readFloat(float& value)
                 putBack(c);
             return false;
         }
-        if (negativeExponent)
-            exponent = -exponent;
     }
     if (haveChar)
         putBack(c);
-
-    const char* first = text.begin();
-    if (*first == '+')
-        ++first;
-    double d = 0.0;
-    auto result = std::from_chars(first, text.end(), d, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large overflows to infinity, too small underflows to zero, as
-        // the runtime's conversion gives them.
-        int64_t magnitude = significant ? (integerDigits > 0 ? integerDigits - 1 : -(leadingZeros + 1)) + exponent : -1;
-        d = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        if (negative)
-            d = -d;
-    } else if (result.ec != std::errc()) {
-        return false;
-    }
-    // Converting a double beyond the float range is undefined in C++; the
-    // hardware conversion gives infinity, so say so explicitly.
-    if (d > double(std::numeric_limits<float>::max()))
-        value = std::numeric_limits<float>::infinity();
-    else if (d < -double(std::numeric_limits<float>::max()))
-        value = -std::numeric_limits<float>::infinity();
-    else
-        value = float(d);
-    return true;
+    real.scan(text.begin(), text.end(), true);
+    return real.toFloat(value);
 }
 
 void QvSource::describeLocation(QvText& s) const
