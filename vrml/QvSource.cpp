@@ -33,6 +33,8 @@ constexpr CharClasses kClasses;
 inline bool inClass(char c, uint8_t mask) { return (kClasses.of[uint8_t(c)] & mask) != 0; }
 inline bool isBlank(char c) { return inClass(c, kBlank); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The value of a decimal digit; above 9 for any other character.
+inline unsigned digitValue(char c) { return unsigned(uint8_t(c)) - '0'; }
 inline bool isHexDigit(char c) { return inClass(c, kHexDigit); }
 inline bool isIdentStart(char c) { return inClass(c, kIdentStart); }
 inline bool isIdentChar(char c) { return inClass(c, kIdentChar); }
@@ -88,8 +90,9 @@ enum class WindowScan { Read, Failed, RanOut };
 // counts the digits of a huge number as values while it reads them.
 constexpr ptrdiff_t kLongNumber = 0xFFFF;
 
-// The text of a real and its conversion to the nearest float, by the runtime
-// library's conversion.
+// The text of a real and its conversion to the nearest float. Short numbers
+// convert exactly by themselves (see convertShort); the rest go through the
+// runtime library's conversion.
 class RealText {
 public:
     // Reads the text at p, up to end, and what its conversion needs: where
@@ -100,12 +103,17 @@ public:
     bool toFloat(float& value) const;
 
 private:
+    bool convertShort(double& d) const;
     int64_t decimalMagnitude() const;
 
     const char* first = nullptr;
     const char* last = nullptr;
     bool negative = false;
+    int64_t digits = 0;          // of the mantissa
+    int64_t fractionDigits = 0;  // of the mantissa, after the point
+    uint64_t mantissa = 0;       // the mantissa's digits, while there are kShortDigits at most
     int64_t exponent = 0;
+    static constexpr int64_t kShortDigits = 19;
 };
 
 WindowScan RealText::scan(const char* p, const char* end, bool whole)
@@ -115,25 +123,32 @@ WindowScan RealText::scan(const char* p, const char* end, bool whole)
     first = p;
     if (p < end && (*p == '-' || *p == '+'))
         negative = *p++ == '-';
-    const char* digits = p;
-    while (p < end && isDigit(*p))
-        ++p;
-    bool read = p != digits;
+    // Past kShortDigits the mantissa wraps, unused. (In locals: the text's
+    // characters could alias the members.)
+    uint64_t m = 0;
+    const char* integer = p;
+    for (unsigned d; p < end && (d = digitValue(*p)) <= 9; ++p)
+        m = m * 10 + d;
+    int64_t integerDigits = p - integer;
+    int64_t fraction = 0;
     if (p < end && *p == '.') {
-        const char* fraction = ++p;
-        while (p < end && isDigit(*p))
-            ++p;
-        read = read || p != fraction;
+        const char* fractionStart = ++p;
+        for (unsigned d; p < end && (d = digitValue(*p)) <= 9; ++p)
+            m = m * 10 + d;
+        fraction = p - fractionStart;
     }
     if (p == end && !whole)
         return WindowScan::RanOut;
+    mantissa = m;
+    fractionDigits = fraction;
+    digits = integerDigits + fraction;
+    bool read = digits > 0;
     if (read && p < end && (*p == 'e' || *p == 'E')) {
         ++p;
         bool negativeExponent = false;
         if (p < end && (*p == '-' || *p == '+'))
             negativeExponent = *p++ == '-';
-        // Its value stops growing far beyond any double's. (In a local: the
-        // text's characters could alias the members.)
+        // Its value stops growing far beyond any double's.
         const char* exponentStart = p;
         int64_t e = 0;
         for (; p < end && isDigit(*p); ++p)
@@ -146,6 +161,27 @@ WindowScan RealText::scan(const char* p, const char* end, bool whole)
     }
     last = p;
     return read ? WindowScan::Read : WindowScan::Failed;
+}
+
+// A short number converts exactly: its digits are one double and so is its
+// power of ten (up to 10^22), so one multiplication or division, correctly
+// rounded, gives the double nearest the text, as the full conversion does.
+bool RealText::convertShort(double& d) const
+{
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int64_t kMaxPower = 22;
+    if (digits > kShortDigits || mantissa > (uint64_t(1) << 53))
+        return false;
+    const int64_t power = exponent - fractionDigits;
+    if (power < -kMaxPower || power > kMaxPower)
+        return false;
+    d = double(mantissa);
+    d = power < 0 ? d / kPowersOfTen[-power] : d * kPowersOfTen[power];
+    if (negative)
+        d = -d;
+    return true;
 }
 
 // The power of ten of the text's first significant digit, -1 when it has
@@ -173,16 +209,18 @@ int64_t RealText::decimalMagnitude() const
 bool RealText::toFloat(float& value) const
 {
     double d = 0.0;
-    const char* text = *first == '+' ? first + 1 : first;
-    auto result = std::from_chars(text, last, d, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large overflows to infinity, too small underflows to zero, as
-        // the runtime's conversion gives them.
-        d = decimalMagnitude() > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        if (negative)
-            d = -d;
-    } else if (result.ec != std::errc()) {
-        return false;
+    if (!convertShort(d)) {
+        const char* text = *first == '+' ? first + 1 : first;
+        auto result = std::from_chars(text, last, d, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range) {
+            // Too large overflows to infinity, too small underflows to zero, as
+            // the runtime's conversion gives them.
+            d = decimalMagnitude() > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+            if (negative)
+                d = -d;
+        } else if (result.ec != std::errc()) {
+            return false;
+        }
     }
     // Converting a double beyond the float range is undefined in C++; the
     // hardware conversion gives infinity, so say so explicitly.

@@ -1,9 +1,14 @@
 // The lexer: header check, blanks and comments, strings, names and numbers.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <type_traits>
 
@@ -383,6 +388,82 @@ TEST(Lexer, PutBackStringIsReadFirst)
         EXPECT_STREQ(n.getString(), "word") << place.name();
         ASSERT_TRUE(lx.source.readName(n, true)) << place.name();
         EXPECT_STREQ(n.getString(), "rest") << place.name();
+    }
+}
+
+// The runtime library's conversion of a real's text, to the nearest double
+// and then to float: what every reading of a real must give, to the bit.
+float runtimeReal(const std::string& text)
+{
+    const char* first = text.c_str() + (text[0] == '+' ? 1 : 0);
+    double d = 0;
+    auto result = std::from_chars(first, text.c_str() + text.size(), d);
+    EXPECT_EQ(result.ec, std::errc()) << text;
+    if (d > double(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    if (d < -double(std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    return float(d);
+}
+
+TEST(Lexer, RealsConvertAsTheRuntimeDoes)
+{
+    // Reals of every form: short and long mantissas, points anywhere,
+    // leading and trailing zeros, exponents of both signs (a float's range
+    // is left, a double's is not), signs and none.
+    std::mt19937 random(12345);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    std::vector<std::string> texts = {"0",     "-0",      "0.0",        "-0.000", "9007199254740993",
+                                      "9007199254740992.5", "1e22", "1e23", "4.35e-22", "123456789012345678901234",
+                                      "0.1",   "0.2",     "0.3",        "+7.5",   "1.17549435e-38",
+                                      "3.4028235e38", "3.4028236e38", "1.4e-45", "7e-46", "2.2250738585072014e-308"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string t;
+        if (pick(3) == 0)
+            t += pick(2) ? "-" : "+";
+        const int integerDigits = pick(4) == 0 ? 0 : 1 + pick(pick(4) == 0 ? 24 : 6);
+        for (int d = 0; d < integerDigits; ++d)
+            t += char('0' + (d == 0 && pick(3) == 0 ? 0 : pick(10)));
+        if (integerDigits == 0 || pick(2)) {
+            t += '.';
+            const int fraction = (integerDigits == 0 ? 1 : 0) + pick(pick(4) == 0 ? 24 : 8);
+            for (int d = 0; d < fraction; ++d)
+                t += char('0' + pick(10));
+        }
+        if (pick(4) == 0) {
+            t += pick(2) ? 'e' : 'E';
+            if (pick(2))
+                t += pick(2) ? "-" : "+";
+            t += std::to_string(pick(pick(3) == 0 ? 60 : 25));
+        }
+        texts.push_back(t);
+    }
+    // Texts next to the midpoint of two floats, 16 digits long: a double one
+    // step off the nearest there rounds to the other float.
+    for (int i = 0; i < 4000; ++i) {
+        const float f = std::ldexp(float(1 + pick(1 << 23)) / float(1 << 23), pick(70) - 35);
+        const double midpoint = (double(f) + double(std::nextafter(f, INFINITY))) / 2;
+        char text[64];
+        std::snprintf(text, sizeof text, pick(2) ? "%.15e" : "%.16g", midpoint);
+        texts.push_back(text);
+    }
+    std::string body;
+    for (const std::string& t : texts)
+        body += t + (pick(8) == 0 ? ",\n" : " ");
+    for (const Place& place : {Place{TextSource::kStream}, Place{TextSource::kFile}}) {
+        Lexer lx(body, true, place);
+        for (const std::string& t : texts) {
+            float v;
+            ASSERT_TRUE(lx.source.readFloat(v)) << t << " " << place.name();
+            const float expected = runtimeReal(t);
+            uint32_t got, want;
+            std::memcpy(&got, &v, 4);
+            std::memcpy(&want, &expected, 4);
+            ASSERT_EQ(got, want) << t << " " << place.name();
+            char c;
+            if (lx.source.readChar(c) && c != ',')
+                lx.source.putBack(c);
+        }
     }
 }
 
