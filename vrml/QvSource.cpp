@@ -336,6 +336,15 @@ void QvSource::checkValueBytes(int64_t bytes)
 
 void QvSource::putBackString(const char* text)
 {
+    // A word put back just after it was read from the window (the reader
+    // does so with the word that ends a node's fields) is read again from
+    // there: the same characters come next either way.
+    const size_t length = std::strlen(text);
+    if (windowHasChars() && size_t(window.next - window.begin) >= length &&
+        std::memcmp(window.next - length, text, length) == 0) {
+        window.next -= length;
+        return;
+    }
     pushedText.assign(text);
     pushedPos = 0;
     // The pushed-back text is read first: get() must see it.

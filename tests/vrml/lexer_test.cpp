@@ -467,6 +467,44 @@ TEST(Lexer, RealsConvertAsTheRuntimeDoes)
     }
 }
 
+// The word just read, put back (as the reader does with the word after a
+// node's fields), comes again, also where a file's block holds it: it then
+// stands before the input either way. A word put back after a put back
+// drops the first.
+TEST(Lexer, PutBackWordJustRead)
+{
+    struct Row {
+        std::string body;
+        std::vector<std::string> putBack;  // after the first word, in turn
+        std::string words;                 // every word read then, each followed by "/"
+        std::string rest;
+    } rows[] = {
+        {"first rest", {"first"}, "first/rest/", ""},
+        {"first rest", {"st"}, "st/rest/", ""},
+        {"first rest", {"word", "first"}, "first/rest/", ""},
+        {"first\nrest {", {"first"}, "first/rest/", "{"},
+        {"ab}", {"ab"}, "ab/", "}"},
+        {"ab", {"ab"}, "ab/", ""},
+        {"first rest", {""}, "rest/", ""},
+    };
+    for (const Row& row : rows) {
+        for (const Place& place : placesFor(row.body)) {
+            Lexer lx(row.body, true, place);
+            QvNameRef n;
+            ASSERT_TRUE(lx.source.readName(n, true));
+            for (const std::string& word : row.putBack)
+                lx.source.putBackString(word.c_str());
+            std::string words;
+            while (lx.source.readName(n, true) && !n.isEmpty())
+                words += std::string(n.getString()) + "/";
+            EXPECT_EQ(words, row.words) << row.body << " " << place.name();
+            EXPECT_EQ(lx.rest(), row.rest) << row.body << " " << place.name();
+            EXPECT_EQ(lx.source.getLine(), row.body.find('\n') == std::string::npos ? 2 : 3)
+                << row.body << " " << place.name();
+        }
+    }
+}
+
 TEST(Lexer, DescribeLocation)
 {
     for (const Place& place : placesFor("\n\n\nx")) {
