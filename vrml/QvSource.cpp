@@ -580,8 +580,7 @@ bool QvSource::readName(QvNameRef& n, bool identifier)
             putBack(c);
         }
     }
-    stored[length] = '\0';
-    n = QvNameRef(stored);
+    n = internName(stored, length);
     return true;
 }
 
@@ -602,12 +601,36 @@ bool QvSource::readIdentifierInWindow(QvNameRef& n)
     // The character after the identifier is read and put back.
     window.next = p;
     lastGetEnded = false;
-    const size_t length = std::min(size_t(p - first), kPieceSize);
-    char stored[kPieceSize + 1];
-    std::memcpy(stored, first, length);
-    stored[length] = '\0';
-    n = QvNameRef(stored);
+    n = internName(first, std::min(size_t(p - first), kPieceSize));
     return true;
+}
+
+QvNameRef QvSource::internName(const char* text, size_t length)
+{
+    if (length == 0)
+        return QvNameRef();
+    // The slot: a hash of the length and the first and last eight
+    // characters (each character of a shorter name).
+    uint64_t key = length;
+    if (length >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+        key ^= head * 0x9E3779B97F4A7C15u ^ tail;
+    } else {
+        for (size_t i = 0; i < length; ++i)
+            key = (key << 8) | uint8_t(text[i]);
+    }
+    const size_t slot = size_t((key * 0x9E3779B97F4A7C15u) >> (64 - kNameCacheBits));
+    const CachedName& cached = nameCache[slot];
+    if (cached.length == length && std::memcmp(cached.entry->text, text, length) == 0)
+        return QvNameRef(cached.entry);
+    char stored[kPieceSize + 1];
+    std::memcpy(stored, text, length);
+    stored[length] = '\0';
+    QvNameRef name(stored);
+    nameCache[slot] = CachedName{name.getEntry(), length};
+    return name;
 }
 
 // Integers: an optional sign (signed readers), then "0x" and hex digits, or

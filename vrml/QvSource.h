@@ -240,5 +240,20 @@ private:
         window.next = stop;
         lastGetEnded = false;
     }
+    // The interned name of an identifier of length characters (at most
+    // 255), through nameCache.
+    QvNameRef internName(const char* text, size_t length);
     bool readInteger(bool isSigned, int64_t& value);
+
+    // Names interned lately, by a hash of their text: the identifiers of a
+    // text are mostly a few class and field names, each found here after
+    // the first time instead of in the name table under its lock. The
+    // table's entries live until the reader's clean-up at module exit,
+    // after the last source is gone.
+    struct CachedName {
+        const QvNameEntry* entry = nullptr;
+        size_t length = 0;  // of its text; 0 for an empty slot
+    };
+    static constexpr uint32_t kNameCacheBits = 8;
+    CachedName nameCache[size_t(1) << kNameCacheBits];
 };

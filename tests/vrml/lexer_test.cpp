@@ -391,6 +391,35 @@ TEST(Lexer, PutBackStringIsReadFirst)
     }
 }
 
+// Every identifier read is the name table's entry for its text, the same
+// name however often it comes, also names alike in length and in their
+// first and last characters.
+TEST(Lexer, NamesAreTheInternedNames)
+{
+    const std::vector<std::string> names = {
+        "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "Separator", "Material", "coordIndex", "point",
+        "abcdefgh_X_12345678", "abcdefgh_Y_12345678", "abcdefgh__12345678", "_", "_9", std::string(255, 'q'),
+        "specularColor", "diffuseColor", "ambientColor", "shininess", "IndexedFaceSet", "Coordinate3"};
+    std::string body;
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& name : names)
+            body += name + (round == 1 ? "\n" : " ");
+    for (const Place& place : {Place{TextSource::kStream}, Place{TextSource::kFile}}) {
+        Lexer lx(body, true, place);
+        for (int round = 0; round < 3; ++round) {
+            for (const std::string& name : names) {
+                QvNameRef n;
+                ASSERT_TRUE(lx.source.readName(n, true)) << name << " " << place.name();
+                EXPECT_EQ(n, QvNameRef(name.c_str())) << name << " " << place.name();
+                EXPECT_EQ(std::string(n.getString()), name) << place.name();
+            }
+        }
+        QvNameRef end;
+        ASSERT_TRUE(lx.source.readName(end, true));
+        EXPECT_TRUE(end.isEmpty()) << place.name();
+    }
+}
+
 // The runtime library's conversion of a real's text, to the nearest double
 // and then to float: what every reading of a real must give, to the bit.
 float runtimeReal(const std::string& text)
