@@ -15,6 +15,8 @@ class QvNameRef {
 public:
     QvNameRef();  // the empty name
     QvNameRef(const char* text);
+    // The name of an entry that the name table gave.
+    explicit QvNameRef(const QvNameEntry* interned) : entry(interned) {}
 
     const char* getString() const { return entry->text; }
     bool isEmpty() const { return entry->text[0] == '\0'; }

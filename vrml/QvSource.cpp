@@ -1,5 +1,6 @@
 #include "vrml/QvSource.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,16 +13,31 @@
 namespace {
 
 // Character classes of the format, on the byte as an unsigned value; bytes
-// 0x80 to 0xFF belong to no class whatever the locale says.
-inline bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// 0x80 to 0xFF belong to no class whatever the locale says. Looked up in a
+// table: the lexer asks for every character of the text.
+enum : uint8_t { kBlank = 1, kDigit = 2, kHexDigit = 4, kIdentStart = 8, kIdentChar = 16 };
+struct CharClasses {
+    uint8_t of[256] = {};
+    constexpr CharClasses()
+    {
+        for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+            of[uint8_t(c)] = kBlank;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = kDigit | kHexDigit | kIdentChar;
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] = of[c - 'a' + 'A'] = kIdentStart | kIdentChar | (c <= 'f' ? kHexDigit : 0);
+        of[uint8_t('_')] = kIdentStart | kIdentChar;
+    }
+};
+constexpr CharClasses kClasses;
+inline bool inClass(char c, uint8_t mask) { return (kClasses.of[uint8_t(c)] & mask) != 0; }
+inline bool isBlank(char c) { return inClass(c, kBlank); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool isIdentStart(char c) { return isLetter(c) || c == '_'; }
-inline bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c); }
+// The value of a decimal digit; above 9 for any other character.
+inline unsigned digitValue(char c) { return unsigned(uint8_t(c)) - '0'; }
+inline bool isHexDigit(char c) { return inClass(c, kHexDigit); }
+inline bool isIdentStart(char c) { return inClass(c, kIdentStart); }
+inline bool isIdentChar(char c) { return inClass(c, kIdentChar); }
 
 // Header rows, matched in this order; a first line matches a row when it
 // begins with the row's text.
@@ -63,6 +79,232 @@ private:
     std::string large;
 };
 
+// How a number read from the window ended: read (its text, and the
+// character after it, lie in the window), failed (no number stands there;
+// what a failed read takes is taken), or undecided because the window ends
+// first: the number is then read through get(), as the input goes on beyond
+// what the window holds.
+enum class WindowScan { Read, Failed, RanOut };
+
+// Numbers of this many characters or more are read through get(), which
+// counts the digits of a huge number as values while it reads them.
+constexpr ptrdiff_t kLongNumber = 0xFFFF;
+
+// The text of a real and its conversion to the nearest float. Short numbers
+// convert exactly by themselves (see convertShort); the rest go through the
+// runtime library's conversion.
+class RealText {
+public:
+    // Reads the text at p, up to end, and what its conversion needs: where
+    // it ends, or where the failed read stops, is then last. Unless whole
+    // (a text that ends at end), a text that reaches end is undecided.
+    WindowScan scan(const char* p, const char* end, bool whole);
+    const char* end() const { return last; }
+    bool toFloat(float& value) const;
+
+private:
+    bool convertShort(double& d) const;
+    int64_t decimalMagnitude() const;
+
+    const char* first = nullptr;
+    const char* last = nullptr;
+    bool negative = false;
+    int64_t digits = 0;          // of the mantissa
+    int64_t fractionDigits = 0;  // of the mantissa, after the point
+    uint64_t mantissa = 0;       // the mantissa's digits, while there are kShortDigits at most
+    int64_t exponent = 0;
+    static constexpr int64_t kShortDigits = 19;
+};
+
+WindowScan RealText::scan(const char* p, const char* end, bool whole)
+{
+    if (!whole && end - p > kLongNumber)
+        end = p + kLongNumber;
+    first = p;
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    // Past kShortDigits the mantissa wraps, unused. (In locals: the text's
+    // characters could alias the members.)
+    uint64_t m = 0;
+    const char* integer = p;
+    for (unsigned d; p < end && (d = digitValue(*p)) <= 9; ++p)
+        m = m * 10 + d;
+    int64_t integerDigits = p - integer;
+    int64_t fraction = 0;
+    if (p < end && *p == '.') {
+        const char* fractionStart = ++p;
+        for (unsigned d; p < end && (d = digitValue(*p)) <= 9; ++p)
+            m = m * 10 + d;
+        fraction = p - fractionStart;
+    }
+    if (p == end && !whole)
+        return WindowScan::RanOut;
+    mantissa = m;
+    fractionDigits = fraction;
+    digits = integerDigits + fraction;
+    bool read = digits > 0;
+    if (read && p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '-' || *p == '+'))
+            negativeExponent = *p++ == '-';
+        // Its value stops growing far beyond any double's.
+        const char* exponentStart = p;
+        int64_t e = 0;
+        for (; p < end && isDigit(*p); ++p)
+            if (e < 100000)
+                e = e * 10 + (*p - '0');
+        if (p == end && !whole)
+            return WindowScan::RanOut;
+        read = p != exponentStart;
+        exponent = negativeExponent ? -e : e;
+    }
+    last = p;
+    return read ? WindowScan::Read : WindowScan::Failed;
+}
+
+// A short number converts exactly: its digits are one double and so is its
+// power of ten (up to 10^22), so one multiplication or division, correctly
+// rounded, gives the double nearest the text, as the full conversion does.
+bool RealText::convertShort(double& d) const
+{
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int64_t kMaxPower = 22;
+    if (digits > kShortDigits || mantissa > (uint64_t(1) << 53))
+        return false;
+    const int64_t power = exponent - fractionDigits;
+    if (power < -kMaxPower || power > kMaxPower)
+        return false;
+    d = double(mantissa);
+    d = power < 0 ? d / kPowersOfTen[-power] : d * kPowersOfTen[power];
+    if (negative)
+        d = -d;
+    return true;
+}
+
+// The power of ten of the text's first significant digit, -1 when it has
+// none: whether a number out of the double range is too large or too small.
+int64_t RealText::decimalMagnitude() const
+{
+    const char* p = first;
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (p < last && *p == '0')
+        ++p;
+    int64_t integerDigits = 0;
+    for (; p < last && isDigit(*p); ++p)
+        ++integerDigits;
+    if (integerDigits > 0)
+        return integerDigits - 1 + exponent;
+    if (p == last || *p != '.')
+        return -1;
+    int64_t leadingZeros = 0;
+    for (++p; p < last && *p == '0'; ++p)
+        ++leadingZeros;
+    return p < last && isDigit(*p) ? -(leadingZeros + 1) + exponent : -1;
+}
+
+bool RealText::toFloat(float& value) const
+{
+    double d = 0.0;
+    if (!convertShort(d)) {
+        const char* text = *first == '+' ? first + 1 : first;
+        auto result = std::from_chars(text, last, d, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range) {
+            // Too large overflows to infinity, too small underflows to zero, as
+            // the runtime's conversion gives them.
+            d = decimalMagnitude() > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+            if (negative)
+                d = -d;
+        } else if (result.ec != std::errc()) {
+            return false;
+        }
+    }
+    // Converting a double beyond the float range is undefined in C++; the
+    // hardware conversion gives infinity, so say so explicitly.
+    if (d > double(std::numeric_limits<float>::max()))
+        value = std::numeric_limits<float>::infinity();
+    else if (d < -double(std::numeric_limits<float>::max()))
+        value = -std::numeric_limits<float>::infinity();
+    else
+        value = float(d);
+    return true;
+}
+
+// The value of an integer's digits as they come, saturating: the readers
+// clamp it to their range.
+class IntegerValue {
+public:
+    void add(unsigned base, unsigned digit)
+    {
+        magnitude = magnitude * base + digit;
+        if (magnitude > kSaturated)
+            magnitude = kSaturated;
+    }
+    int64_t get(bool negative) const { return negative ? -int64_t(magnitude) : int64_t(magnitude); }
+
+private:
+    // Beyond this the value is clamped anyway; keeps the sum from overflowing.
+    static constexpr uint64_t kSaturated = uint64_t(1) << 40;
+    uint64_t magnitude = 0;
+};
+
+inline unsigned HexValue(char c) { return isDigit(c) ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10); }
+
+// The integer at p, up to end, as QvSource::readInteger reads it: its value
+// in value, where it ends (or where the failed read stops) in stop.
+WindowScan ScanInteger(const char* p, const char* end, bool isSigned, const char*& stop, int64_t& value)
+{
+    bool negative = false;
+    if (isSigned && p < end) {
+        if (*p == '-') {
+            negative = true;
+            ++p;
+        } else if (*p == '+') {
+            ++p;
+        }
+    }
+    if (p == end)
+        return WindowScan::RanOut;
+    IntegerValue v;
+    if (*p == '0' && end - p > 1 && p[1] == 'x') {
+        p += 2;
+        const char* digits = p;
+        for (; p < end && isHexDigit(*p); ++p)
+            v.add(16, HexValue(*p));
+        if (p == end)
+            return WindowScan::RanOut;
+        if (p == digits) {
+            stop = p;
+            return WindowScan::Failed;
+        }
+    } else if (*p == '0') {
+        // Octal up to the first digit that is not.
+        bool octal = true;
+        for (++p; p < end && isDigit(*p); ++p) {
+            if (*p > '7')
+                octal = false;
+            if (octal)
+                v.add(8, unsigned(*p - '0'));
+        }
+        if (p == end)
+            return WindowScan::RanOut;
+    } else if (isDigit(*p)) {
+        for (; p < end && isDigit(*p); ++p)
+            v.add(10, unsigned(*p - '0'));
+        if (p == end)
+            return WindowScan::RanOut;
+    } else {
+        stop = p;
+        return WindowScan::Failed;
+    }
+    stop = p;
+    value = v.get(negative);
+    return WindowScan::Read;
+}
+
 }  // namespace
 
 QvSource::QvSource()
@@ -94,8 +336,19 @@ void QvSource::checkValueBytes(int64_t bytes)
 
 void QvSource::putBackString(const char* text)
 {
+    // A word put back just after it was read from the window (the reader
+    // does so with the word that ends a node's fields) is read again from
+    // there: the same characters come next either way.
+    const size_t length = std::strlen(text);
+    if (windowHasChars() && size_t(window.next - window.begin) >= length &&
+        std::memcmp(window.next - length, text, length) == 0) {
+        window.next -= length;
+        return;
+    }
     pushedText.assign(text);
     pushedPos = 0;
+    // The pushed-back text is read first: get() must see it.
+    closeWindow();
 }
 
 void QvSource::skipLineFeedAfterReturn()
@@ -153,12 +406,58 @@ bool QvSource::checkHeader()
     return false;
 }
 
+inline bool QvSource::skipBlanksInWindow()
+{
+    const char* p = window.next;
+    const char* const end = window.end;
+    while (p < end) {
+        const char c = *p;
+        if (isBlank(c)) {
+            if (c == '\n') {
+                ++line;
+            } else if (c == '\r') {
+                // The character after it tells whether the line end is a pair.
+                if (end - p < 2)
+                    break;
+                ++line;
+                p += p[1] == '\n' ? 1 : 0;
+            }
+            ++p;
+        } else if (c == '#') {
+            // A comment runs to the line end, which must be in the window
+            // (with the character after a carriage return).
+            const char* q = p + 1;
+            while (q < end && *q != '\n' && *q != '\r')
+                ++q;
+            if (q == end || (*q == '\r' && end - q < 2))
+                break;
+            ++line;
+            p = q + (*q == '\r' && q[1] == '\n' ? 2 : 1);
+        } else {
+            // Read and put back.
+            window.next = p;
+            lastGetEnded = false;
+            return true;
+        }
+    }
+    window.next = p;
+    return false;
+}
+
 bool QvSource::skipBlanks()
 {
     if (!headerRead && !checkHeader())
         return false;
     if (!headerValid)
         return false;
+    // A cancel is seen before the next token: get() looks at it.
+    if (cancelled.load(std::memory_order_relaxed))
+        closeWindow();
+    return skipBlanksInWindow() || skipBlanksThroughGet();
+}
+
+bool QvSource::skipBlanksThroughGet()
+{
     char c;
     while (get(c)) {
         if (c == '\n') {
@@ -178,13 +477,6 @@ bool QvSource::skipBlanks()
         }
     }
     return true;
-}
-
-bool QvSource::readChar(char& c)
-{
-    if (!skipBlanks())
-        return false;
-    return get(c);
 }
 
 bool QvSource::readString(QvText& s)
@@ -268,6 +560,8 @@ bool QvSource::readName(QvNameRef& n, bool identifier)
         n = QvNameRef(s.getString());
         return true;
     }
+    if (readIdentifierInWindow(n))
+        return true;
     char stored[kPieceSize + 1];
     size_t length = 0;
     char c;
@@ -286,9 +580,57 @@ bool QvSource::readName(QvNameRef& n, bool identifier)
             putBack(c);
         }
     }
-    stored[length] = '\0';
-    n = QvNameRef(stored);
+    n = internName(stored, length);
     return true;
+}
+
+bool QvSource::readIdentifierInWindow(QvNameRef& n)
+{
+    const char* const first = window.next;
+    const char* const end = window.end;
+    if (first == end)
+        return false;
+    const char* p = first;
+    if (isIdentStart(*p)) {
+        do
+            ++p;
+        while (p < end && isIdentChar(*p));
+        if (p == end)
+            return false;
+    }
+    // The character after the identifier is read and put back.
+    window.next = p;
+    lastGetEnded = false;
+    n = internName(first, std::min(size_t(p - first), kPieceSize));
+    return true;
+}
+
+QvNameRef QvSource::internName(const char* text, size_t length)
+{
+    if (length == 0)
+        return QvNameRef();
+    // The slot: a hash of the length and the first and last eight
+    // characters (each character of a shorter name).
+    uint64_t key = length;
+    if (length >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+        key ^= head * 0x9E3779B97F4A7C15u ^ tail;
+    } else {
+        for (size_t i = 0; i < length; ++i)
+            key = (key << 8) | uint8_t(text[i]);
+    }
+    const size_t slot = size_t((key * 0x9E3779B97F4A7C15u) >> (64 - kNameCacheBits));
+    const CachedName& cached = nameCache[slot];
+    if (cached.length == length && std::memcmp(cached.entry->text, text, length) == 0)
+        return QvNameRef(cached.entry);
+    char stored[kPieceSize + 1];
+    std::memcpy(stored, text, length);
+    stored[length] = '\0';
+    QvNameRef name(stored);
+    nameCache[slot] = CachedName{name.getEntry(), length};
+    return name;
 }
 
 // Integers: an optional sign (signed readers), then "0x" and hex digits, or
@@ -301,8 +643,19 @@ bool QvSource::readInteger(bool isSigned, int64_t& value)
 {
     if (!skipBlanks())
         return false;
-    // Beyond this the value is clamped anyway; keeps the sum from overflowing.
-    constexpr uint64_t kSaturated = uint64_t(1) << 40;
+    if (windowHasChars()) {
+        const char* stop;
+        switch (ScanInteger(window.next, window.end, isSigned, stop, value)) {
+        case WindowScan::Read:
+            takeWindowTo(stop);
+            return true;
+        case WindowScan::Failed:
+            takeWindowTo(stop);
+            return false;
+        case WindowScan::RanOut:
+            break;
+        }
+    }
     bool negative = false;
     char c;
     if (isSigned) {
@@ -313,12 +666,7 @@ bool QvSource::readInteger(bool isSigned, int64_t& value)
                 putBack(c);
         }
     }
-    uint64_t magnitude = 0;
-    auto addDigit = [&](unsigned base, unsigned digit) {
-        magnitude = magnitude * base + digit;
-        if (magnitude > kSaturated)
-            magnitude = kSaturated;
-    };
+    IntegerValue v;
     if (!get(c))
         return false;
     if (c == '0') {
@@ -329,8 +677,7 @@ bool QvSource::readInteger(bool isSigned, int64_t& value)
                     putBack(c);
                     break;
                 }
-                unsigned d = isDigit(c) ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
-                addDigit(16, d);
+                v.add(16, HexValue(c));
                 ++digits;
             }
             if (digits == 0)
@@ -346,23 +693,23 @@ bool QvSource::readInteger(bool isSigned, int64_t& value)
                 if (c > '7')
                     octal = false;
                 if (octal)
-                    addDigit(8, unsigned(c - '0'));
+                    v.add(8, unsigned(c - '0'));
             }
         }
     } else if (isDigit(c)) {
-        addDigit(10, unsigned(c - '0'));
+        v.add(10, unsigned(c - '0'));
         while (get(c)) {
             if (!isDigit(c)) {
                 putBack(c);
                 break;
             }
-            addDigit(10, unsigned(c - '0'));
+            v.add(10, unsigned(c - '0'));
         }
     } else {
         putBack(c);
         return false;
     }
-    value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+    value = v.get(negative);
     return true;
 }
 
@@ -403,28 +750,33 @@ bool QvSource::readFloat(float& value)
 {
     if (!skipBlanks())
         return false;
+    RealText real;
+    if (windowHasChars()) {
+        switch (real.scan(window.next, window.end, false)) {
+        case WindowScan::Read:
+            takeWindowTo(real.end());
+            return real.toFloat(value);
+        case WindowScan::Failed:
+            takeWindowTo(real.end());
+            return false;
+        case WindowScan::RanOut:
+            real = RealText();
+            break;
+        }
+    }
     NumberText text;
     char c;
     bool haveChar = get(c);
-    bool negative = false;
     if (haveChar && (c == '-' || c == '+')) {
-        negative = c == '-';
         text.add(c);
         haveChar = get(c);
     }
     int digits = 0;
-    int integerDigits = 0;   // significant digits before the point
-    int leadingZeros = 0;    // zeros after the point before the first other digit
-    bool significant = false;
     while (haveChar && isDigit(c)) {
         text.add(c);
         // A number's text is kept whole; a huge one counts as a value.
         if ((++digits & 0xFFFF) == 0)
             checkValueBytes(int64_t(digits) * 2);
-        if (c != '0' || significant) {
-            significant = true;
-            ++integerDigits;
-        }
         haveChar = get(c);
     }
     if (haveChar && c == '.') {
@@ -434,12 +786,6 @@ bool QvSource::readFloat(float& value)
             text.add(c);
             if ((++digits & 0xFFFF) == 0)
                 checkValueBytes(int64_t(digits) * 2);
-            if (!significant) {
-                if (c == '0')
-                    ++leadingZeros;
-                else
-                    significant = true;
-            }
             haveChar = get(c);
         }
     }
@@ -448,13 +794,10 @@ bool QvSource::readFloat(float& value)
             putBack(c);
         return false;
     }
-    int64_t exponent = 0;
     if (haveChar && (c == 'e' || c == 'E')) {
         text.add(c);
         haveChar = get(c);
-        bool negativeExponent = false;
         if (haveChar && (c == '-' || c == '+')) {
-            negativeExponent = c == '-';
             text.add(c);
             haveChar = get(c);
         }
@@ -463,8 +806,6 @@ bool QvSource::readFloat(float& value)
             text.add(c);
             if ((++exponentDigits & 0xFFFF) == 0)
                 checkValueBytes(int64_t(exponentDigits) * 2);
-            if (exponent < 100000)
-                exponent = exponent * 10 + (c - '0');
             haveChar = get(c);
         }
         if (exponentDigits == 0) {
@@ -472,36 +813,11 @@ bool QvSource::readFloat(float& value)
                 putBack(c);
             return false;
         }
-        if (negativeExponent)
-            exponent = -exponent;
     }
     if (haveChar)
         putBack(c);
-
-    const char* first = text.begin();
-    if (*first == '+')
-        ++first;
-    double d = 0.0;
-    auto result = std::from_chars(first, text.end(), d, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large overflows to infinity, too small underflows to zero, as
-        // the runtime's conversion gives them.
-        int64_t magnitude = significant ? (integerDigits > 0 ? integerDigits - 1 : -(leadingZeros + 1)) + exponent : -1;
-        d = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        if (negative)
-            d = -d;
-    } else if (result.ec != std::errc()) {
-        return false;
-    }
-    // Converting a double beyond the float range is undefined in C++; the
-    // hardware conversion gives infinity, so say so explicitly.
-    if (d > double(std::numeric_limits<float>::max()))
-        value = std::numeric_limits<float>::infinity();
-    else if (d < -double(std::numeric_limits<float>::max()))
-        value = -std::numeric_limits<float>::infinity();
-    else
-        value = float(d);
-    return true;
+    real.scan(text.begin(), text.end(), true);
+    return real.toFloat(value);
 }
 
 void QvSource::describeLocation(QvText& s) const

@@ -5,6 +5,7 @@
 // supply the characters: VmMappedFileSource and VmStreamSource.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -45,7 +46,9 @@ public:
     void putBackString(const char* text);
     bool checkHeader();
     bool skipBlanks();
-    bool readChar(char& c);
+    // Inline, its character taken from the window where it can: the reader
+    // asks for the punctuation between values so.
+    bool readChar(char& c) { return skipBlanks() && take(c); }
     bool readString(QvText& s);
     bool readName(QvNameRef& n, bool identifier);
     bool readInt(int32_t& value);
@@ -114,6 +117,33 @@ protected:
     QvSource(const QvSource&) = delete;
     QvSource& operator=(const QvSource&) = delete;
 
+    // Characters of the input held in memory that the lexer takes straight
+    // from there, without a call of get() for each. A concrete source that
+    // holds its input in memory (the mapped source, a block of its file)
+    // keeps its read position in next and opens the window when its get()
+    // reads from the input: end is then the end of what it holds. The
+    // window is closed (end at next) while get() has something else to
+    // see first: pushed-back text, the header, the end of the input or a
+    // cancel. Taking the next character from an open window is thus what
+    // get() would do, and stepping next back by one what putBack() would.
+    struct Window {
+        const char* begin = nullptr;  // the first character held
+        const char* next = nullptr;   // the next character of the input
+        const char* end = nullptr;    // end of what may be taken directly
+    };
+    bool windowHasChars() const { return window.next < window.end; }
+    void closeWindow() { window.end = window.next; }
+    // get() without the call while the window holds characters.
+    bool take(char& c)
+    {
+        if (window.next < window.end) {
+            c = *window.next++;
+            lastGetEnded = false;
+            return true;
+        }
+        return get(c);
+    }
+
     // Steps one and two of every get(): the pushed-back text, then the header
     // check. Input means the concrete source reads its next character.
     enum class Pending { Char, End, Input };
@@ -131,6 +161,7 @@ protected:
     // The character at the end of the input.
     bool endOfInput(char& c)
     {
+        closeWindow();
         lastGetEnded = true;
         c = kEndChar;
         return false;
@@ -178,6 +209,12 @@ protected:
     int32_t pushedPos;
     HWND errorWindow;
     QvPtrList openNodes;
+    Window window;
+    // Non-zero once the owner has cancelled the source (only the mapped
+    // source is), possibly from another thread. The source's get() looks at
+    // it at every call; the lexer before each token it reads from the
+    // window, so a cancel ends the reading at the next token.
+    std::atomic<int32_t> cancelled{0};
 
 private:
     // Reads the character after a carriage return and puts it back unless it
@@ -186,8 +223,37 @@ private:
     // Reads up to and including the line end, storing the first characters
     // (up to max in all) after the length already stored.
     void readToLineEnd(char* store, size_t& length, size_t max);
-    // Collects the text of a real, or of the digits of an integer.
-    template <typename Sink>
-    bool collectDigits(Sink& sink, bool hex);
+    // Skips the blanks and comments that end within the window; true when
+    // it stopped at a character that is no blank, which is next.
+    bool skipBlanksInWindow();
+    // Skips the rest through get(): the blanks and comments that run to the
+    // window's end or beyond, or all of them when the window is closed.
+    bool skipBlanksThroughGet();
+    // The identifier at the window's next character, when it ends within
+    // the window; false when it runs to the window's end.
+    bool readIdentifierInWindow(QvNameRef& n);
+    // The end of a number read straight from the window: what it took is
+    // taken, and the character after it (or the one that failed it) was
+    // read and put back.
+    void takeWindowTo(const char* stop)
+    {
+        window.next = stop;
+        lastGetEnded = false;
+    }
+    // The interned name of an identifier of length characters (at most
+    // 255), through nameCache.
+    QvNameRef internName(const char* text, size_t length);
     bool readInteger(bool isSigned, int64_t& value);
+
+    // Names interned lately, by a hash of their text: the identifiers of a
+    // text are mostly a few class and field names, each found here after
+    // the first time instead of in the name table under its lock. The
+    // table's entries live until the reader's clean-up at module exit,
+    // after the last source is gone.
+    struct CachedName {
+        const QvNameEntry* entry = nullptr;
+        size_t length = 0;  // of its text; 0 for an empty slot
+    };
+    static constexpr uint32_t kNameCacheBits = 8;
+    CachedName nameCache[size_t(1) << kNameCacheBits];
 };

@@ -21,7 +21,8 @@ bool VmMappedFileSource::Map(HANDLE handle)
 {
     file = nullptr;
     size = blockEnd = 0;
-    position = filled = 0;
+    filled = 0;
+    window = Window{};
     readError = false;
     DWORD high = 0;
     DWORD low = GetFileSize(handle, &high);
@@ -43,6 +44,7 @@ bool VmMappedFileSource::Map(HANDLE handle)
     }
     file = handle;
     size = length;
+    window = Window{buffer.data(), buffer.data(), buffer.data()};
     return true;
 }
 
@@ -71,7 +73,7 @@ bool VmMappedFileSource::nextBlock()
     // A new block is read only by a get, which takes its first character:
     // a put back then steps back within the block, never into the one
     // before.
-    position = 0;
+    window.begin = window.next = buffer.data();
     filled = got;
     return true;
 }
@@ -81,10 +83,12 @@ bool VmMappedFileSource::get(char& c)
     Pending pending = takePending(c);
     if (pending != Pending::Input)
         return pending == Pending::Char;
-    if (isCancelled() || (position >= filled && !nextBlock()))
+    if (isCancelled() || (window.next >= heldEnd() && !nextBlock()))
         return endOfInput(c);
     lastGetEnded = false;
-    c = buffer[position++];
+    c = *window.next++;
+    // Reading from the block, the lexer may go on reading it directly.
+    window.end = heldEnd();
     return true;
 }
 
@@ -94,7 +98,7 @@ bool VmMappedFileSource::eof()
         return true;
     if (hasPushedText())
         return false;
-    return position >= filled && (blockEnd >= size || readError);
+    return window.next >= heldEnd() && (blockEnd >= size || readError);
 }
 
 void VmMappedFileSource::putBack(char c)
@@ -102,6 +106,6 @@ void VmMappedFileSource::putBack(char c)
     (void)c;
     if (ungetPending())
         return;
-    if (position > 0)
-        --position;
+    if (window.next > window.begin)
+        --window.next;
 }

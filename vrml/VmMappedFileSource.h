@@ -1,11 +1,12 @@
 // VmMappedFileSource: the source over a world or inline file. The file is
-// read block by block into a private buffer, and each character is taken
-// straight from the buffer, one byte per get. A view mapped over the file
-// would be as fast, but the file is the user's and may change while it is
-// read: when it shrinks under a mapping, touching the lost pages kills the
-// process (SIGBUS). A block read instead comes back short, and the read ends
-// with a read error. The owner may cancel the source from another thread:
-// the parse then ends as at the end of the input.
+// read block by block into a private buffer, and the characters are taken
+// straight from the buffer: the block held is the lexer's window. A view
+// mapped over the file would be as fast, but the file is the user's and may
+// change while it is read: when it shrinks under a mapping, touching the
+// lost pages kills the process (SIGBUS). A block read instead comes back
+// short, and the read ends with a read error. The owner may cancel the
+// source from another thread: the parse then ends as at the end of the
+// input.
 #pragma once
 
 #include <atomic>
@@ -59,15 +60,15 @@ private:
     // Reads the next block; false at the end of the input (its size reached,
     // or the file cut short or unreadable, which is reported).
     bool nextBlock();
+    // The end of the characters of the block held.
+    const char* heldEnd() const { return buffer.data() + filled; }
 
     HANDLE file = nullptr;
     uint64_t size = 0;      // the file's size when it was taken
     uint64_t blockEnd = 0;  // offset in the file of the end of the block held
-    std::vector<char> buffer;  // the block held
-    uint32_t position = 0;     // of the next character in buffer
+    std::vector<char> buffer;  // the block held; the window's next is the read position in it
     uint32_t filled = 0;       // characters in buffer
     bool readError = false;
-    std::atomic<int32_t> cancelled{0};
     bool (*closeQuestion)(void*) = nullptr;
     void* closeContext = nullptr;
 };

@@ -116,6 +116,31 @@ TEST(MappedSource, CancelEndsTheInput)
     QvReleaseTree(node);
 }
 
+// A cancel is seen before the next token, however much of the block the
+// lexer could still read straight from memory.
+TEST(MappedSource, CancelEndsTheInputBeforeTheNextToken)
+{
+    OpenFile file(dataPath("vrml/world.wrl"));
+    ASSERT_NE(file.handle, INVALID_HANDLE_VALUE);
+    takeReports();
+    VmMappedFileSource source;
+    ASSERT_TRUE(source.Map(file.handle));
+    QvNameRef word;
+    ASSERT_TRUE(source.readName(word, true));
+    EXPECT_STREQ(word.getString(), "Separator");
+    source.cancel();
+    char c;
+    EXPECT_FALSE(source.readChar(c));
+    float f;
+    EXPECT_FALSE(source.readFloat(f));
+    int32_t i;
+    EXPECT_FALSE(source.readInt(i));
+    ASSERT_TRUE(source.readName(word, true));
+    EXPECT_TRUE(word.isEmpty());
+    EXPECT_TRUE(source.eof());
+    EXPECT_EQ(takeReports(), std::vector<std::string>{});
+}
+
 // A world of many small Separators, larger than a few of the source's blocks.
 std::string manySeparators(size_t bytes)
 {

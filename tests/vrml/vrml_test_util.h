@@ -2,6 +2,7 @@
 // that the platform records as message boxes, releasing trees.
 #pragma once
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,8 +36,33 @@ struct ReadResult {
     ~ReadResult() { QvReleaseTree(root); }
 };
 
-// Reads text (the header line is not added) through a stream source, its
-// values bounded by valueLimit bytes.
+// A source over a text as the reader meets one: a stream over it in memory,
+// or the file source over the text written to a scratch file (the source of
+// worlds, whose lexer reads the characters of its blocks directly).
+class TextSource {
+public:
+    enum Kind { kStream, kFile };
+    TextSource(const std::string& text, Kind kind);
+    ~TextSource();
+    TextSource(const TextSource&) = delete;
+    TextSource& operator=(const TextSource&) = delete;
+    QvSource& source() { return *reader; }
+
+private:
+    std::istringstream in;
+    std::unique_ptr<VmStreamSource> stream;
+    std::unique_ptr<VmMappedFileSource> mapped;
+    QvSource* reader = nullptr;
+    std::string path;
+    void* file = nullptr;
+};
+
+// Reads text (the header line is not added) through a source of the kind,
+// its values bounded by valueLimit bytes.
+ReadResult readTextThrough(const std::string& text, TextSource::Kind kind,
+                           int64_t valueLimit = QvSource::kMaxValueBytes);
+// Reads text through a stream source, and checks that the file source reads
+// it alike: the same success, reports, tree and values counted.
 ReadResult readText(const std::string& text, int64_t valueLimit = QvSource::kMaxValueBytes);
 // Reads kHeader + body.
 inline ReadResult readBody(const std::string& body, int64_t valueLimit = QvSource::kMaxValueBytes)
