@@ -241,16 +241,24 @@ TEST(CriticalSection, RecursiveAndExclusive) {
 // the C library would register under the loader's lock. So a thread asked
 // for while a library is being loaded (the graphics driver, on a thread of
 // its own, as a world's parse thread is started) runs at once, and one that
-// the library's constructor waits for does not deadlock with it.
+// the library's constructor waits for does not deadlock with it. Nor does
+// the thread that asked wait for the load: it returns from CreateThread
+// while the library still loads (the main thread goes on to handle the
+// parsed world).
 struct DuringLoad {
   std::string gate;
   std::atomic<bool>* loaded;
   bool loadedWhenRun = true;
+  HANDLE returned = nullptr;  // set once CreateThread has returned
+  bool returnedInTime = false;
 };
 
 DWORD WINAPI OpenTheGate(LPVOID p) {
   auto* run = static_cast<DuringLoad*>(p);
   run->loadedWhenRun = run->loaded->load();
+  // The library waits for the gate: a CreateThread held until it has
+  // loaded would never return, so the gate opens after a deadline anyway.
+  run->returnedInTime = WaitForSingleObject(run->returned, 20000) == WAIT_OBJECT_0;
   if (FILE* f = std::fopen(run->gate.c_str(), "w")) std::fclose(f);
   return 0;
 }
@@ -262,14 +270,14 @@ TEST(Threads, StartingAThreadTakesNoLoaderLock) {
   WaitForSingleObject(first, INFINITE);
   CloseHandle(first);
 
-  std::string base = testing::TempDir() + "/slow_load_" + std::to_string(getpid());
+  // The files the library's load waits on (it makes the first and waits
+  // for the second).
+  std::string base = "/tmp/palix_slow_load_" + std::to_string(getpid());
   std::string started = base + ".started";
   DuringLoad run;
   run.gate = base + ".gate";
   std::remove(started.c_str());
   std::remove(run.gate.c_str());
-  setenv("SLOW_LOAD_STARTED", started.c_str(), 1);
-  setenv("SLOW_LOAD_GATE", run.gate.c_str(), 1);
   std::atomic<bool> loaded{false};
   run.loaded = &loaded;
   std::thread loader([&] {
@@ -281,14 +289,17 @@ TEST(Threads, StartingAThreadTakesNoLoaderLock) {
   ASSERT_EQ(access(started.c_str(), F_OK), 0) << "the library never began to load";
 
   // The loader waits for this thread to open its gate.
+  run.returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(run.returned, nullptr);
   HANDLE h = CreateThread(nullptr, 0, OpenTheGate, &run, 0, nullptr);
+  SetEvent(run.returned);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(WaitForSingleObject(h, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(h, 40000), WAIT_OBJECT_0);
   CloseHandle(h);
   loader.join();
+  CloseHandle(run.returned);
   EXPECT_FALSE(run.loadedWhenRun) << "the thread started only once the library had loaded";
-  unsetenv("SLOW_LOAD_STARTED");
-  unsetenv("SLOW_LOAD_GATE");
+  EXPECT_TRUE(run.returnedInTime) << "CreateThread returned only once the library had loaded";
   std::remove(started.c_str());
   std::remove(run.gate.c_str());
 }

@@ -89,12 +89,21 @@ void Run(std::shared_ptr<ThreadObject> self) {
 // 3 MB city, the first frame comes 30-50 ms sooner with the spare. Each
 // spare runs a single routine and ends with it, as any other thread, so no
 // thread-local state passes from one routine to the next.
+//
+// The spare that replaces one handed work is made by a thread of its own,
+// the maker, never by the thread that asked for work to run: that one would
+// wait for the driver's load itself (the main thread, which asks for a
+// world's parse thread, would then handle the parsed world only once the
+// driver had loaded).
 struct Spares {
   std::mutex mutex;
-  std::condition_variable wake;
+  std::condition_variable wake;    // for parked threads: work has come
+  std::condition_variable wanted;  // for the maker: a spare is wanted
   std::deque<std::shared_ptr<ThreadObject>> work;
   int idle = 0;      // parked threads not yet given work
   int starting = 0;  // threads being made
+  bool maker = false;  // the maker runs
+  bool want = false;   // the maker is asked for a spare
 };
 
 Spares* g_spares = nullptr;
@@ -133,22 +142,47 @@ bool HandToSpare(const std::shared_ptr<ThreadObject>& thread) {
   return true;
 }
 
+// Makes a spare each time one is wanted and none is parked or being made.
+void SpareMaker(Spares* spares) {
+  std::unique_lock<std::mutex> lock(spares->mutex);
+  for (;;) {
+    spares->wanted.wait(lock, [&] { return spares->want; });
+    spares->want = false;
+    if (spares->idle + spares->starting > 0) continue;
+    ++spares->starting;
+    lock.unlock();
+    bool made = true;
+    try {
+      std::thread(ParkedThread, spares).detach();
+    } catch (const std::system_error&) {
+      made = false;
+    }
+    lock.lock();
+    --spares->starting;
+    if (made) ++spares->idle;
+  }
+}
+
 void MakeSpare() {
   Spares& spares = TheSpares();
-  {
-    std::lock_guard<std::mutex> lock(spares.mutex);
-    if (spares.idle + spares.starting > 0) return;
-    ++spares.starting;
+  std::unique_lock<std::mutex> lock(spares.mutex);
+  if (spares.idle + spares.starting > 0) return;
+  if (!spares.maker) {
+    // The first time a thread is asked for: the program's first threads are
+    // made as its window is, before any driver loads.
+    spares.maker = true;
+    lock.unlock();
+    try {
+      std::thread(SpareMaker, &spares).detach();
+    } catch (const std::system_error&) {
+      lock.lock();
+      spares.maker = false;
+      return;
+    }
+    lock.lock();
   }
-  bool made = true;
-  try {
-    std::thread(ParkedThread, &spares).detach();
-  } catch (const std::system_error&) {
-    made = false;
-  }
-  std::lock_guard<std::mutex> lock(spares.mutex);
-  --spares.starting;
-  if (made) ++spares.idle;
+  spares.want = true;
+  spares.wanted.notify_one();
 }
 
 std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
