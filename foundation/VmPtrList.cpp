@@ -1,18 +1,93 @@
 #include "foundation/VmPtrList.h"
 
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// The links of a list are made in runs. The first run is a single link
+// without a header, so that a list of one entry costs one link as it always
+// has; every later run starts with this header, which chains it to the run
+// made before it and, in the newest run, holds the spare links (removed ones
+// and those not used yet) of the whole list. A pointer to the single link is
+// told from one to a run by its low bit, which the alignment of a link
+// leaves clear.
+struct VmPtrList::Run {
+  void* previous;
+  Link* spare;
+};
+
+namespace {
+
+constexpr uintptr_t kSingleLink = 1;
+
+}  // namespace
 
 VmPtrList::~VmPtrList() { RemoveAll(); }
 
+VmPtrList::Run* VmPtrList::NewestRun() const {
+  if (!m_pRuns || (reinterpret_cast<uintptr_t>(m_pRuns) & kSingleLink)) return nullptr;
+  return static_cast<Run*>(m_pRuns);
+}
+
+VmPtrList::Link* VmPtrList::TakeLink() {
+  if (!m_pRuns) {
+    Link* link = new Link;
+    m_pRuns = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(link) | kSingleLink);
+    return link;
+  }
+  Run* run = NewestRun();
+  if (!run || !run->spare) {
+    // No link is spare: every link made is in the list, and the new run
+    // makes as many again (up to kMaxRun).
+    const int count = m_nCount < kMaxRun ? m_nCount : kMaxRun;
+    void* block = ::operator new(sizeof(Run) + sizeof(Link) * size_t(count));
+    Link* links = reinterpret_cast<Link*>(static_cast<char*>(block) + sizeof(Run));
+    for (int i = 0; i + 1 < count; ++i) links[i].pNext = &links[i + 1];
+    links[count - 1].pNext = nullptr;
+    run = static_cast<Run*>(block);
+    run->previous = m_pRuns;
+    run->spare = links;
+    m_pRuns = run;
+  }
+  Link* link = run->spare;
+  run->spare = link->pNext;
+  return link;
+}
+
+void VmPtrList::FreeRuns() {
+  void* at = m_pRuns;
+  while (at) {
+    if (reinterpret_cast<uintptr_t>(at) & kSingleLink) {
+      delete reinterpret_cast<Link*>(reinterpret_cast<uintptr_t>(at) & ~kSingleLink);
+      break;
+    }
+    Run* run = static_cast<Run*>(at);
+    at = run->previous;
+    ::operator delete(run);
+  }
+  m_pRuns = nullptr;
+}
+
 VmPtrList::Link* VmPtrList::NewLink(Link* prev, Link* next, void* data) {
-  Link* link = new Link{next, prev, data};
+  Link* link = TakeLink();
+  link->pNext = next;
+  link->pPrev = prev;
+  link->data = data;
   ++m_nCount;
   return link;
 }
 
 void VmPtrList::FreeLink(Link* link) {
-  delete link;
-  --m_nCount;
+  if (--m_nCount == 0) {
+    FreeRuns();
+    return;
+  }
+  // Two links or more were made, so a run with a header holds the spares.
+  Run* run = NewestRun();
+  assert(run);
+  link->pNext = run->spare;
+  run->spare = link;
 }
 
 void*& VmPtrList::GetHead() {
@@ -126,14 +201,9 @@ void VmPtrList::RemoveAt(POSITION pos) {
 }
 
 void VmPtrList::RemoveAll() {
-  Link* link = m_pHead;
-  while (link) {
-    Link* next = link->pNext;
-    FreeLink(link);
-    link = next;
-  }
   m_pHead = m_pTail = nullptr;
-  assert(m_nCount == 0);
+  m_nCount = 0;
+  FreeRuns();
 }
 
 POSITION VmPtrList::FindIndex(int n) const {

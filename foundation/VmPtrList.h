@@ -5,6 +5,12 @@
 //   POSITION pos = list.GetHeadPosition();
 //   while (pos) { void* p = list.GetNext(pos); ... }
 // The link just passed by GetNext may be removed with RemoveAt.
+//
+// Links are made in runs that grow with the list (one link, then as many
+// as the list holds, up to kMaxRun), and a removed link is kept for the
+// next one added; the runs are freed when the list becomes empty. A list of
+// thousands of entries (the dependents of a default node hold every shape
+// of a world) so costs a few allocations instead of one per entry.
 #pragma once
 
 #include <windows.h>
@@ -58,15 +64,26 @@ class VmPtrList {
     Link* pPrev;
     void* data;
   };
+  struct Run;
+  // The most links made at once.
+  static constexpr int kMaxRun = 256;
 
   static POSITION ToPosition(Link* link) { return reinterpret_cast<POSITION>(link); }
   static Link* ToLink(POSITION pos) { return reinterpret_cast<Link*>(pos); }
   Link* NewLink(Link* prev, Link* next, void* data);
   void FreeLink(Link* link);
+  // A link to use: a spare one, or one of a new run.
+  Link* TakeLink();
+  // The newest run with a header (see VmPtrList.cpp), or null.
+  Run* NewestRun() const;
+  // Frees every run; no link may be in the list.
+  void FreeRuns();
 
   Link* m_pHead = nullptr;
   Link* m_pTail = nullptr;
   int m_nCount = 0;
+  // The runs of links made, the newest first.
+  void* m_pRuns = nullptr;
 };
 
 // A typed face of VmPtrList for lists of T*. It adds only the element type:
