@@ -25,6 +25,7 @@ public:
 
     // The 8 corners transformed by the matrix, reduced to their extremes.
     void TransformedBounds(float minimum[3], float maximum[3], const VmMatrix4& matrix) const;
+    void TransformedBounds(float minimum[3], float maximum[3], const float matrix[16]) const;
     // Componentwise extremes of the points, starting from 1e17 and -1e17.
     static void MinMax(const float (*points)[3], int count, float minimum[3], float maximum[3]);
     void Get(float minimum[3], float maximum[3], VmMatrix4& matrix) const;

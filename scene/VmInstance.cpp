@@ -65,9 +65,9 @@ void VmInstance::BindNode(QvNode* node)
 void VmInstance::Init(QvNode* node, VmTraversalState* state)
 {
     BindNode(node);
-    VmBuildState* build = dynamic_cast<VmBuildState*>(state);
+    VmBuildState* build = state ? state->AsBuildState() : nullptr;
     if (build && build->m_parent) {
-        if (VmGroupInstance* group = dynamic_cast<VmGroupInstance*>(build->m_parent))
+        if (VmGroupInstance* group = build->m_parent->AsGroup())
             group->AddChild(this);
     } else if (build && !build->m_topInstance) {
         build->m_topInstance = this;
@@ -174,7 +174,7 @@ RECT VmInstance::GetScreenRect(VmRenderContext* context, VmBBox* box, int* offsc
     context->Lock();
     // A shape's frame carries its transformation; a group's frame does not,
     // so its box goes through the box's matrix into the scene's coordinates.
-    bool ownFrame = m_frame && !dynamic_cast<VmGroupInstance*>(this);
+    bool ownFrame = m_frame && !AsGroup();
     RLFrame frame = ownFrame ? m_frame : context->m_sceneFrame;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool inFront = false;

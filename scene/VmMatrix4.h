@@ -38,6 +38,33 @@ void VmScaleMatrix(float x, float y, float z, float out[16]);
 void VmRotationMatrix(float angle, float x, float y, float z, float out[16]);
 // Rotation about any axis: normalised first; a (near) zero axis means z.
 void VmAxisAngleMatrix(float x, float y, float z, float angle, float out[16]);
+// (x, y, z, 1) x m: the product's x, y, z (out) and w.
+inline void VmTransformPoint4(const float m[16], const float point[3], float out[3], float& w)
+{
+    const float x = point[0], y = point[1], z = point[2];
+    const float rx = x * m[0] + y * m[4] + z * m[8] + m[12];
+    const float ry = x * m[1] + y * m[5] + z * m[9] + m[13];
+    const float rz = x * m[2] + y * m[6] + z * m[10] + m[14];
+    w = x * m[3] + y * m[7] + z * m[11] + m[15];
+    out[0] = rx;
+    out[1] = ry;
+    out[2] = rz;
+}
+// The same divided by w unless w is 0; out may be point.
+inline void VmTransformPoint(const float m[16], const float point[3], float out[3])
+{
+    float result[3];
+    float w;
+    VmTransformPoint4(m, point, result, w);
+    if (w != 0.0f) {
+        result[0] /= w;
+        result[1] /= w;
+        result[2] /= w;
+    }
+    out[0] = result[0];
+    out[1] = result[1];
+    out[2] = result[2];
+}
 // Inverse of an affine matrix. Returns 0, writes
 // "affine_matrix4_inverse: singular matrix\n" to standard error and leaves
 // out untouched when the upper-left 3x3 part is singular. in and out may be

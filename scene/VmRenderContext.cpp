@@ -581,7 +581,7 @@ DWORD WINAPI VmRenderContext::WorkerThreadProc(LPVOID parameter)
 // which for such a world is just when its page is to be drawn.
 bool VmRenderContext::IsEmptyGroup(const VmInstance* instance)
 {
-    const auto* group = dynamic_cast<const VmGroupInstance*>(instance);
+    const VmGroupInstance* group = instance ? instance->AsGroup() : nullptr;
     return group && group->GetChildCount() == 0;
 }
 

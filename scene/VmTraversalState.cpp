@@ -71,6 +71,7 @@ bool VmTraversalState::EnterLevel()
 VmBuildState::VmBuildState(VmRenderHost* view, VmInstance* parent)
     : VmTraversalState(view, MODE_BUILD), m_parent(parent)
 {
+    m_isBuildState = true;
     for (VmInstance* level = parent; level; level = level->GetParent())
         ++m_nesting;
 }
