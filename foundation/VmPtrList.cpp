@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <new>
 
-// The links of a list are made in runs. The first run is a single link
-// without a header, so that a list of one entry costs one link as it always
-// has; every later run starts with this header, which chains it to the run
-// made before it and, in the newest run, holds the spare links (removed ones
-// and those not used yet) of the whole list. A pointer to the single link is
-// told from one to a run by its low bit, which the alignment of a link
-// leaves clear.
+// The first link a list takes is its own; every later run of links starts
+// with this header, which chains it to the run made before it and, in the
+// newest run, holds the spare links (removed ones and those not used yet,
+// the list's own among them) of the whole list. m_pRuns is null while the
+// own link is free and no run is made; the chain of runs ends in kOwnLink,
+// which no run's address can be.
 struct VmPtrList::Run {
   void* previous;
   Link* spare;
@@ -19,37 +18,39 @@ struct VmPtrList::Run {
 
 namespace {
 
-constexpr uintptr_t kSingleLink = 1;
+void* const kOwnLink = reinterpret_cast<void*>(uintptr_t(1));
 
 }  // namespace
 
 VmPtrList::~VmPtrList() { RemoveAll(); }
 
-VmPtrList::Run* VmPtrList::NewestRun() const {
-  if (!m_pRuns || (reinterpret_cast<uintptr_t>(m_pRuns) & kSingleLink)) return nullptr;
+inline VmPtrList::Run* VmPtrList::NewestRun() const {
+  if (!m_pRuns || m_pRuns == kOwnLink) return nullptr;
   return static_cast<Run*>(m_pRuns);
 }
 
-VmPtrList::Link* VmPtrList::TakeLink() {
+VmPtrList::Run* VmPtrList::AddRun() {
+  // No link is spare: every link made is in the list, and the new run makes
+  // as many again (up to kMaxRun).
+  const int count = m_nCount < kMaxRun ? m_nCount : kMaxRun;
+  void* block = ::operator new(sizeof(Run) + sizeof(Link) * size_t(count));
+  Link* links = reinterpret_cast<Link*>(static_cast<char*>(block) + sizeof(Run));
+  for (int i = 0; i + 1 < count; ++i) links[i].pNext = &links[i + 1];
+  links[count - 1].pNext = nullptr;
+  Run* run = static_cast<Run*>(block);
+  run->previous = m_pRuns;
+  run->spare = links;
+  m_pRuns = run;
+  return run;
+}
+
+inline VmPtrList::Link* VmPtrList::TakeLink() {
   if (!m_pRuns) {
-    Link* link = new Link;
-    m_pRuns = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(link) | kSingleLink);
-    return link;
+    m_pRuns = kOwnLink;
+    return &m_own;
   }
   Run* run = NewestRun();
-  if (!run || !run->spare) {
-    // No link is spare: every link made is in the list, and the new run
-    // makes as many again (up to kMaxRun).
-    const int count = m_nCount < kMaxRun ? m_nCount : kMaxRun;
-    void* block = ::operator new(sizeof(Run) + sizeof(Link) * size_t(count));
-    Link* links = reinterpret_cast<Link*>(static_cast<char*>(block) + sizeof(Run));
-    for (int i = 0; i + 1 < count; ++i) links[i].pNext = &links[i + 1];
-    links[count - 1].pNext = nullptr;
-    run = static_cast<Run*>(block);
-    run->previous = m_pRuns;
-    run->spare = links;
-    m_pRuns = run;
-  }
+  if (!run || !run->spare) run = AddRun();
   Link* link = run->spare;
   run->spare = link->pNext;
   return link;
@@ -57,11 +58,7 @@ VmPtrList::Link* VmPtrList::TakeLink() {
 
 void VmPtrList::FreeRuns() {
   void* at = m_pRuns;
-  while (at) {
-    if (reinterpret_cast<uintptr_t>(at) & kSingleLink) {
-      delete reinterpret_cast<Link*>(reinterpret_cast<uintptr_t>(at) & ~kSingleLink);
-      break;
-    }
+  while (at && at != kOwnLink) {
     Run* run = static_cast<Run*>(at);
     at = run->previous;
     ::operator delete(run);
@@ -69,7 +66,7 @@ void VmPtrList::FreeRuns() {
   m_pRuns = nullptr;
 }
 
-VmPtrList::Link* VmPtrList::NewLink(Link* prev, Link* next, void* data) {
+inline VmPtrList::Link* VmPtrList::NewLink(Link* prev, Link* next, void* data) {
   Link* link = TakeLink();
   link->pNext = next;
   link->pPrev = prev;
@@ -78,7 +75,7 @@ VmPtrList::Link* VmPtrList::NewLink(Link* prev, Link* next, void* data) {
   return link;
 }
 
-void VmPtrList::FreeLink(Link* link) {
+inline void VmPtrList::FreeLink(Link* link) {
   if (--m_nCount == 0) {
     FreeRuns();
     return;

@@ -6,11 +6,12 @@
 //   while (pos) { void* p = list.GetNext(pos); ... }
 // The link just passed by GetNext may be removed with RemoveAt.
 //
-// Links are made in runs that grow with the list (one link, then as many
-// as the list holds, up to kMaxRun), and a removed link is kept for the
-// next one added; the runs are freed when the list becomes empty. A list of
-// thousands of entries (the dependents of a default node hold every shape
-// of a world) so costs a few allocations instead of one per entry.
+// The list holds its first link itself; later links are made in runs that
+// grow with the list (as many as the list holds, up to kMaxRun), and a
+// removed link is kept for the next one added; the runs are freed when the
+// list becomes empty. A list of one entry (most of a world's) so costs no
+// allocation, and one of thousands (the dependents of a default node hold
+// every shape of a world) a few instead of one per entry.
 #pragma once
 
 #include <windows.h>
@@ -72,8 +73,10 @@ class VmPtrList {
   static Link* ToLink(POSITION pos) { return reinterpret_cast<Link*>(pos); }
   Link* NewLink(Link* prev, Link* next, void* data);
   void FreeLink(Link* link);
-  // A link to use: a spare one, or one of a new run.
+  // A link to use: the own one, a spare one, or one of a new run.
   Link* TakeLink();
+  // Makes a run of links, which becomes the newest.
+  Run* AddRun();
   // The newest run with a header (see VmPtrList.cpp), or null.
   Run* NewestRun() const;
   // Frees every run; no link may be in the list.
@@ -82,8 +85,10 @@ class VmPtrList {
   Link* m_pHead = nullptr;
   Link* m_pTail = nullptr;
   int m_nCount = 0;
-  // The runs of links made, the newest first.
+  // The runs of links made, the newest first (see VmPtrList.cpp).
   void* m_pRuns = nullptr;
+  // The link the list holds itself.
+  Link m_own{};
 };
 
 // A typed face of VmPtrList for lists of T*. It adds only the element type:
