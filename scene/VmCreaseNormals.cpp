@@ -112,20 +112,54 @@ private:
     size_t m_used = 0;
 };
 
+// Where the corners' normals and codes go: 3 floats per corner and a code
+// array (or none), or one VmCreaseCorner per corner.
+class SplitOutput {
+public:
+    SplitOutput(float* normals, int32_t* sharing) : m_normals(normals), m_sharing(sharing) {}
+    float* Normal(int32_t c) const { return m_normals + 3 * size_t(c); }
+    void Share(int32_t c, int32_t code) const
+    {
+        if (m_sharing)
+            m_sharing[c] = code;
+    }
+
+private:
+    float* m_normals;
+    int32_t* m_sharing;
+};
+
+class CornerOutput {
+public:
+    explicit CornerOutput(VmCreaseCorner* corners) : m_corners(corners) {}
+    float* Normal(int32_t c) const { return m_corners[c].normal; }
+    void Share(int32_t c, int32_t code) const { m_corners[c].sharing = code; }
+
+private:
+    VmCreaseCorner* m_corners;
+};
+
 // The faces around every point and what each corner takes from them.
+template <typename Output>
 class CornerNormals {
 public:
-    CornerNormals(Face* faces, float threshold, float* normals, int32_t* sharing)
-        : m_faces(faces), m_threshold(threshold), m_normals(normals), m_sharing(sharing)
+    CornerNormals(Face* faces, float threshold, const Output& out) : m_faces(faces), m_threshold(threshold), m_out(out)
     {
     }
 
     // One point: its corners in index order, with their faces.
     void Point(const int32_t* corners, const int32_t* faces, int32_t count)
     {
-        if (count == 1)
+        if (count == 1) {
             Store(corners[0], Own(faces[0]), 1, 1);
-        else if (count <= kPairwiseCorners)
+            return;
+        }
+        if (count <= kPairwiseCorners && Apart(faces, count)) {
+            for (int32_t i = 0; i < count; ++i)
+                Store(corners[i], Own(faces[i]), 1, count);
+            return;
+        }
+        if (count <= kPairwiseCorners)
             Pairwise(corners, faces, count);
         else
             Shared(corners, faces, count);
@@ -145,6 +179,27 @@ private:
         return face.own;
     }
 
+    // Whether no face at a point is degenerate and no two are within the
+    // crease angle (as Pairwise asks): then every corner there takes its own
+    // face alone, as most do for a small angle, and the pairs are asked no
+    // more than that.
+    bool Apart(const int32_t* faces, int32_t count) const
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t k = faces[i];
+            const Face& face = m_faces[size_t(k)];
+            if (face.degenerate)
+                return false;
+            const Normal nk = face.normal;
+            for (int32_t e = i + 1; e < count; ++e) {
+                const int32_t f = faces[e];
+                if (f == k || VmFaceNormalDot(m_faces[size_t(f)].normal, nk) > m_threshold)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     // Each corner against every face at its point, in order. Whether a
     // corner takes a face of another corner there is the same question both
     // ways round (the dot product does not depend on the order of its
@@ -154,42 +209,37 @@ private:
     void Pairwise(const int32_t* corners, const int32_t* faces, int32_t count)
     {
         uint64_t taken[kPairwiseCorners];
-        int32_t used[kPairwiseCorners];
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < count; ++i)
             taken[i] = uint64_t(1) << i;
-            used[i] = 1;
-        }
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i + 1 < count; ++i) {
             const int32_t k = faces[i];
-            const Normal& nk = m_faces[size_t(k)].normal;
+            const Normal nk = m_faces[size_t(k)].normal;
             for (int32_t e = i + 1; e < count; ++e) {
                 const int32_t f = faces[e];
                 if (f == k || VmFaceNormalDot(m_faces[size_t(f)].normal, nk) > m_threshold) {
                     taken[i] |= uint64_t(1) << e;
                     taken[e] |= uint64_t(1) << i;
-                    ++used[i];
-                    ++used[e];
                 }
             }
         }
+        const uint64_t all = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
         for (int32_t i = 0; i < count; ++i) {
             const int32_t k = faces[i];
-            if (m_faces[size_t(k)].degenerate) {
-                taken[i] = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
-                used[i] = count;
-            }
+            if (m_faces[size_t(k)].degenerate)
+                taken[i] = all;
             const int32_t c = corners[i];
             // One face taken is the corner's own (its own face always is).
-            if (used[i] == 1) {
+            if (taken[i] == uint64_t(1) << i) {
                 Store(c, Own(k), 1, count);
                 continue;
             }
+            const int32_t used = std::popcount(taken[i]);
             int32_t same = 0;
             while (same < i && taken[same] != taken[i])
                 ++same;
             if (same < i) {
-                const float* n = m_normals + 3 * size_t(corners[same]);
-                Store(c, {n[0], n[1], n[2]}, used[i], count);
+                const float* n = m_out.Normal(corners[same]);
+                Store(c, {n[0], n[1], n[2]}, used, count);
                 continue;
             }
             Normal sum;
@@ -199,7 +249,7 @@ private:
                 sum.y += nf.y;
                 sum.z += nf.z;
             }
-            Store(c, Normalised(sum), used[i], count);
+            Store(c, Normalised(sum), used, count);
         }
     }
 
@@ -263,37 +313,29 @@ private:
 
     void Store(int32_t c, const Normal& n, int32_t used, int32_t faces)
     {
-        m_normals[3 * size_t(c) + 0] = n.x;
-        m_normals[3 * size_t(c) + 1] = n.y;
-        m_normals[3 * size_t(c) + 2] = n.z;
-        if (!m_sharing)
-            return;
-        if (used == 1)
-            m_sharing[c] = kVmNormalPerFace;
-        else if (used == faces)
-            m_sharing[c] = kVmNormalPerPoint;
-        else
-            m_sharing[c] = kVmNormalPerCorner;
+        float* out = m_out.Normal(c);
+        out[0] = n.x;
+        out[1] = n.y;
+        out[2] = n.z;
+        m_out.Share(c, used == 1 ? kVmNormalPerFace : used == faces ? kVmNormalPerPoint : kVmNormalPerCorner);
     }
 
     Face* m_faces;
     const float m_threshold;
-    float* m_normals;
-    int32_t* m_sharing;
+    const Output m_out;
 };
 
 // Hands each point's corners (in index order, with their faces) to take,
-// one point after another: through a count per point, or a sort of the
-// corners by point for a long point list.
+// one point after another: through the count of corners per point (made
+// with the corners), or a sort of the corners by point for a long point
+// list (no counts).
+template <typename Take>
 void ForEachPoint(const int32_t* cornerPoint, const int32_t* cornerFace, int32_t corners, int32_t pointCount,
-                  int32_t* counts, uint64_t* keys, int32_t* pointCorners, int32_t* pointFaces, CornerNormals& take)
+                  int32_t* counts, uint64_t* keys, int32_t* pointCorners, int32_t* pointFaces, Take& take)
 {
     if (counts) {
-        // counts[p] becomes the first place of point p, then one past its
-        // last as its corners are placed.
-        std::memset(counts, 0, sizeof(int32_t) * size_t(pointCount));
-        for (int32_t c = 0; c < corners; ++c)
-            ++counts[cornerPoint[c]];
+        // counts[p], the corners at point p, becomes the first place of
+        // point p, then one past its last as its corners are placed.
         int32_t place = 0;
         for (int32_t p = 0; p < pointCount; ++p) {
             const int32_t n = counts[p];
@@ -330,97 +372,135 @@ void ForEachPoint(const int32_t* cornerPoint, const int32_t* cornerFace, int32_t
     }
 }
 
+// The normals of every corner, into what room(corners) makes for them (an
+// output for CornerNormals) once the corners are counted; 0 for input that
+// makes none (what room made is then the caller's to clear).
+template <typename Room>
+int Generate(int32_t pointCount, const float* points, int32_t indexCount, const int32_t* indices,
+             float creaseAngle, int32_t& cornerCount, const Room& room)
+{
+    cornerCount = 0;
+    if (pointCount < 1 || !points || indexCount < 1 || !indices)
+        return 0;
+
+    // Faces and corners are at most as many as the indices.
+    const size_t bound = static_cast<size_t>(indexCount);
+    const bool counted = static_cast<size_t>(pointCount) <= kCountedPointsPerIndex * bound + kCountedPointsSlack;
+    const size_t bytes = Workspace::Need<Face>(bound) + 4 * Workspace::Need<int32_t>(bound) +
+                         (counted ? Workspace::Need<int32_t>(size_t(pointCount)) : Workspace::Need<uint64_t>(bound));
+    Workspace work(bytes);
+    Face* faceOf = work.Take<Face>(bound);
+    int32_t* cornerFace = work.Take<int32_t>(bound);
+    int32_t* cornerPoint = work.Take<int32_t>(bound);
+    int32_t* pointCorners = work.Take<int32_t>(bound);
+    int32_t* pointFaces = work.Take<int32_t>(bound);
+    int32_t* counts = counted ? work.Take<int32_t>(size_t(pointCount)) : nullptr;
+    uint64_t* keys = counted ? nullptr : work.Take<uint64_t>(bound);
+    if (counts)
+        std::memset(counts, 0, sizeof(int32_t) * size_t(pointCount));
+
+    // Face normals: the sum of the cross products of consecutive
+    // position vectors, closing edge included. An index that names no
+    // point refuses the whole list rather than read outside the points.
+    // A point's coordinates, widened once for the two edges it ends.
+    struct Corner {
+        double x, y, z;
+    };
+    auto at = [&](int32_t index) {
+        const float* p = points + 3 * static_cast<ptrdiff_t>(index);
+        return Corner{p[0], p[1], p[2]};
+    };
+    auto names = [&](int32_t index) { return uint32_t(index) < uint32_t(pointCount); };
+    int32_t faces = 0;
+    int32_t corners = 0;
+    for (int32_t i = 0; i < indexCount; ++i) {
+        if (indices[i] == -1)
+            continue;
+        if (!names(indices[i]))
+            return 0;
+        // The edges in order, from each corner to the next, the one
+        // back to the first corner last.
+        const Corner first = at(indices[i]);
+        Corner p = first;
+        double sx = 0.0, sy = 0.0, sz = 0.0;
+        auto edge = [&](const Corner& q) {
+            sx += p.y * q.z - p.z * q.y;
+            sy += p.z * q.x - p.x * q.z;
+            sz += p.x * q.y - p.y * q.x;
+            p = q;
+        };
+        auto corner = [&](int32_t index) {
+            cornerFace[corners] = faces;
+            cornerPoint[corners] = index;
+            ++corners;
+            if (counts)
+                ++counts[index];
+        };
+        corner(indices[i]);
+        for (++i; i < indexCount && indices[i] != -1; ++i) {
+            if (!names(indices[i]))
+                return 0;
+            edge(at(indices[i]));
+            corner(indices[i]);
+        }
+        edge(first);
+        Face& face = faceOf[faces];
+        face.normal = Normalised({static_cast<float>(sx), static_cast<float>(sy), static_cast<float>(sz)});
+        face.degenerate = Length(face.normal) < kDegenerateLength;
+        face.ownKnown = false;
+        ++faces;
+    }
+
+    const float threshold = std::cos(creaseAngle);
+    CornerNormals take(faceOf, threshold, room(corners));
+    // For every point the faces it is a corner of, one entry per corner,
+    // in index order.
+    ForEachPoint(cornerPoint, cornerFace, corners, pointCount, counts, keys, pointCorners, pointFaces, take);
+    cornerCount = corners;
+    return 1;
+}
+
 }  // namespace
 
 int VmGenerateCreaseNormals(int32_t pointCount, const float* points, int32_t indexCount,
                             const int32_t* indices, float creaseAngle, int32_t& cornerCount,
                             std::vector<float>& normals, std::vector<int32_t>* sharing)
 {
-    cornerCount = 0;
     normals.clear();
     if (sharing)
         sharing->clear();
-    if (pointCount < 1 || !points || indexCount < 1 || !indices)
-        return 0;
-
     try {
-        // Faces and corners are at most as many as the indices.
-        const size_t bound = static_cast<size_t>(indexCount);
-        const bool counted = static_cast<size_t>(pointCount) <= kCountedPointsPerIndex * bound + kCountedPointsSlack;
-        const size_t bytes = Workspace::Need<Face>(bound) + 4 * Workspace::Need<int32_t>(bound) +
-                             (counted ? Workspace::Need<int32_t>(size_t(pointCount)) : Workspace::Need<uint64_t>(bound));
-        Workspace work(bytes);
-        Face* faceOf = work.Take<Face>(bound);
-        int32_t* cornerFace = work.Take<int32_t>(bound);
-        int32_t* cornerPoint = work.Take<int32_t>(bound);
-        int32_t* pointCorners = work.Take<int32_t>(bound);
-        int32_t* pointFaces = work.Take<int32_t>(bound);
-        int32_t* counts = counted ? work.Take<int32_t>(size_t(pointCount)) : nullptr;
-        uint64_t* keys = counted ? nullptr : work.Take<uint64_t>(bound);
-
-        // Face normals: the sum of the cross products of consecutive
-        // position vectors, closing edge included. An index that names no
-        // point refuses the whole list rather than read outside the points.
-        // A point's coordinates, widened once for the two edges it ends.
-        struct Corner {
-            double x, y, z;
+        auto room = [&](int32_t corners) {
+            normals.resize(3 * static_cast<size_t>(corners));
+            if (sharing)
+                sharing->resize(static_cast<size_t>(corners));
+            return SplitOutput(normals.data(), sharing ? sharing->data() : nullptr);
         };
-        auto at = [&](int32_t index) {
-            const float* p = points + 3 * static_cast<ptrdiff_t>(index);
-            return Corner{p[0], p[1], p[2]};
-        };
-        auto names = [&](int32_t index) { return uint32_t(index) < uint32_t(pointCount); };
-        int32_t faces = 0;
-        int32_t corners = 0;
-        for (int32_t i = 0; i < indexCount; ++i) {
-            if (indices[i] == -1)
-                continue;
-            if (!names(indices[i]))
-                return 0;
-            // The edges in order, from each corner to the next, the one
-            // back to the first corner last.
-            const Corner first = at(indices[i]);
-            Corner p = first;
-            double sx = 0.0, sy = 0.0, sz = 0.0;
-            auto edge = [&](const Corner& q) {
-                sx += p.y * q.z - p.z * q.y;
-                sy += p.z * q.x - p.x * q.z;
-                sz += p.x * q.y - p.y * q.x;
-                p = q;
-            };
-            cornerFace[corners] = faces;
-            cornerPoint[corners] = indices[i];
-            ++corners;
-            for (++i; i < indexCount && indices[i] != -1; ++i) {
-                if (!names(indices[i]))
-                    return 0;
-                edge(at(indices[i]));
-                cornerFace[corners] = faces;
-                cornerPoint[corners] = indices[i];
-                ++corners;
-            }
-            edge(first);
-            Face& face = faceOf[faces];
-            face.normal = Normalised({static_cast<float>(sx), static_cast<float>(sy), static_cast<float>(sz)});
-            face.degenerate = Length(face.normal) < kDegenerateLength;
-            face.ownKnown = false;
-            ++faces;
-        }
-
-        normals.resize(3 * static_cast<size_t>(corners));
-        if (sharing)
-            sharing->resize(static_cast<size_t>(corners));
-        const float threshold = std::cos(creaseAngle);
-        CornerNormals take(faceOf, threshold, normals.data(), sharing ? sharing->data() : nullptr);
-        // For every point the faces it is a corner of, one entry per corner,
-        // in index order.
-        ForEachPoint(cornerPoint, cornerFace, corners, pointCount, counts, keys, pointCorners, pointFaces, take);
-        cornerCount = corners;
-        return 1;
+        if (Generate(pointCount, points, indexCount, indices, creaseAngle, cornerCount, room))
+            return 1;
     } catch (const std::bad_alloc&) {
-        normals.clear();
-        if (sharing)
-            sharing->clear();
-        return 0;
+        cornerCount = 0;
     }
+    normals.clear();
+    if (sharing)
+        sharing->clear();
+    return 0;
+}
+
+int VmGenerateCreaseNormals(int32_t pointCount, const float* points, int32_t indexCount,
+                            const int32_t* indices, float creaseAngle, std::vector<VmCreaseCorner>& corners)
+{
+    corners.clear();
+    int32_t count = 0;
+    try {
+        auto room = [&](int32_t made) {
+            corners.resize(static_cast<size_t>(made));
+            return CornerOutput(corners.data());
+        };
+        if (Generate(pointCount, points, indexCount, indices, creaseAngle, count, room))
+            return 1;
+    } catch (const std::bad_alloc&) {
+    }
+    corners.clear();
+    return 0;
 }

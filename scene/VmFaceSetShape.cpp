@@ -18,19 +18,6 @@ VmShape* VmNewFaceSetShape()
     return new VmFaceSetShape;
 }
 
-VmFaceNormalSource* VmNewFaceNormalSource(QvIndexedFaceSet* node, VmTraversalState* state)
-{
-    auto* source = new VmFaceNormalSource;
-    source->Reset(node);
-    source->Resolve(state);
-    return source;
-}
-
-void VmDeleteFaceNormalSource(VmFaceNormalSource* source)
-{
-    delete source;
-}
-
 namespace {
 
 bool PerVertexBinding(int32_t binding)
