@@ -1,6 +1,7 @@
 #include "scene/VmBBox.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "scene/VmInstance.h"
 #include "vrml/QvNodes.h"
@@ -78,6 +79,25 @@ namespace {
 // decides.)
 bool AffineBounds(const float low[3], const float high[3], const float m[16], float minimum[3], float maximum[3])
 {
+    if (VmIsIdentityMatrix(m)) {
+        // The same sums for the identity (most boxes are under it): an
+        // axis's own coordinate and zeros from the others and the
+        // translation, which leave a finite coordinate as it is, but for a
+        // zero, which becomes +0. An infinity or a NaN anywhere in the box
+        // makes each sum a NaN or an infinity (a zero times an infinity is
+        // NaN).
+        for (int i = 0; i < 3; ++i)
+            if (!std::isfinite(low[i]) || !std::isfinite(high[i]))
+                return false;
+        for (int j = 0; j < 3; ++j) {
+            const float a = low[j], b = high[j];
+            const float smallest = (a < b ? a : b) + 0.0f;
+            const float largest = (a < b ? b : a) + 0.0f;
+            minimum[j] = smallest < kFar ? smallest : kFar;
+            maximum[j] = largest > -kFar ? largest : -kFar;
+        }
+        return true;
+    }
     if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f)
         return false;
     for (int j = 0; j < 3; ++j) {
@@ -158,30 +178,50 @@ void VmBBox::FromScene(VmInstance* root, VmRenderContext* context)
     action.Finish(root);
 }
 
+namespace {
+
+// Four floats and two doubles that the compiler keeps in one register each:
+// a point's extremes are then found on its three axes at once, and its x and
+// y added to their sums at once, each lane as the lone value would be.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef double Doubles2 __attribute__((vector_size(16)));
+
+}  // namespace
+
 int VmIndexedBounds(const QvMFLong& indices, const QvCoordinate3* coordinates, float minimum[3],
                     float maximum[3], float centre[3])
 {
-    Extent extent;
-    double sumX = 0, sumY = 0, sumZ = 0;
+    // As Extent does: a point is taken on an axis only where it is strictly
+    // beyond what was found.
+    Floats4 low = {kFar, kFar, kFar, kFar};
+    Floats4 high = {-kFar, -kFar, -kFar, -kFar};
+    Doubles2 sumXY = {0.0, 0.0};
+    double sumZ = 0.0;
     const int32_t pointCount = coordinates ? coordinates->point.getNum() : 0;
     const float* points = coordinates ? coordinates->point.values : nullptr;
     int32_t used = 0;
     const int32_t count = indices.getNum();
+    const int32_t* values = indices.values;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t index = indices.values[i];
+        const int32_t index = values[i];
         // -1 separates; anything else outside the point list is skipped.
         if (index < 0 || index >= pointCount)
             continue;
         const float* p = points + 3 * size_t(index);
-        extent.Add(p[0], p[1], p[2]);
-        sumX += p[0];
-        sumY += p[1];
+        const Floats4 point = {p[0], p[1], p[2], 0.0f};
+        low = point < low ? point : low;
+        high = point > high ? point : high;
+        const Doubles2 xy = {double(p[0]), double(p[1])};
+        sumXY += xy;
         sumZ += p[2];
         ++used;
     }
-    extent.Get(minimum, maximum);
-    centre[0] = used ? float(sumX / used) : 0.0f;
-    centre[1] = used ? float(sumY / used) : 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        minimum[k] = low[k];
+        maximum[k] = high[k];
+    }
+    centre[0] = used ? float(sumXY[0] / used) : 0.0f;
+    centre[1] = used ? float(sumXY[1] / used) : 0.0f;
     centre[2] = used ? float(sumZ / used) : 0.0f;
     return 1;
 }
@@ -214,7 +254,15 @@ void VmBBoxAction::Accumulate(const VmBBox& box)
             m_max[k] = maximum[k];
     }
     float centre[3];
-    VmTransformPoint(m, box.m_centre, centre);
+    const float* c = box.m_centre;
+    if (VmIsIdentityMatrix(m) && std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) {
+        // What the identity makes of a finite point: the point, with +0
+        // for a zero (the sums end in the translation's +0), and w 1.
+        for (int k = 0; k < 3; ++k)
+            centre[k] = c[k] + 0.0f;
+    } else {
+        VmTransformPoint(m, c, centre);
+    }
     for (int k = 0; k < 3; ++k)
         m_centreSum[k] += centre[k];
 }
@@ -249,8 +297,17 @@ int VmBBoxAction::Visit(VmInstance* instance)
         level.matrix = m_matrix;
         m_levels.push_back(level);
         Clear();
-        m_matrix = instance->GetTransform();
-        m_matrix.Invert();
+        // Groups under the identity (most) take its inverse as the first
+        // of them made it.
+        const VmMatrix4 transform = instance->GetTransform();
+        if (!m_haveInverted || !VmIsIdentityMatrix(transform.Get()) ||
+            std::memcmp(&transform, &m_invertedFrom, sizeof transform) != 0) {
+            m_invertedFrom = transform;
+            m_inverted = transform;
+            m_inverted.Invert();
+            m_haveInverted = true;
+        }
+        m_matrix = m_inverted;
         return 1;
     }
     if (m_phase == PHASE_AFTER && !m_levels.empty()) {

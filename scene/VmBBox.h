@@ -72,4 +72,8 @@ private:
     VmBBox* m_target;
     std::vector<Level> m_levels;
     VmMatrix4 m_matrix;  // world coordinates into those of the group visited
+    // The transform a group last inverted, as it was, and its inverse.
+    VmMatrix4 m_invertedFrom;
+    VmMatrix4 m_inverted;
+    bool m_haveInverted = false;
 };

@@ -87,7 +87,15 @@ public:
     VmNodeData* m_nodeData = nullptr;  // not owned
     QvNode* m_node = nullptr;          // not owned, not referenced
     int32_t m_boundsDirty = 1;
-    VmBBox* m_bbox = nullptr;          // owned; local coordinates
+    // The box of the instance's own geometry in local coordinates, once
+    // ComputeBounds has measured one (m_hasBox).
+    struct LocalBox {
+        float minimum[3];
+        float maximum[3];
+        float centre[3];
+    };
+    LocalBox m_box{};
+    bool m_hasBox = false;
     RLFrame m_frame = 0;
     int32_t m_built = 0;
     VmRenderContext* m_context = nullptr;

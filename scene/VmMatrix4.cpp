@@ -188,23 +188,6 @@ VmMatrix4::VmMatrix4(const float m[16])
     m_stale = 1;
 }
 
-VmMatrix4::VmMatrix4(const VmMatrix4& other)
-{
-    std::memcpy(m_matrix, other.m_matrix, sizeof m_matrix);
-    std::memcpy(m_inverse, other.m_inverse, sizeof m_inverse);
-    m_stale = other.m_stale == 0 ? 0 : 1;
-}
-
-VmMatrix4& VmMatrix4::operator=(const VmMatrix4& other)
-{
-    if (this != &other) {
-        std::memcpy(m_matrix, other.m_matrix, sizeof m_matrix);
-        std::memcpy(m_inverse, other.m_inverse, sizeof m_inverse);
-        m_stale = other.m_stale == 0 ? 0 : 1;
-    }
-    return *this;
-}
-
 void VmMatrix4::Set(const float m[16])
 {
     std::memmove(m_matrix, m, sizeof m_matrix);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct VmVec3 {
     float x = 0.0f;
@@ -30,6 +31,12 @@ struct VmVec3 {
 
 // Operations on plain 16-float arrays.
 void VmMatrixIdentity(float m[16]);
+// Whether m is the identity in every bit: 1 on the diagonal, +0 elsewhere.
+inline bool VmIsIdentityMatrix(const float m[16])
+{
+    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    return std::memcmp(m, kIdentity, sizeof kIdentity) == 0;
+}
 // out := a x b; out may be a or b.
 void VmMatrixMultiply(const float a[16], const float b[16], float out[16]);
 void VmTranslationMatrix(float x, float y, float z, float out[16]);
@@ -82,8 +89,15 @@ public:
     VmMatrix4(float axisX, float axisY, float axisZ, float angle);
     VmMatrix4(const VmVec3& axis, float angle) : VmMatrix4(axis.x, axis.y, axis.z, angle) {}
     explicit VmMatrix4(const float m[16]);
-    VmMatrix4(const VmMatrix4& other);
-    VmMatrix4& operator=(const VmMatrix4& other);
+    // Copies (inline: the passes over a world copy matrices by the
+    // thousand).
+    VmMatrix4(const VmMatrix4& other) { Copy(other); }
+    VmMatrix4& operator=(const VmMatrix4& other)
+    {
+        if (this != &other)
+            Copy(other);
+        return *this;
+    }
 
     void SetIdentity();
     // This becomes its own inverse. The inverse is kept, so inverting twice
@@ -117,6 +131,13 @@ public:
     bool HasInverse() const { return m_stale == 0; }
 
 private:
+    void Copy(const VmMatrix4& other)
+    {
+        std::memcpy(m_matrix, other.m_matrix, sizeof m_matrix);
+        std::memcpy(m_inverse, other.m_inverse, sizeof m_inverse);
+        m_stale = other.m_stale == 0 ? 0 : 1;
+    }
+
     float m_matrix[16];
     float m_inverse[16];
     int32_t m_stale;

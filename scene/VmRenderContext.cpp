@@ -896,13 +896,6 @@ void VmRenderContext::OnOutOfMemory()
 
 // ---- traversal support ----
 
-QvNode* VmRenderContext::GetDefaultNode(int stack) const
-{
-    if (!m_defaultNodes || stack < 0 || stack >= kStackCount)
-        return nullptr;
-    return m_defaultNodes[stack];
-}
-
 QvNode* VmRenderContext::GetAttribute(QvTraversalState* state, int stack) const
 {
     if (state && stack >= 0 && stack < kStackCount && state->tops[stack])

@@ -72,6 +72,12 @@ TEST(TransformedBounds, AreExactlyThoseOfTheEightCorners)
         {"a NaN in the matrix", {0, 0, 0}, {1, 2, 3}, {kNaN, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
         {"a perspective", {-1, -1, 1}, {1, 1, 2}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
         {"a w of 2", {-1, -1, -1}, {3, 2, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 2}},
+        // Under the identity a zero of either sign comes out +0; an infinity
+        // or a NaN makes the other axes' zero terms NaN.
+        {"the identity over zeros, in no order", {-0.0f, 5, 0}, {-0.0f, -3, -0.0f},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"the identity over an infinity", {0, -kInf, 0}, {1, 1, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"the identity over a NaN", {0, 0, 0}, {1, kNaN, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         VmBBox box;
