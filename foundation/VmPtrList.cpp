@@ -1,18 +1,90 @@
 #include "foundation/VmPtrList.h"
 
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// The first link a list takes is its own; every later run of links starts
+// with this header, which chains it to the run made before it and, in the
+// newest run, holds the spare links (removed ones and those not used yet,
+// the list's own among them) of the whole list. m_pRuns is null while the
+// own link is free and no run is made; the chain of runs ends in kOwnLink,
+// which no run's address can be.
+struct VmPtrList::Run {
+  void* previous;
+  Link* spare;
+};
+
+namespace {
+
+void* const kOwnLink = reinterpret_cast<void*>(uintptr_t(1));
+
+}  // namespace
 
 VmPtrList::~VmPtrList() { RemoveAll(); }
 
-VmPtrList::Link* VmPtrList::NewLink(Link* prev, Link* next, void* data) {
-  Link* link = new Link{next, prev, data};
+inline VmPtrList::Run* VmPtrList::NewestRun() const {
+  if (!m_pRuns || m_pRuns == kOwnLink) return nullptr;
+  return static_cast<Run*>(m_pRuns);
+}
+
+VmPtrList::Run* VmPtrList::AddRun() {
+  // No link is spare: every link made is in the list, and the new run makes
+  // as many again (up to kMaxRun).
+  const int count = m_nCount < kMaxRun ? m_nCount : kMaxRun;
+  void* block = ::operator new(sizeof(Run) + sizeof(Link) * size_t(count));
+  Link* links = reinterpret_cast<Link*>(static_cast<char*>(block) + sizeof(Run));
+  for (int i = 0; i + 1 < count; ++i) links[i].pNext = &links[i + 1];
+  links[count - 1].pNext = nullptr;
+  Run* run = static_cast<Run*>(block);
+  run->previous = m_pRuns;
+  run->spare = links;
+  m_pRuns = run;
+  return run;
+}
+
+inline VmPtrList::Link* VmPtrList::TakeLink() {
+  if (!m_pRuns) {
+    m_pRuns = kOwnLink;
+    return &m_own;
+  }
+  Run* run = NewestRun();
+  if (!run || !run->spare) run = AddRun();
+  Link* link = run->spare;
+  run->spare = link->pNext;
+  return link;
+}
+
+void VmPtrList::FreeRuns() {
+  void* at = m_pRuns;
+  while (at && at != kOwnLink) {
+    Run* run = static_cast<Run*>(at);
+    at = run->previous;
+    ::operator delete(run);
+  }
+  m_pRuns = nullptr;
+}
+
+inline VmPtrList::Link* VmPtrList::NewLink(Link* prev, Link* next, void* data) {
+  Link* link = TakeLink();
+  link->pNext = next;
+  link->pPrev = prev;
+  link->data = data;
   ++m_nCount;
   return link;
 }
 
-void VmPtrList::FreeLink(Link* link) {
-  delete link;
-  --m_nCount;
+inline void VmPtrList::FreeLink(Link* link) {
+  if (--m_nCount == 0) {
+    FreeRuns();
+    return;
+  }
+  // Two links or more were made, so a run with a header holds the spares.
+  Run* run = NewestRun();
+  assert(run);
+  link->pNext = run->spare;
+  run->spare = link;
 }
 
 void*& VmPtrList::GetHead() {
@@ -126,14 +198,9 @@ void VmPtrList::RemoveAt(POSITION pos) {
 }
 
 void VmPtrList::RemoveAll() {
-  Link* link = m_pHead;
-  while (link) {
-    Link* next = link->pNext;
-    FreeLink(link);
-    link = next;
-  }
   m_pHead = m_pTail = nullptr;
-  assert(m_nCount == 0);
+  m_nCount = 0;
+  FreeRuns();
 }
 
 POSITION VmPtrList::FindIndex(int n) const {

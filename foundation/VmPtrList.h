@@ -5,6 +5,13 @@
 //   POSITION pos = list.GetHeadPosition();
 //   while (pos) { void* p = list.GetNext(pos); ... }
 // The link just passed by GetNext may be removed with RemoveAt.
+//
+// The list holds its first link itself; later links are made in runs that
+// grow with the list (as many as the list holds, up to kMaxRun), and a
+// removed link is kept for the next one added; the runs are freed when the
+// list becomes empty. A list of one entry (most of a world's) so costs no
+// allocation, and one of thousands (the dependents of a default node hold
+// every shape of a world) a few instead of one per entry.
 #pragma once
 
 #include <windows.h>
@@ -58,15 +65,30 @@ class VmPtrList {
     Link* pPrev;
     void* data;
   };
+  struct Run;
+  // The most links made at once.
+  static constexpr int kMaxRun = 256;
 
   static POSITION ToPosition(Link* link) { return reinterpret_cast<POSITION>(link); }
   static Link* ToLink(POSITION pos) { return reinterpret_cast<Link*>(pos); }
   Link* NewLink(Link* prev, Link* next, void* data);
   void FreeLink(Link* link);
+  // A link to use: the own one, a spare one, or one of a new run.
+  Link* TakeLink();
+  // Makes a run of links, which becomes the newest.
+  Run* AddRun();
+  // The newest run with a header (see VmPtrList.cpp), or null.
+  Run* NewestRun() const;
+  // Frees every run; no link may be in the list.
+  void FreeRuns();
 
   Link* m_pHead = nullptr;
   Link* m_pTail = nullptr;
   int m_nCount = 0;
+  // The runs of links made, the newest first (see VmPtrList.cpp).
+  void* m_pRuns = nullptr;
+  // The link the list holds itself.
+  Link m_own{};
 };
 
 // A typed face of VmPtrList for lists of T*. It adds only the element type:

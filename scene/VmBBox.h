@@ -25,6 +25,7 @@ public:
 
     // The 8 corners transformed by the matrix, reduced to their extremes.
     void TransformedBounds(float minimum[3], float maximum[3], const VmMatrix4& matrix) const;
+    void TransformedBounds(float minimum[3], float maximum[3], const float matrix[16]) const;
     // Componentwise extremes of the points, starting from 1e17 and -1e17.
     static void MinMax(const float (*points)[3], int count, float minimum[3], float maximum[3]);
     void Get(float minimum[3], float maximum[3], VmMatrix4& matrix) const;
@@ -71,4 +72,8 @@ private:
     VmBBox* m_target;
     std::vector<Level> m_levels;
     VmMatrix4 m_matrix;  // world coordinates into those of the group visited
+    // The transform a group last inverted, as it was, and its inverse.
+    VmMatrix4 m_invertedFrom;
+    VmMatrix4 m_inverted;
+    bool m_haveInverted = false;
 };

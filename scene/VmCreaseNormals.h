@@ -22,3 +22,14 @@ enum VmNormalSharing : int32_t {
 int VmGenerateCreaseNormals(int32_t pointCount, const float* points, int32_t indexCount,
                             const int32_t* indices, float creaseAngle, int32_t& cornerCount,
                             std::vector<float>& normals, std::vector<int32_t>* sharing);
+
+// A corner's normal and sharing code together.
+struct VmCreaseCorner {
+    float normal[3];
+    int32_t sharing;
+};
+
+// The same into one list of corners (one allocation instead of two): on
+// success 1 with an entry per corner in corners, else 0 and corners empty.
+int VmGenerateCreaseNormals(int32_t pointCount, const float* points, int32_t indexCount,
+                            const int32_t* indices, float creaseAngle, std::vector<VmCreaseCorner>& corners);

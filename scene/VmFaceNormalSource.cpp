@@ -166,16 +166,12 @@ bool VmFaceNormalSource::LookupsFit() const
 bool VmFaceNormalSource::Generate(const QvCoordinate3* coordinates, float creaseAngle)
 {
     const QvMFLong& ci = m_faceSet->coordIndex;
-    int32_t corners = 0;
-    int ok = VmGenerateCreaseNormals(coordinates->point.num, coordinates->point.values, ci.num, ci.values,
-                                     creaseAngle, corners, m_generatedNormals, &m_sharing);
-    if (!ok) {
-        m_generatedNormals.clear();
-        m_sharing.clear();
+    if (!VmGenerateCreaseNormals(coordinates->point.num, coordinates->point.values, ci.num, ci.values, creaseAngle,
+                                 m_generatedCorners)) {
         m_generatedCount = 0;
         return false;
     }
-    m_generatedCount = corners;
+    m_generatedCount = int32_t(m_generatedCorners.size());
     return true;
 }
 
@@ -205,12 +201,12 @@ const float* VmFaceNormalSource::CornerNormal(int32_t c) const
 {
     if (!m_generated || c < 0 || c >= m_generatedCount)
         return kZero;
-    return m_generatedNormals.data() + size_t(c) * 3;
+    return m_generatedCorners[size_t(c)].normal;
 }
 
 int32_t VmFaceNormalSource::CornerSharing(int32_t c) const
 {
     if (!m_generated || c < 0 || c >= m_generatedCount)
         return kVmNormalPerCorner;
-    return m_sharing[size_t(c)];
+    return m_generatedCorners[size_t(c)].sharing;
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "scene/VmCreaseNormals.h"
+
 class QvCoordinate3;
 class QvIndexedFaceSet;
 class QvNormal;
@@ -89,6 +91,5 @@ private:
     bool m_generated = false;
     int32_t m_faceCount = 0;
     int32_t m_generatedCount = 0;
-    std::vector<float> m_generatedNormals;
-    std::vector<int32_t> m_sharing;
+    std::vector<VmCreaseCorner> m_generatedCorners;
 };

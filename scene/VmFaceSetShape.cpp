@@ -18,19 +18,6 @@ VmShape* VmNewFaceSetShape()
     return new VmFaceSetShape;
 }
 
-VmFaceNormalSource* VmNewFaceNormalSource(QvIndexedFaceSet* node, VmTraversalState* state)
-{
-    auto* source = new VmFaceNormalSource;
-    source->Reset(node);
-    source->Resolve(state);
-    return source;
-}
-
-void VmDeleteFaceNormalSource(VmFaceNormalSource* source)
-{
-    delete source;
-}
-
 namespace {
 
 bool PerVertexBinding(int32_t binding)
@@ -165,11 +152,8 @@ bool VmFaceSetShape::MakeMesh()
 
 int VmFaceSetShape::ComputeBounds()
 {
-    if (!m_bbox)
-        m_bbox = new VmBBox;
     auto* node = static_cast<QvIndexedFaceSet*>(m_node);
-    float minimum[3], maximum[3], centre[3];
-    VmIndexedBounds(node->coordIndex, GetCoordinates(), minimum, maximum, centre);
-    m_bbox->Set(minimum, maximum, centre);
+    VmIndexedBounds(node->coordIndex, GetCoordinates(), m_box.minimum, m_box.maximum, m_box.centre);
+    m_hasBox = true;
     return 1;
 }

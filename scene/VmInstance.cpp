@@ -34,7 +34,6 @@ VmInstance::~VmInstance()
 {
     if (m_parent)
         m_parent->RemoveChild(this);
-    delete m_bbox;
 }
 
 int VmInstance::Build(VmRenderContext*, VmAction*) { return 1; }
@@ -47,10 +46,10 @@ int VmInstance::GetBoundingBox(VmBBox* box)
     }
     if (box)
         box->m_matrix = GetTransform();
-    if (!m_bbox)
+    if (!m_hasBox)
         return 0;
     if (box)
-        box->Set(m_bbox->m_min, m_bbox->m_max, m_bbox->m_centre);
+        box->Set(m_box.minimum, m_box.maximum, m_box.centre);
     return 1;
 }
 
@@ -65,9 +64,9 @@ void VmInstance::BindNode(QvNode* node)
 void VmInstance::Init(QvNode* node, VmTraversalState* state)
 {
     BindNode(node);
-    VmBuildState* build = dynamic_cast<VmBuildState*>(state);
+    VmBuildState* build = state ? state->AsBuildState() : nullptr;
     if (build && build->m_parent) {
-        if (VmGroupInstance* group = dynamic_cast<VmGroupInstance*>(build->m_parent))
+        if (VmGroupInstance* group = build->m_parent->AsGroup())
             group->AddChild(this);
     } else if (build && !build->m_topInstance) {
         build->m_topInstance = this;
@@ -101,9 +100,14 @@ void VmInstance::CreateFrame()
     m_context->Lock();
     RLFrame parent = m_parent ? m_parent->GetFrame() : m_context->m_sceneFrame;
     m_frame = rl_create_frame(parent);
-    RLMatrix4d matrix;
-    VmToEngineMatrix(GetTransform(), matrix);
-    rl_frame_add_transform(m_frame, RL_COMBINE_BEFORE, matrix);
+    // A new frame's transform is the identity: combining it with the
+    // identity (in every bit, as most shapes' transform is) changes nothing.
+    const VmMatrix4 transform = GetTransform();
+    if (!VmIsIdentityMatrix(transform.Get())) {
+        RLMatrix4d matrix;
+        VmToEngineMatrix(transform, matrix);
+        rl_frame_add_transform(m_frame, RL_COMBINE_BEFORE, matrix);
+    }
     rl_object_set_app_data(m_frame, this);
     m_context->Unlock();
 }
@@ -174,7 +178,7 @@ RECT VmInstance::GetScreenRect(VmRenderContext* context, VmBBox* box, int* offsc
     context->Lock();
     // A shape's frame carries its transformation; a group's frame does not,
     // so its box goes through the box's matrix into the scene's coordinates.
-    bool ownFrame = m_frame && !dynamic_cast<VmGroupInstance*>(this);
+    bool ownFrame = m_frame && !AsGroup();
     RLFrame frame = ownFrame ? m_frame : context->m_sceneFrame;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool inFront = false;
@@ -284,25 +288,29 @@ int VmGroupInstance::AcceptChildren(VmAction* action, VmInstance* skip)
 {
     // An inline world arriving on the user-interface thread appends to a
     // child list under the render lock while a build thread may walk it.
+    // The first child is taken with the head, under one hold of the lock.
     VmRenderContext* context = m_context;
     if (context)
         context->Lock();
     POSITION pos = m_children.GetHeadPosition();
+    VmInstance* child = pos ? m_children.GetNext(pos) : nullptr;
     if (context)
         context->Unlock();
-    while (pos) {
+    while (child) {
+        if (child != skip) {
+            action->m_phase = VmAction::PHASE_CHILD;
+            // An abandoned pass may have seen this tree freed: nothing of it
+            // is touched after a refusal.
+            if (!child->Accept(action))
+                return 0;
+        }
+        if (!pos)
+            break;
         if (context)
             context->Lock();
-        VmInstance* child = m_children.GetNext(pos);
+        child = m_children.GetNext(pos);
         if (context)
             context->Unlock();
-        if (child == skip)
-            continue;
-        action->m_phase = VmAction::PHASE_CHILD;
-        // An abandoned pass may have seen this tree freed: nothing of it is
-        // touched after a refusal.
-        if (!child->Accept(action))
-            return 0;
     }
     return 1;
 }

@@ -78,11 +78,24 @@ public:
 
     QvNode* GetNode() const { return m_node; }
     VmGroupInstance* GetParent() const { return m_parent; }
+    // This instance as a group-like one, or null: what a dynamic cast to
+    // VmGroupInstance gives, without searching the class hierarchy (the
+    // passes over the tree ask it of every instance).
+    VmGroupInstance* AsGroup();
+    const VmGroupInstance* AsGroup() const;
 
     VmNodeData* m_nodeData = nullptr;  // not owned
     QvNode* m_node = nullptr;          // not owned, not referenced
     int32_t m_boundsDirty = 1;
-    VmBBox* m_bbox = nullptr;          // owned; local coordinates
+    // The box of the instance's own geometry in local coordinates, once
+    // ComputeBounds has measured one (m_hasBox).
+    struct LocalBox {
+        float minimum[3];
+        float maximum[3];
+        float centre[3];
+    };
+    LocalBox m_box{};
+    bool m_hasBox = false;
     RLFrame m_frame = 0;
     int32_t m_built = 0;
     VmRenderContext* m_context = nullptr;
@@ -93,6 +106,9 @@ protected:
     // Remembers the node and its per-node data, and enters this instance in
     // the data's list of the node's instances (the first thing Init does).
     void BindNode(QvNode* node);
+
+    // Set by VmGroupInstance, for AsGroup.
+    bool m_isGroup = false;
 };
 
 // The instance of a transformation node: its matrix and the combined matrix
@@ -113,6 +129,7 @@ public:
 
 class VmGroupInstance : public VmInstance {
 public:
+    VmGroupInstance() { m_isGroup = true; }
     ~VmGroupInstance() override;
     int Build(VmRenderContext* context, VmAction* action) override;
     void Realize(VmRenderContext* context) override;
@@ -130,6 +147,13 @@ public:
 
     VmTypedPtrList<VmInstance> m_children;  // owned
 };
+
+inline VmGroupInstance* VmInstance::AsGroup() { return m_isGroup ? static_cast<VmGroupInstance*>(this) : nullptr; }
+
+inline const VmGroupInstance* VmInstance::AsGroup() const
+{
+    return m_isGroup ? static_cast<const VmGroupInstance*>(this) : nullptr;
+}
 
 class VmSeparatorInstance : public VmGroupInstance {};
 class VmTransformSeparatorInstance : public VmGroupInstance {};

@@ -39,8 +39,8 @@ void VmVec3::Cross(VmVec3& out, const VmVec3& b) const
 
 void VmMatrixIdentity(float m[16])
 {
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(m, kIdentity, sizeof kIdentity);
 }
 
 void VmMatrixMultiply(const float a[16], const float b[16], float out[16])
@@ -188,23 +188,6 @@ VmMatrix4::VmMatrix4(const float m[16])
     m_stale = 1;
 }
 
-VmMatrix4::VmMatrix4(const VmMatrix4& other)
-{
-    std::memcpy(m_matrix, other.m_matrix, sizeof m_matrix);
-    std::memcpy(m_inverse, other.m_inverse, sizeof m_inverse);
-    m_stale = other.m_stale == 0 ? 0 : 1;
-}
-
-VmMatrix4& VmMatrix4::operator=(const VmMatrix4& other)
-{
-    if (this != &other) {
-        std::memcpy(m_matrix, other.m_matrix, sizeof m_matrix);
-        std::memcpy(m_inverse, other.m_inverse, sizeof m_inverse);
-        m_stale = other.m_stale == 0 ? 0 : 1;
-    }
-    return *this;
-}
-
 void VmMatrix4::Set(const float m[16])
 {
     std::memmove(m_matrix, m, sizeof m_matrix);
@@ -262,30 +245,12 @@ void VmMatrix4::MultiplyLeft(VmMatrix4& out, const VmMatrix4& m) const
 
 void VmMatrix4::TransformPoint4(const float point[3], float out[3], float& w) const
 {
-    const float* m = m_matrix;
-    float x = point[0], y = point[1], z = point[2];
-    float rx = x * m[0] + y * m[4] + z * m[8] + m[12];
-    float ry = x * m[1] + y * m[5] + z * m[9] + m[13];
-    float rz = x * m[2] + y * m[6] + z * m[10] + m[14];
-    w = x * m[3] + y * m[7] + z * m[11] + m[15];
-    out[0] = rx;
-    out[1] = ry;
-    out[2] = rz;
+    VmTransformPoint4(m_matrix, point, out, w);
 }
 
 void VmMatrix4::TransformPoint(float out[3], const float point[3]) const
 {
-    float result[3];
-    float w;
-    TransformPoint4(point, result, w);
-    if (w != 0.0f) {
-        result[0] /= w;
-        result[1] /= w;
-        result[2] /= w;
-    }
-    out[0] = result[0];
-    out[1] = result[1];
-    out[2] = result[2];
+    VmTransformPoint(m_matrix, point, out);
 }
 
 void VmMatrix4::TransformPoint(VmVec3& out, const VmVec3& point) const

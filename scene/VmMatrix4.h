@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct VmVec3 {
     float x = 0.0f;
@@ -30,6 +31,12 @@ struct VmVec3 {
 
 // Operations on plain 16-float arrays.
 void VmMatrixIdentity(float m[16]);
+// Whether m is the identity in every bit: 1 on the diagonal, +0 elsewhere.
+inline bool VmIsIdentityMatrix(const float m[16])
+{
+    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    return std::memcmp(m, kIdentity, sizeof kIdentity) == 0;
+}
 // out := a x b; out may be a or b.
 void VmMatrixMultiply(const float a[16], const float b[16], float out[16]);
 void VmTranslationMatrix(float x, float y, float z, float out[16]);
@@ -38,6 +45,33 @@ void VmScaleMatrix(float x, float y, float z, float out[16]);
 void VmRotationMatrix(float angle, float x, float y, float z, float out[16]);
 // Rotation about any axis: normalised first; a (near) zero axis means z.
 void VmAxisAngleMatrix(float x, float y, float z, float angle, float out[16]);
+// (x, y, z, 1) x m: the product's x, y, z (out) and w.
+inline void VmTransformPoint4(const float m[16], const float point[3], float out[3], float& w)
+{
+    const float x = point[0], y = point[1], z = point[2];
+    const float rx = x * m[0] + y * m[4] + z * m[8] + m[12];
+    const float ry = x * m[1] + y * m[5] + z * m[9] + m[13];
+    const float rz = x * m[2] + y * m[6] + z * m[10] + m[14];
+    w = x * m[3] + y * m[7] + z * m[11] + m[15];
+    out[0] = rx;
+    out[1] = ry;
+    out[2] = rz;
+}
+// The same divided by w unless w is 0; out may be point.
+inline void VmTransformPoint(const float m[16], const float point[3], float out[3])
+{
+    float result[3];
+    float w;
+    VmTransformPoint4(m, point, result, w);
+    if (w != 0.0f) {
+        result[0] /= w;
+        result[1] /= w;
+        result[2] /= w;
+    }
+    out[0] = result[0];
+    out[1] = result[1];
+    out[2] = result[2];
+}
 // Inverse of an affine matrix. Returns 0, writes
 // "affine_matrix4_inverse: singular matrix\n" to standard error and leaves
 // out untouched when the upper-left 3x3 part is singular. in and out may be
@@ -55,8 +89,15 @@ public:
     VmMatrix4(float axisX, float axisY, float axisZ, float angle);
     VmMatrix4(const VmVec3& axis, float angle) : VmMatrix4(axis.x, axis.y, axis.z, angle) {}
     explicit VmMatrix4(const float m[16]);
-    VmMatrix4(const VmMatrix4& other);
-    VmMatrix4& operator=(const VmMatrix4& other);
+    // Copies (inline: the passes over a world copy matrices by the
+    // thousand).
+    VmMatrix4(const VmMatrix4& other) { Copy(other); }
+    VmMatrix4& operator=(const VmMatrix4& other)
+    {
+        if (this != &other)
+            Copy(other);
+        return *this;
+    }
 
     void SetIdentity();
     // This becomes its own inverse. The inverse is kept, so inverting twice
@@ -90,6 +131,13 @@ public:
     bool HasInverse() const { return m_stale == 0; }
 
 private:
+    void Copy(const VmMatrix4& other)
+    {
+        std::memcpy(m_matrix, other.m_matrix, sizeof m_matrix);
+        std::memcpy(m_inverse, other.m_inverse, sizeof m_inverse);
+        m_stale = other.m_stale == 0 ? 0 : 1;
+    }
+
     float m_matrix[16];
     float m_inverse[16];
     int32_t m_stale;

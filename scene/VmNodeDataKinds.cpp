@@ -23,9 +23,11 @@ int VmFaceSetData::CheckFaces(const QvMFLong& coordIndex, int32_t pointCount)
         return 0;
     int32_t corners = 0;
     int32_t faces = 0;
+    const int32_t* values = coordIndex.values;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t index = coordIndex.values[i];
-        if (index < -1 || index >= pointCount)
+        const int32_t index = values[i];
+        // From -1 to pointCount - 1: one unsigned comparison of index + 1.
+        if (uint32_t(index) + 1u > uint32_t(pointCount))
             return 0;
         if (index != -1) {
             ++corners;
@@ -50,15 +52,14 @@ VmFaceSetData::VmFaceSetData(QvIndexedFaceSet* node, VmTraversalState* state) : 
     if (!coordinates)
         return;
     m_facesValid = CheckFaces(node->coordIndex, coordinates->point.getNum());
-    if (m_facesValid)
-        m_normals = VmNewFaceNormalSource(node, state);
+    if (m_facesValid) {
+        m_normals = &m_normalSource.emplace();
+        m_normals->Reset(node);
+        m_normals->Resolve(state);
+    }
 }
 
-VmFaceSetData::~VmFaceSetData()
-{
-    if (m_normals)
-        VmDeleteFaceNormalSource(m_normals);
-}
+VmFaceSetData::~VmFaceSetData() = default;
 
 // ---- texture transforms ----
 

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "scene/VmFaceNormalSource.h"
 #include "vrml/VmNodeData.h"
 
 class QvIndexedFaceSet;
@@ -14,7 +16,6 @@ class QvMFLong;
 class QvNode;
 class QvTexture2Transform;
 class QvWWWInline;
-class VmFaceNormalSource;
 class VmInstance;
 class VmRenderHost;
 class VmTraversalState;
@@ -40,13 +41,13 @@ public:
     static int CheckFaces(const QvMFLong& coordIndex, int32_t pointCount);
 
     int32_t m_facesValid = 0;
-    VmFaceNormalSource* m_normals = nullptr;  // owned; only for valid faces
-};
+    // The normals record, made from the node and the state of the first
+    // use; only for valid faces.
+    VmFaceNormalSource* m_normals = nullptr;  // m_normalSource's, when made
 
-// The normals record of a face set, made from the node and the state of its
-// first use, and its deletion (both defined with the face-set shape).
-VmFaceNormalSource* VmNewFaceNormalSource(QvIndexedFaceSet* node, VmTraversalState* state);
-void VmDeleteFaceNormalSource(VmFaceNormalSource* source);
+private:
+    std::optional<VmFaceNormalSource> m_normalSource;
+};
 
 // Texture2Transform: the rotation's cosine and sine, kept once.
 class VmTexTransformData : public VmNodeData {

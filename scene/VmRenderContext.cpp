@@ -581,7 +581,7 @@ DWORD WINAPI VmRenderContext::WorkerThreadProc(LPVOID parameter)
 // which for such a world is just when its page is to be drawn.
 bool VmRenderContext::IsEmptyGroup(const VmInstance* instance)
 {
-    const auto* group = dynamic_cast<const VmGroupInstance*>(instance);
+    const VmGroupInstance* group = instance ? instance->AsGroup() : nullptr;
     return group && group->GetChildCount() == 0;
 }
 
@@ -895,13 +895,6 @@ void VmRenderContext::OnOutOfMemory()
 }
 
 // ---- traversal support ----
-
-QvNode* VmRenderContext::GetDefaultNode(int stack) const
-{
-    if (!m_defaultNodes || stack < 0 || stack >= kStackCount)
-        return nullptr;
-    return m_defaultNodes[stack];
-}
 
 QvNode* VmRenderContext::GetAttribute(QvTraversalState* state, int stack) const
 {

@@ -149,7 +149,12 @@ public:
     // The node on top of a state stack, or the default node of that stack
     // (null for cameras and lights).
     QvNode* GetAttribute(QvTraversalState* state, int stack) const;
-    QvNode* GetDefaultNode(int stack) const;
+    QvNode* GetDefaultNode(int stack) const
+    {
+        if (!m_defaultNodes || stack < 0 || stack >= kStackCount)
+            return nullptr;
+        return m_defaultNodes[stack];
+    }
     void ResetMatrixStack();
     void PushMatrix();
     void PopMatrix();

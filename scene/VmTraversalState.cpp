@@ -5,11 +5,14 @@
 // build pass makes per-node data and render instances.
 #include "scene/VmTraversalState.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <strings.h>
+#include <typeinfo>
 
 #include "scene/VmCameraData.h"
 #include "scene/VmInstance.h"
@@ -23,10 +26,47 @@
 #include "vrml/QvNodes.h"
 #include "vrml/QvUnknownNode.h"
 
-int VmNodeType(const QvNode* node)
+namespace {
+
+// The classes whose type code is known, with the code: every class reports
+// one code, but asking a node for it writes the class name out as well,
+// which cost a passage through a large world more than the rest of its
+// visit. Each class is asked once; threads share the table, a slot being
+// claimed by setting its class, and its code (-1 until it is stored) then
+// written once. A class that finds no slot is asked every time.
+struct NodeClass {
+    std::atomic<const std::type_info*> type{nullptr};
+    std::atomic<int> code{-1};
+};
+constexpr size_t kNodeClasses = 128;
+NodeClass g_nodeClasses[kNodeClasses];
+
+int AskNodeType(const QvNode* node)
 {
     QvText name;
     return node->getNodeType(name);
+}
+
+}  // namespace
+
+int VmNodeType(const QvNode* node)
+{
+    const std::type_info* type = &typeid(*node);
+    const size_t start = (reinterpret_cast<uintptr_t>(type) >> 4) % kNodeClasses;
+    for (size_t probe = 0; probe < kNodeClasses; ++probe) {
+        NodeClass& slot = g_nodeClasses[(start + probe) % kNodeClasses];
+        const std::type_info* held = slot.type.load(std::memory_order_acquire);
+        if (!held && slot.type.compare_exchange_strong(held, type, std::memory_order_acq_rel)) {
+            const int code = AskNodeType(node);
+            slot.code.store(code, std::memory_order_release);
+            return code;
+        }
+        if (held == type) {
+            const int code = slot.code.load(std::memory_order_acquire);
+            return code >= 0 ? code : AskNodeType(node);
+        }
+    }
+    return AskNodeType(node);
 }
 
 VmTraversalState::~VmTraversalState()
@@ -71,6 +111,7 @@ bool VmTraversalState::EnterLevel()
 VmBuildState::VmBuildState(VmRenderHost* view, VmInstance* parent)
     : VmTraversalState(view, MODE_BUILD), m_parent(parent)
 {
+    m_isBuildState = true;
     for (VmInstance* level = parent; level; level = level->GetParent())
         ++m_nesting;
 }

@@ -18,6 +18,7 @@
 #include "vrml/QvTraversalState.h"
 
 class QvNode;
+class VmBuildState;
 class VmNodeQuery;
 class VmInstance;
 class VmRenderContext;
@@ -43,6 +44,10 @@ public:
     void traverseNode(QvNode* node) override;
 
     VmRenderContext* GetContext() const;
+    // The state as the build pass's, or null: what a dynamic cast to
+    // VmBuildState gives, without searching the class hierarchy (every
+    // instance made asks it).
+    VmBuildState* AsBuildState();
     // The node on top of a stack, or null.
     QvNode* GetTop(int stack) const { return tops[stack] ? tops[stack]->node : nullptr; }
     // Adds an element for node of the given kind to a stack.
@@ -68,6 +73,10 @@ public:
     // instance starts at the instance's depth, so that inline worlds add
     // to the depth of the world that names them.
     int32_t m_nesting = 0;
+
+protected:
+    // Set by VmBuildState, for AsBuildState.
+    bool m_isBuildState = false;
 };
 
 // The element of a transformation node on stack 11, with the transform
@@ -136,6 +145,11 @@ public:
     // The first instance made without a parent.
     VmInstance* m_topInstance = nullptr;
 };
+
+inline VmBuildState* VmTraversalState::AsBuildState()
+{
+    return m_isBuildState ? static_cast<VmBuildState*>(this) : nullptr;
+}
 
 // A request to find the last node of a class in a scene, in the order the
 // query pass walks it (a Switch's whichChild, a LOD's first child only).

@@ -140,6 +140,55 @@ TEST(VmPtrList, GetNextByReferenceChangesData) {
   EXPECT_EQ(list.GetAt(pos), Item(6));
 }
 
+// Lists of every size (their links are made in growing runs and reused
+// once removed) against a plain sequence: added at either end, removed at
+// either end and in the middle, emptied and filled again.
+TEST(VmPtrList, ListsOfManyEntriesKeepTheirOrderThroughAddsAndRemoves) {
+  const int sizes[] = {1, 2, 3, 5, 40, 300, 1000};
+  std::vector<int> values(2000);
+  for (int size : sizes) {
+    VmPtrList list;
+    std::vector<void*> model;
+    unsigned state = 1996u + unsigned(size);
+    auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (int round = 0; round < 3; ++round) {
+      while (int(model.size()) < size) {
+        void* item = &values[next() % values.size()];
+        if (next() % 2) {
+          list.AddTail(item);
+          model.push_back(item);
+        } else {
+          list.AddHead(item);
+          model.insert(model.begin(), item);
+        }
+      }
+      while (int(model.size()) > size / 3) {
+        const unsigned kind = next() % 3;
+        if (kind == 0) {
+          EXPECT_EQ(list.RemoveHead(), model.front()) << "size " << size;
+          model.erase(model.begin());
+        } else if (kind == 1) {
+          EXPECT_EQ(list.RemoveTail(), model.back()) << "size " << size;
+          model.pop_back();
+        } else {
+          const int at = int(next() % model.size());
+          list.RemoveAt(list.FindIndex(at));
+          model.erase(model.begin() + at);
+        }
+      }
+      ASSERT_EQ(list.GetCount(), int(model.size())) << "size " << size;
+      EXPECT_EQ(Contents(list), model) << "size " << size << ", round " << round;
+      std::vector<void*> back;
+      for (POSITION pos = list.GetTailPosition(); pos;) back.insert(back.begin(), list.GetPrev(pos));
+      EXPECT_EQ(back, model) << "size " << size << ", round " << round;
+      if (round == 1) {
+        list.RemoveAll();
+        model.clear();
+      }
+    }
+  }
+}
+
 struct IntLink : VmSListLink {
   explicit IntLink(int v) : value(v) { ++alive; }
   ~IntLink() override { --alive; }

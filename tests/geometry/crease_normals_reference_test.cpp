@@ -175,6 +175,24 @@ Mesh Soup(int points, int faces, std::mt19937& random)
     return m;
 }
 
+// The same faces over a point list many times as long: each point of m at
+// a place of its own among points that no face names.
+Mesh AmongUnusedPoints(const Mesh& m, std::mt19937& random)
+{
+    constexpr int32_t kSpread = 128;
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    Mesh spread;
+    spread.points.resize(3 * size_t(m.PointCount()) * kSpread);
+    for (float& v : spread.points)
+        v = coordinate(random);
+    for (int32_t p = 0; p < m.PointCount(); ++p)
+        for (int k = 0; k < 3; ++k)
+            spread.points[3 * size_t(p * kSpread + 5) + size_t(k)] = m.points[3 * size_t(p) + size_t(k)];
+    for (int32_t index : m.indices)
+        spread.indices.push_back(index == -1 ? -1 : index * kSpread + 5);
+    return spread;
+}
+
 enum class Rim { kFlat, kCone, kWavy, kRandom };
 
 // n triangles around the point 0 at the origin, their outer corners on a
@@ -207,8 +225,11 @@ TEST(CreaseNormalsReference, FewFacesAtEachPointGiveExactlyTheSameNormals)
 {
     std::mt19937 random(1996);
     for (int round = 0; round < 6; ++round) {
-        const Mesh meshes[] = {Terrain(9, 7, random, false), Terrain(6, 8, random, true), Soup(40, 60, random)};
-        for (size_t i = 0; i < 3; ++i)
+        const Mesh soup = Soup(40, 60, random);
+        // The last one's corners are grouped by point through a long list.
+        const Mesh meshes[] = {Terrain(9, 7, random, false), Terrain(6, 8, random, true), soup,
+                               AmongUnusedPoints(soup, random)};
+        for (size_t i = 0; i < 4; ++i)
             for (float crease : kCreases)
                 ExpectLikeReference(meshes[i], crease, 0.0f,
                                     "mesh " + std::to_string(i) + " of round " + std::to_string(round) +

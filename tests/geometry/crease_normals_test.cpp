@@ -247,6 +247,28 @@ TEST(CreaseNormals, RefusesMissingOrBadInput)
     }
 }
 
+TEST(CreaseNormals, OneListOfCornersHoldsTheSameAsTwoLists)
+{
+    const Mesh bad{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 3, -1}};
+    const Mesh meshes[] = {Cube(), Bend(20 * kDegree), Bend(80 * kDegree), bad};
+    for (float crease : {0.0f, 0.5f, 1.5f}) {
+        for (const Mesh& mesh : meshes) {
+            const Result split = Generate(mesh, crease);
+            std::vector<VmCreaseCorner> corners(2);
+            EXPECT_EQ(VmGenerateCreaseNormals(static_cast<int32_t>(mesh.points.size() / 3), mesh.points.data(),
+                                              static_cast<int32_t>(mesh.indices.size()), mesh.indices.data(),
+                                              crease, corners),
+                      split.ok);
+            ASSERT_EQ(corners.size(), split.ok ? size_t(split.corners) : 0u);
+            for (size_t c = 0; c < corners.size(); ++c) {
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(corners[c].normal[k], split.normals[3 * c + k]) << "corner " << c;
+                EXPECT_EQ(corners[c].sharing, split.sharing[c]) << "corner " << c;
+            }
+        }
+    }
+}
+
 TEST(CreaseNormals, SharingCodesOnlyWhenAskedFor)
 {
     const Mesh cube = Cube();

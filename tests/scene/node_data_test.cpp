@@ -1,8 +1,12 @@
 // Per-node data: face-set validity, texture transforms, iterators, the data
-// each pass makes, and inline worlds asked for once per node.
+// each pass makes, and inline worlds asked for once per node; the node type
+// codes the passes go by.
 #include <gtest/gtest.h>
 
 #include "SceneHost.h"
+#include "scene/VmTraversalState.h"
+#include "vrml/QvNodes.h"
+#include "vrml/QvUnknownNode.h"
 
 namespace {
 
@@ -178,6 +182,31 @@ TEST(NodeData, InlineAskedForOncePerNode)
     VmFetchState fetch(&host, "file:world.wrl");
     host.m_root->traverse(&fetch);
     EXPECT_EQ(data->m_requested, 1);
+}
+
+// The code of a node is its class's, asked again and again (kept after the
+// first time).
+TEST(NodeData, NodeTypesAreThoseTheNodesGive)
+{
+    QvGroup group;
+    QvSeparator separator;
+    QvWWWInline inlineWorld;
+    QvUnknownNode unknown;
+    QvIndexedFaceSet faces;
+    QvCoordinate3 points;
+    QvMaterial material;
+    QvTransform transform;
+    QvPerspectiveCamera camera;
+    QvSpotLight light;
+    const QvNode* nodes[] = {&group, &separator, &inlineWorld, &unknown, &faces,
+                             &points, &material, &transform, &camera, &light};
+    for (int round = 0; round < 3; ++round) {
+        for (const QvNode* node : nodes) {
+            QvText name;
+            const int code = node->getNodeType(name);
+            EXPECT_EQ(VmNodeType(node), code) << name.getString() << ", round " << round;
+        }
+    }
 }
 
 }  // namespace
