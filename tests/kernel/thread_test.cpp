@@ -269,6 +269,9 @@ TEST(Threads, StartingAThreadTakesNoLoaderLock) {
   ASSERT_NE(first, nullptr);
   WaitForSingleObject(first, INFINITE);
   CloseHandle(first);
+  // Its replacement is made in the background: the load begins once it is
+  // ready, as a driver's load comes long after the program's first threads.
+  ASSERT_TRUE(PalixWaitForSpareThread(60000)) << "no thread was made ready for the next";
 
   // The files the library's load waits on (it makes the first and waits
   // for the second).

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <thread>
 
@@ -99,6 +101,7 @@ struct Spares {
   std::mutex mutex;
   std::condition_variable wake;    // for parked threads: work has come
   std::condition_variable wanted;  // for the maker: a spare is wanted
+  std::condition_variable parked;  // a spare has been made
   std::deque<std::shared_ptr<ThreadObject>> work;
   int idle = 0;      // parked threads not yet given work
   int starting = 0;  // threads being made
@@ -142,6 +145,17 @@ bool HandToSpare(const std::shared_ptr<ThreadObject>& thread) {
   return true;
 }
 
+// A detached thread running `routine` with the spares; false when none
+// could be made.
+bool StartWithSpares(void (*routine)(Spares*), Spares* spares) {
+  try {
+    std::thread(routine, spares).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 // Makes a spare each time one is wanted and none is parked or being made.
 void SpareMaker(Spares* spares) {
   std::unique_lock<std::mutex> lock(spares->mutex);
@@ -151,36 +165,40 @@ void SpareMaker(Spares* spares) {
     if (spares->idle + spares->starting > 0) continue;
     ++spares->starting;
     lock.unlock();
-    bool made = true;
-    try {
-      std::thread(ParkedThread, spares).detach();
-    } catch (const std::system_error&) {
-      made = false;
-    }
+    const bool made = StartWithSpares(ParkedThread, spares);
     lock.lock();
     --spares->starting;
-    if (made) ++spares->idle;
+    if (made) {
+      ++spares->idle;
+      spares->parked.notify_all();
+    }
   }
 }
 
 void MakeSpare() {
   Spares& spares = TheSpares();
   std::unique_lock<std::mutex> lock(spares.mutex);
-  if (spares.idle + spares.starting > 0) return;
   if (!spares.maker) {
-    // The first time a thread is asked for: the program's first threads are
-    // made as its window is, before any driver loads.
+    // The first time a thread is asked for, its caller makes the maker and
+    // the first spare itself: the program's first threads are made as its
+    // window is, before any driver loads, and the spare is parked before
+    // anything can load (a maker only just started could reach making it
+    // when a load had begun, and the next thread would wait for that load).
     spares.maker = true;
+    ++spares.starting;
     lock.unlock();
-    try {
-      std::thread(SpareMaker, &spares).detach();
-    } catch (const std::system_error&) {
-      lock.lock();
-      spares.maker = false;
-      return;
-    }
+    const bool maker = StartWithSpares(SpareMaker, &spares);
+    const bool spare = StartWithSpares(ParkedThread, &spares);
     lock.lock();
+    --spares.starting;
+    if (!maker) spares.maker = false;
+    if (spare) {
+      ++spares.idle;
+      spares.parked.notify_all();
+    }
+    if (spare || !maker) return;
   }
+  if (spares.idle + spares.starting > 0) return;
   spares.want = true;
   spares.wanted.notify_one();
 }
@@ -248,6 +266,12 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES /*lpThreadAttributes*/, SIZE_T 
   if (lpThreadId) *lpThreadId = thread->id;
   SetLastError(ERROR_SUCCESS);
   return handle;
+}
+
+BOOL PalixWaitForSpareThread(DWORD timeoutMs) {
+  Spares& spares = TheSpares();
+  std::unique_lock<std::mutex> lock(spares.mutex);
+  return spares.parked.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return spares.idle > 0; });
 }
 
 DWORD WINAPI ResumeThread(HANDLE hThread) {

@@ -224,6 +224,12 @@ WIN32_API BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 // A pseudo handle for the calling thread (need not be closed).
 WIN32_API HANDLE WINAPI GetCurrentThread(void);
 WIN32_API DWORD WINAPI GetCurrentThreadId(void);
+// A thread made ahead of need waits to be handed the next CreateThread's
+// routine, and one is made again in the background each time one is handed
+// out (see kernel_thread.cpp). Waits up to timeoutMs of real time until one is
+// waiting; FALSE if none came (tests, which must know that the next thread
+// starts without being made).
+WIN32_API BOOL PalixWaitForSpareThread(DWORD timeoutMs);
 
 // ---- Events and waits -------------------------------------------------------------
 #define WAIT_OBJECT_0 0x00000000u
