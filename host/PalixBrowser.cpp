@@ -99,6 +99,9 @@ bool PalixBrowser::Start(std::string& error) {
   std::string worldPath;
   if (!WorldPathForArgument(m_options.world, worldPath, error)) return false;
   std::string modulePath = m_options.module.empty() ? DefaultModulePath() : m_options.module;
+  // The status line's font, read beside the module's loading and the
+  // world's start instead of before the first paint.
+  PalixPrepareFonts();
   // The module shares the browser's heap, on the browser's terms.
   static const bool policySet = (UseViewerHeapPolicy(), true);
   (void)policySet;

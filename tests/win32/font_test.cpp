@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -270,6 +271,35 @@ TEST(Fonts, TextFromSeveralThreadsAtOnce) {
   });
   for (auto& t : threads) t.join();
   for (const auto& r : results) EXPECT_EQ(r, expected);
+}
+
+// The font configuration read beside the caller: text drawn at once waits
+// for it and comes out as it does once it has been read. In a process of its
+// own, where nothing has read the configuration yet.
+TEST(FontsDeathTest, TextDrawnWhileTheFontsArePreparedWaitsForThem) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto draw = [] {
+          HFONT f = Font("Arial", -18);
+          std::vector<COLORREF> out;
+          {
+            TextCanvas c(60, 24, f);
+            SetTextColor(c.dc(), RGB(0, 0, 0));
+            TextOutA(c.dc(), 1, 1, "Palix", 5);
+            out = c.All();
+          }
+          DeleteObject(f);
+          return out;
+        };
+        PalixPrepareFonts();
+        std::vector<COLORREF> meanwhile = draw();
+        PalixPrepareFonts();  // started already: nothing more
+        std::vector<COLORREF> after = draw();
+        const bool inked = std::count(meanwhile.begin(), meanwhile.end(), RGB(0, 0, 0)) > 20;
+        std::exit(inked && meanwhile == after ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(Fonts, DrawTextAlignsAndMeasures) {

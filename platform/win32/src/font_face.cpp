@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 namespace palix {
@@ -27,6 +29,25 @@ FT_Library Library() {
   }();
   return library;
 }
+
+// fontconfig reads its configuration and the caches of every font folder
+// once (several milliseconds): whoever comes first does it, whoever comes
+// meanwhile waits for it.
+std::once_flag g_fontconfig_once;
+
+void InitFontconfig() {
+  std::call_once(g_fontconfig_once, [] { FcInit(); });
+}
+
+// The thread PalixPrepareFonts starts, joined when the program ends (a
+// program that ends at once, before the configuration is read, waits that
+// long).
+struct FontPreparer {
+  std::thread thread;
+  ~FontPreparer() {
+    if (thread.joinable()) thread.join();
+  }
+};
 
 enum class Kind { Sans, Serif, Mono };
 
@@ -80,8 +101,7 @@ bool Match(const std::string& family, bool bold, bool italic, std::string& file,
     index = it->second.second;
     return !file.empty();
   }
-  static bool init = FcInit();
-  (void)init;
+  InitFontconfig();
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -249,3 +269,9 @@ const Glyph& FontFace::GlyphFor(unsigned char ch) {
 }
 
 }  // namespace palix
+
+WIN32_API void PalixPrepareFonts(void) {
+  static palix::FontPreparer preparer;
+  static std::once_flag started;
+  std::call_once(started, [] { preparer.thread = std::thread(palix::InitFontconfig); });
+}

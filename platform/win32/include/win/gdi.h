@@ -516,3 +516,8 @@ WIN32_API UINT PalixDisplayPutCount(HWND hwnd);
 // when that X server could not be reached; TRUE on an open X display and
 // when the window system is headless by choice.
 WIN32_API BOOL PalixOpenDisplay(void);
+// Starts reading the font configuration (the faces installed and the rules
+// that pick among them) on a thread of its own, so that the first text
+// drawn need not wait for it all. Text drawn meanwhile waits for what is
+// left. Returns at once; a second call does nothing.
+WIN32_API void PalixPrepareFonts(void);
