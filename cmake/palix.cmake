@@ -18,6 +18,10 @@ function(palix_library name)
       add_library(${name} SHARED ${srcs})
     else()
       add_library(${name} STATIC ${srcs})
+      # A static library ends up inside the module (and the tests): only
+      # what is marked for export leaves it, so the module's own calls and
+      # tables bind inside it when it loads, not through a lookup each.
+      set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     endif()
     target_include_directories(${name} PUBLIC ${inc})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
