@@ -9,7 +9,8 @@
 //   quieter machine; medians and minimums are printed, and the targets are
 //   judged by the medians. Targets: within 700 ms and 80 MB.
 // - a navigation frame: one key step re-rendered and copied to the window at
-//   640 x 480, in the browser's own process; against the 33 ms render tick.
+//   640 x 480, in the browser's own process (on palix's own heap, as palix
+//   would draw it); against the 33 ms render tick.
 //
 //   bench_palix [SHAPES] [RUNS]   (defaults 4000, 5)
 #include <sys/resource.h>
@@ -26,6 +27,7 @@
 
 #include <windows.h>
 
+#include "PalixHeap.h"
 #include "PalixBrowser.h"
 #include "bench_page.h"
 
@@ -123,6 +125,11 @@ bool NavigationFrames(const std::string& world, double& stepMs, double& idleMs) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // palix's heap (huge pages, freed memory kept for the next frame), taken
+  // before anything is allocated: the frames measured in this process are
+  // drawn as palix draws them.
+  UseHugePageHeaps(argv);
+  UseViewerHeapPolicy();
   int shapes = argc > 1 ? std::atoi(argv[1]) : 4000;
   int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   setvbuf(stdout, nullptr, _IOLBF, 0);  // each result as it comes

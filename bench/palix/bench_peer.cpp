@@ -15,14 +15,15 @@
 //   arrow key is held down (XTest) for a few seconds while Mesa's own
 //   frame counter (GALLIUM_HUD=fps, dumped every half second to a file) counts
 //   the frames it presents; the median of the periods inside the hold.
-//   palix: the world in the browser's own process at 640 x 480, its window
-//   on the same Xvfb server, a key step and the render tick it makes draw,
-//   timed one after the other, each until its frame has reached the X
-//   server (as view3dscene's presented frames have); frames a second = 1000
-//   / the median step. (Its 33 ms render tick shows at most 30 a second; the
-//   figure is what one frame costs.) Without Xvfb palix is timed headless,
-//   without the copy to X, and the output says so. Target: palix at least
-//   2x view3dscene's rate.
+//   palix: the world in the browser's own process (on palix's own heap) at
+//   640 x 480, its window on the same Xvfb server, a key step and the render
+//   tick it makes draw, timed one after the other, each until its frame has
+//   reached the X server (as view3dscene's presented frames have); frames a
+//   second = 1000 / the median step. (Its 33 ms render tick shows at most 30
+//   a second; the figure is what one frame costs.) Printed with it: the
+//   slowest step and how many took longer than that tick. Without Xvfb palix
+//   is timed headless, without the copy to X, and the output says so.
+//   Target: palix at least 2x view3dscene's rate.
 //
 //   bench_peer [--reps N] [--only first|frames] [--keep] [SMALL LARGE FRAMES]
 //   (shapes of the three cities; default 4000 40000 37000, about 3, 30 and
@@ -54,6 +55,7 @@
 
 #include <windows.h>
 
+#include "PalixHeap.h"
 #include "PalixBrowser.h"
 #include "bench_page.h"
 
@@ -62,6 +64,7 @@ namespace {
 constexpr double kTimeTarget = 0.2, kMemoryTarget = 0.5, kFrameRateTarget = 2.0;
 constexpr double kProcessLimitMs = 300000;
 constexpr int kHoldSeconds = 6;
+constexpr double kTickMs = 33;  // palix's render tick
 
 using bench::NowMs;
 
@@ -257,14 +260,20 @@ FirstFrames Measure(const Bench& b, const std::string& world, int reps) {
 // window and keeps its X connection for the life of the process, which must
 // be over before this run's X server goes. -1 when the page could not be
 // shown.
-double PalixFrameRate(const std::string& world, int frames, const std::string& display) {
+struct PalixFrames {
+  double rate = -1;     // frames a second, by the median step
+  double slowest = -1;  // ms
+  double overTick = 0;  // steps longer than the render tick
+};
+
+PalixFrames PalixFrameRate(const std::string& world, int frames, const std::string& display) {
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe(fds) != 0) return {};
   pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
-    return -1;
+    return {};
   }
   if (pid == 0) {
     close(fds[0]);
@@ -272,26 +281,28 @@ double PalixFrameRate(const std::string& world, int frames, const std::string& d
       unsetenv("PALIX_DISPLAY");
       setenv("DISPLAY", display.c_str(), 1);
     }
-    double rate = -1;
+    PalixFrames result;
     {
       bench::SettledPage page(world, 600000, "bench_peer");
       if (page.Ready()) {
         std::vector<double> steps;
         for (int i = 0; i < frames; ++i) steps.push_back(page.KeyStep(VK_LEFT));
         double step = Median(steps);
-        if (step > 0) rate = 1000.0 / step;
+        if (step > 0) result.rate = 1000.0 / step;
+        result.slowest = *std::max_element(steps.begin(), steps.end());
+        result.overTick = double(std::count_if(steps.begin(), steps.end(), [](double ms) { return ms > kTickMs; }));
       }
     }
-    ssize_t n = write(fds[1], &rate, sizeof rate);
-    _exit(n == ssize_t(sizeof rate) ? 0 : 1);
+    ssize_t n = write(fds[1], &result, sizeof result);
+    _exit(n == ssize_t(sizeof result) ? 0 : 1);
   }
   close(fds[1]);
-  double rate = -1;
-  if (read(fds[0], &rate, sizeof rate) != ssize_t(sizeof rate)) rate = -1;
+  PalixFrames result;
+  if (read(fds[0], &result, sizeof result) != ssize_t(sizeof result)) result = {};
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? rate : -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : PalixFrames{};
 }
 
 std::vector<double> ReadNumbers(const std::string& path) {
@@ -380,6 +391,11 @@ void PrintFirstFrames(const char* name, const FirstFrames& world, const FirstFra
 }  // namespace
 
 int main(int argc, char** argv) {
+  // palix's heap (huge pages, freed memory kept for the next frame), taken
+  // before anything is allocated: the frames measured in this process are
+  // drawn as palix draws them.
+  UseHugePageHeaps(argv);
+  UseViewerHeapPolicy();
   std::vector<int> shapes;
   Bench b;
   std::string only;
@@ -438,7 +454,9 @@ int main(int argc, char** argv) {
     PrintFirstFrames(name.c_str(), l, empty, peer, missed);
   }
   if (only.empty() || only == "frames") {
-    double palix = PalixFrameRate(b.World(framed), 20, b.display);
+    const int steps = 40;
+    PalixFrames frames = PalixFrameRate(b.World(framed), steps, b.display);
+    double palix = frames.rate;
     if (palix < 0) {
       std::fprintf(stderr, "bench_peer: palix did not show the %d shapes\n", framed);
       failed = true;
@@ -447,6 +465,8 @@ int main(int argc, char** argv) {
                   b.display.empty() ? "palix headless without the copy to X, NOT like for like"
                                     : "each frame until it is on the X server",
                   palix);
+      std::printf(" (slowest step %.1f ms, %.0f of %d over the %.0f ms tick)", frames.slowest, frames.overTick, steps,
+                  kTickMs);
       if (peer) {
         double v3d = PeerFrameRate(b, b.World(framed));
         bool ok = v3d > 0 && palix / v3d >= kFrameRateTarget;

@@ -26,6 +26,10 @@
 // window. The pictures of the two are compared at the end, to show that the
 // floor draws the same frame.
 //
+// Both draw on palix's own heap (huge pages, freed memory kept for the next
+// frame), as the viewer does. Printed besides the medians: the slowest frame
+// of each and how many went over the tick.
+//
 // Target: the engine's frame within 1.15x of the floor, and under the 33 ms
 // render tick.
 //
@@ -58,6 +62,7 @@
 
 #include <windows.h>
 
+#include "PalixHeap.h"
 #include "SceneHost.h"
 #include "rl_test.h"
 #include "rl_test_mesh.h"
@@ -629,6 +634,11 @@ void Dump(const std::string& prefix, int frame, const std::vector<uint32_t>& pix
 }  // namespace
 
 int main(int argc, char** argv) {
+  // palix's heap (huge pages, freed memory kept for the next frame), taken
+  // before anything is allocated: the frames measured in this process are
+  // drawn as palix draws them.
+  UseHugePageHeaps(argv);
+  UseViewerHeapPolicy();
   int shapes = argc > 1 ? std::atoi(argv[1]) : 4000;
   int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
   bool solid = false, inside = false;
@@ -765,10 +775,16 @@ int main(int argc, char** argv) {
   std::printf("navigation frame at %dx%d: engine %.2f ms (%.1f frames a second), floor %.2f ms: %.2fx the floor "
               "(medians); minimums %.2f ms and %.2f ms: %.2fx\n",
               kWidth, kHeight, e, 1000.0 / e, f, e / f, eMin, fMin, eMin / fMin);
-  const double eMax = *std::max_element(engine.begin(), engine.end());
-  const long overTick = std::count_if(engine.begin(), engine.end(), [](double ms) { return ms > kTickMs; });
-  std::printf("the engine's slowest frame %.2f ms; %ld of %zu frames over the %.0f ms tick\n", eMax, overTick,
-              engine.size(), kTickMs);
+  // The same views drawn by the floor: a view the floor cannot draw within
+  // the tick either asks more of the rasterizer than the engine can save.
+  auto slowest = [](const std::vector<double>& ms) { return *std::max_element(ms.begin(), ms.end()); };
+  auto overTick = [](const std::vector<double>& ms) {
+    return std::count_if(ms.begin(), ms.end(), [](double t) { return t > kTickMs; });
+  };
+  std::printf("the slowest frame: engine %.2f ms, floor %.2f ms; frames over the %.0f ms tick: engine %ld, floor %ld "
+              "of %zu\n",
+              slowest(engine), slowest(floorMs), kTickMs, long(overTick(engine)), long(overTick(floorMs)),
+              engine.size());
   std::printf("CPU time a frame, all threads: engine %.2f ms, floor %.2f ms (%.2fx); the calling thread: engine "
               "%.2f ms, floor %.2f ms\n",
               Median(engineCpu), Median(floorCpu), Median(engineCpu) / Median(floorCpu), Median(engineThread),
