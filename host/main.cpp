@@ -95,6 +95,11 @@ bool MayEndAtOnce(const PalixOptions& options, bool settled) {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_do_leak_check();
 #endif
+  // What exit's handlers would have done that the end itself needs (the
+  // engine ends its OpenGL display, whose driver's threads would otherwise
+  // be the last to end). After the leak check: the driver it unloads takes
+  // the names of its leftovers' callers with it.
+  PalixRunEndAtOnceWork();
   _exit(status);
 }
 

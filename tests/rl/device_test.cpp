@@ -1,7 +1,13 @@
 // Devices, viewports' settings and what an update copies.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "RlScene.h"
 
@@ -225,6 +231,58 @@ TEST(RlDeviceDeathTest, NoDisplayGivesOneClearMessage) {
         std::exit(refused ? 0 : 1);
       },
       testing::ExitedWithCode(0), "^rl: no EGL display: [^\n]*\n$");
+}
+
+// The threads of this process at the lowest priority (nice 19).
+int LowestPriorityThreads() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the name, which ends at the last ')': the state is
+    // the 3rd field of all, nice the 19th.
+    size_t end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    int field = 2, nice = 0;
+    for (size_t i = end + 1; i < stat.size() && field < 19; ++i) {
+      if (stat[i] != ' ') continue;
+      if (++field == 19) nice = std::atoi(stat.c_str() + i + 1);
+    }
+    count += nice == 19;
+  }
+  return count;
+}
+
+// A process that ends at once (PalixRunEndAtOnceWork, then _exit) ends the
+// engine's OpenGL display first, as exit's handlers would: the driver writes
+// its shader cache on a thread of the lowest priority, which would otherwise
+// outlive the rest of the process and be the one to give its memory back, on
+// a loaded machine seconds after the work was done.
+// Draws a frame with a shader cache of its own, empty (so the driver has
+// shaders to write), does the work of ending at once, and says what threads
+// of the lowest priority there were before and after.
+[[noreturn]] void DrawThenEndAtOnce(const std::string& cache) {
+  setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+  setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 1);
+  RlScene s;
+  const RLVector quad[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+  s.AddQuad(quad, 0xFFFF0000u);
+  s.Render();
+  const bool drawn = s.Pixel(32, 32) == 0xFF0000u;
+  const int before = LowestPriorityThreads();
+  PalixRunEndAtOnceWork();
+  std::fprintf(stderr, "drawn %d, lowest-priority threads %d before, %d after\n", drawn, before,
+               LowestPriorityThreads());
+  std::fflush(stderr);
+  _exit(0);
+}
+
+TEST(RlDeviceDeathTest, EndingAtOnceEndsTheDriversLowPriorityThreads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string cache = testing::TempDir() + "rl_end_at_once_cache_" + std::to_string(getpid());
+  EXPECT_EXIT(DrawThenEndAtOnce(cache), testing::ExitedWithCode(0),
+              "drawn 1, lowest-priority threads [1-9][0-9]* before, 0 after");
+  std::filesystem::remove_all(cache);
 }
 
 }  // namespace

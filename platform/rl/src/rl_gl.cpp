@@ -6,6 +6,8 @@
 #include "rl_test.h"
 #include "rl_workers.h"
 
+#include <windows.h>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
@@ -68,6 +70,7 @@ struct GlState {
   // the program ends): the warm-up draw, which only makes a first frame
   // sooner, is then left out if it has not begun.
   std::atomic<bool> warm_up_unwanted{false};
+  std::atomic<bool> started_up{false};  // the start-up thread has done its work
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   std::map<uint32_t, MeshProgram> mesh_programs;  // by VariantKey
@@ -675,8 +678,32 @@ void JoinStartUp() {
   if (g.start_up.joinable()) g.start_up.join();
 }
 
+// A process that ends at once (PalixRunEndAtOnceWork, then _exit) skips
+// the exit handler by which EGL terminates its displays. The display then
+// outlives the process's last moments with its driver's threads, among them
+// Mesa's shader cache writer, which runs at the lowest priority there is. A
+// process's memory is given back by the last of its threads to end: with
+// that one left, on a loaded machine, the 3 MB city's process took seconds
+// to end after its picture was written (tens of milliseconds on a quiet
+// one). The display is terminated as exit would have, unless the start-up
+// is still under way (a world drawn without OpenGL, the empty one: waiting
+// for the driver to load only to end it would cost more than it saves) or a
+// thread is in the engine at that moment; the engine lock is kept, so that
+// nothing draws in the moment left before the end.
+void EndDisplayAtOnce() {
+  GlState& g = Gl();
+  if (!g.started_up.load()) return;
+  JoinStartUp();
+  if (!g.ok || !TheEngine().mutex.try_lock()) return;
+  eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglTerminate(g.display);
+}
+
 struct StartUpJoiner {
-  ~StartUpJoiner() { GlStopStartUp(); }
+  ~StartUpJoiner() {
+    PalixCancelEndAtOnce(EndDisplayAtOnce);
+    GlStopStartUp();
+  }
 } g_start_up_joiner;
 
 bool GlReady() {
@@ -696,8 +723,12 @@ bool GlStart() {
       Workers::Start();
       static bool registered = false;
       if (!registered) registered = pthread_atfork(JoinStartUp, nullptr, nullptr) == 0;
+      PalixOnEndAtOnce(EndDisplayAtOnce);
       std::lock_guard<std::mutex> lock(StartUpMutex());
-      g.start_up = std::thread([&g] { g.ok = InitContext(g); });
+      g.start_up = std::thread([&g] {
+        g.ok = InitContext(g);
+        g.started_up.store(true);
+      });
     }
   }
   return g.display != EGL_NO_DISPLAY;

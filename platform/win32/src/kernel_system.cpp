@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "kernel_object.h"
 #include "kernel_path.h"
@@ -53,6 +55,45 @@ SIZE_T WINAPI HeapCompact(HANDLE hHeap, DWORD /*dwFlags*/) {
   malloc_trim(0);
   struct mallinfo2 info = mallinfo2();
   return info.fordblks > 0 ? SIZE_T(info.fordblks) : 1;
+}
+
+namespace {
+
+std::mutex& EndAtOnceMutex() {
+  static std::mutex* m = new std::mutex;  // outlives every static destructor
+  return *m;
+}
+
+std::vector<PALIX_END_AT_ONCE_WORK>& EndAtOnceWork() {
+  static auto* work = new std::vector<PALIX_END_AT_ONCE_WORK>;
+  return *work;
+}
+
+}  // namespace
+
+void PalixOnEndAtOnce(PALIX_END_AT_ONCE_WORK work) {
+  std::lock_guard<std::mutex> lock(EndAtOnceMutex());
+  EndAtOnceWork().push_back(work);
+}
+
+void PalixCancelEndAtOnce(PALIX_END_AT_ONCE_WORK work) {
+  std::lock_guard<std::mutex> lock(EndAtOnceMutex());
+  auto& all = EndAtOnceWork();
+  for (auto it = all.end(); it != all.begin();) {
+    if (*--it == work) {
+      all.erase(it);
+      break;
+    }
+  }
+}
+
+void PalixRunEndAtOnceWork(void) {
+  std::vector<PALIX_END_AT_ONCE_WORK> work;
+  {
+    std::lock_guard<std::mutex> lock(EndAtOnceMutex());
+    work.swap(EndAtOnceWork());
+  }
+  for (auto it = work.rbegin(); it != work.rend(); ++it) (*it)();
 }
 
 DWORD WINAPI GetVersion(void) {

@@ -281,6 +281,19 @@ WIN32_API HANDLE WINAPI GetProcessHeap(void);
 // that is not the process heap.
 WIN32_API SIZE_T WINAPI HeapCompact(HANDLE hHeap, DWORD dwFlags);
 
+// ---- Ending at once ---------------------------------------------------------------
+// A host that ends its process at once (_exit: no exit handlers, no static
+// destructors, no library unloaded) first runs the work its libraries asked
+// for here: what exit's handlers would have done that matters to the end
+// itself. PalixRunEndAtOnceWork runs each piece once, the last asked for
+// first, and forgets them; what it ran may leave its library unusable, so the
+// process must end after it. A library takes its work back
+// (PalixCancelEndAtOnce) before it is unloaded.
+typedef void (*PALIX_END_AT_ONCE_WORK)(void);
+WIN32_API void PalixOnEndAtOnce(PALIX_END_AT_ONCE_WORK work);
+WIN32_API void PalixCancelEndAtOnce(PALIX_END_AT_ONCE_WORK work);
+WIN32_API void PalixRunEndAtOnceWork(void);
+
 // ---- Version and folders -----------------------------------------------------------
 // GetVersion reports Windows NT 4.0 unless the environment variable
 // PALIX_WINDOWS is "win95" (Windows 95) or "win32s" (Win32s on Windows 3.1):
