@@ -2,32 +2,19 @@
 
 #include <cassert>
 #include <cstddef>
-#include <cstdint>
 #include <new>
 
 // The first link a list takes is its own; every later run of links starts
 // with this header, which chains it to the run made before it and, in the
 // newest run, holds the spare links (removed ones and those not used yet,
-// the list's own among them) of the whole list. m_pRuns is null while the
-// own link is free and no run is made; the chain of runs ends in kOwnLink,
-// which no run's address can be.
+// the list's own among them) of the whole list. An empty list has no runs:
+// they are freed as its last link goes.
 struct VmPtrList::Run {
-  void* previous;
+  Run* previous;
   Link* spare;
 };
 
-namespace {
-
-void* const kOwnLink = reinterpret_cast<void*>(uintptr_t(1));
-
-}  // namespace
-
 VmPtrList::~VmPtrList() { RemoveAll(); }
-
-inline VmPtrList::Run* VmPtrList::NewestRun() const {
-  if (!m_pRuns || m_pRuns == kOwnLink) return nullptr;
-  return static_cast<Run*>(m_pRuns);
-}
 
 VmPtrList::Run* VmPtrList::AddRun() {
   // No link is spare: every link made is in the list, and the new run makes
@@ -45,11 +32,8 @@ VmPtrList::Run* VmPtrList::AddRun() {
 }
 
 inline VmPtrList::Link* VmPtrList::TakeLink() {
-  if (!m_pRuns) {
-    m_pRuns = kOwnLink;
-    return &m_own;
-  }
-  Run* run = NewestRun();
+  if (m_nCount == 0) return &m_own;
+  Run* run = m_pRuns;
   if (!run || !run->spare) run = AddRun();
   Link* link = run->spare;
   run->spare = link->pNext;
@@ -57,13 +41,10 @@ inline VmPtrList::Link* VmPtrList::TakeLink() {
 }
 
 void VmPtrList::FreeRuns() {
-  void* at = m_pRuns;
-  while (at && at != kOwnLink) {
-    Run* run = static_cast<Run*>(at);
-    at = run->previous;
+  while (Run* run = m_pRuns) {
+    m_pRuns = run->previous;
     ::operator delete(run);
   }
-  m_pRuns = nullptr;
 }
 
 inline VmPtrList::Link* VmPtrList::NewLink(Link* prev, Link* next, void* data) {
@@ -81,7 +62,7 @@ inline void VmPtrList::FreeLink(Link* link) {
     return;
   }
   // Two links or more were made, so a run with a header holds the spares.
-  Run* run = NewestRun();
+  Run* run = m_pRuns;
   assert(run);
   link->pNext = run->spare;
   run->spare = link;

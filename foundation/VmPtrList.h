@@ -77,8 +77,6 @@ class VmPtrList {
   Link* TakeLink();
   // Makes a run of links, which becomes the newest.
   Run* AddRun();
-  // The newest run with a header (see VmPtrList.cpp), or null.
-  Run* NewestRun() const;
   // Frees every run; no link may be in the list.
   void FreeRuns();
 
@@ -86,7 +84,7 @@ class VmPtrList {
   Link* m_pTail = nullptr;
   int m_nCount = 0;
   // The runs of links made, the newest first (see VmPtrList.cpp).
-  void* m_pRuns = nullptr;
+  Run* m_pRuns = nullptr;
   // The link the list holds itself.
   Link m_own{};
 };

@@ -93,4 +93,9 @@ void UseViewerHeapPolicy() {
   mallopt(M_ARENA_MAX, 1);
 }
 
+void UsePalixHeap(char** argv) {
+  UseHugePageHeaps(argv);
+  UseViewerHeapPolicy();
+}
+
 void TrimHeap() { malloc_trim(0); }

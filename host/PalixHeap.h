@@ -26,6 +26,11 @@ void UseHugePageHeaps(char** argv);
 // loads.
 void UseViewerHeapPolicy();
 
+// Both, as the first thing a program does that draws worlds as palix does in
+// a process of its own (a benchmark): the restart for huge pages, then the
+// policy.
+void UsePalixHeap(char** argv);
+
 // Hands the heap's free memory back to the system: after a world has been
 // replaced and the new one is built, so that a browser that replaces page
 // after page keeps the memory of one world.

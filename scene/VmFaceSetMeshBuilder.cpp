@@ -79,7 +79,7 @@ struct ListSizes {
         const size_t faces = separators + 1;
         const size_t copies = in.orientation == VmFaceOrientation::DoubleSided ? 2 : 1;
         const bool keyed = in.texKeys != VmFaceSetInput::NoTexKeys || in.colourKeys;
-        faceData = copies * (faces + 2 * corners);
+        faceData = copies * (faces + 2 * corners) + 1;  // and the 0 that ends the list
         positions = corners;
         fronts = faces;
         vertices = keyed ? corners : std::min(corners, size_t(in.pointCount));

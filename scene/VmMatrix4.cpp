@@ -39,8 +39,7 @@ void VmVec3::Cross(VmVec3& out, const VmVec3& b) const
 
 void VmMatrixIdentity(float m[16])
 {
-    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::memcpy(m, kIdentity, sizeof kIdentity);
+    std::memcpy(m, kVmIdentityMatrix, sizeof kVmIdentityMatrix);
 }
 
 void VmMatrixMultiply(const float a[16], const float b[16], float out[16])

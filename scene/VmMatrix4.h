@@ -30,12 +30,12 @@ struct VmVec3 {
 };
 
 // Operations on plain 16-float arrays.
+inline constexpr float kVmIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 void VmMatrixIdentity(float m[16]);
 // Whether m is the identity in every bit: 1 on the diagonal, +0 elsewhere.
 inline bool VmIsIdentityMatrix(const float m[16])
 {
-    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    return std::memcmp(m, kIdentity, sizeof kIdentity) == 0;
+    return std::memcmp(m, kVmIdentityMatrix, sizeof kVmIdentityMatrix) == 0;
 }
 // out := a x b; out may be a or b.
 void VmMatrixMultiply(const float a[16], const float b[16], float out[16]);

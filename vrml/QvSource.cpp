@@ -15,7 +15,7 @@ namespace {
 // Character classes of the format, on the byte as an unsigned value; bytes
 // 0x80 to 0xFF belong to no class whatever the locale says. Looked up in a
 // table: the lexer asks for every character of the text.
-enum : uint8_t { kBlank = 1, kDigit = 2, kHexDigit = 4, kIdentStart = 8, kIdentChar = 16 };
+enum : uint8_t { kBlank = 1, kHexDigit = 2, kIdentStart = 4, kIdentChar = 8 };
 struct CharClasses {
     uint8_t of[256] = {};
     constexpr CharClasses()
@@ -23,7 +23,7 @@ struct CharClasses {
         for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
             of[uint8_t(c)] = kBlank;
         for (int c = '0'; c <= '9'; ++c)
-            of[c] = kDigit | kHexDigit | kIdentChar;
+            of[c] = kHexDigit | kIdentChar;
         for (int c = 'a'; c <= 'z'; ++c)
             of[c] = of[c - 'a' + 'A'] = kIdentStart | kIdentChar | (c <= 'f' ? kHexDigit : 0);
         of[uint8_t('_')] = kIdentStart | kIdentChar;
@@ -435,8 +435,7 @@ inline bool QvSource::skipBlanksInWindow()
             p = q + (*q == '\r' && q[1] == '\n' ? 2 : 1);
         } else {
             // Read and put back.
-            window.next = p;
-            lastGetEnded = false;
+            takeWindowTo(p);
             return true;
         }
     }
@@ -599,8 +598,7 @@ bool QvSource::readIdentifierInWindow(QvNameRef& n)
             return false;
     }
     // The character after the identifier is read and put back.
-    window.next = p;
-    lastGetEnded = false;
+    takeWindowTo(p);
     n = internName(first, std::min(size_t(p - first), kPieceSize));
     return true;
 }

@@ -128,8 +128,7 @@ int main(int argc, char** argv) {
   // palix's heap (huge pages, freed memory kept for the next frame), taken
   // before anything is allocated: the frames measured in this process are
   // drawn as palix draws them.
-  UseHugePageHeaps(argv);
-  UseViewerHeapPolicy();
+  UsePalixHeap(argv);
   int shapes = argc > 1 ? std::atoi(argv[1]) : 4000;
   int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   setvbuf(stdout, nullptr, _IOLBF, 0);  // each result as it comes

@@ -394,8 +394,7 @@ int main(int argc, char** argv) {
   // palix's heap (huge pages, freed memory kept for the next frame), taken
   // before anything is allocated: the frames measured in this process are
   // drawn as palix draws them.
-  UseHugePageHeaps(argv);
-  UseViewerHeapPolicy();
+  UsePalixHeap(argv);
   std::vector<int> shapes;
   Bench b;
   std::string only;

@@ -637,8 +637,7 @@ int main(int argc, char** argv) {
   // palix's heap (huge pages, freed memory kept for the next frame), taken
   // before anything is allocated: the frames measured in this process are
   // drawn as palix draws them.
-  UseHugePageHeaps(argv);
-  UseViewerHeapPolicy();
+  UsePalixHeap(argv);
   int shapes = argc > 1 ? std::atoi(argv[1]) : 4000;
   int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
   bool solid = false, inside = false;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <type_traits>
 
 #include "vrml_test_util.h"

@@ -65,6 +65,10 @@ TextSource::~TextSource()
         std::remove(path.c_str());
 }
 
+namespace {
+
+// Reads text (the header line is not added) through a source of the kind,
+// its values bounded by valueLimit bytes.
 ReadResult readTextThrough(const std::string& text, TextSource::Kind kind, int64_t valueLimit)
 {
     takeReports();
@@ -79,6 +83,8 @@ ReadResult readTextThrough(const std::string& text, TextSource::Kind kind, int64
     r.valueBoundReached = source.valueBoundReached;
     return r;
 }
+
+}  // namespace
 
 ReadResult readText(const std::string& text, int64_t valueLimit)
 {

@@ -57,10 +57,6 @@ private:
     void* file = nullptr;
 };
 
-// Reads text (the header line is not added) through a source of the kind,
-// its values bounded by valueLimit bytes.
-ReadResult readTextThrough(const std::string& text, TextSource::Kind kind,
-                           int64_t valueLimit = QvSource::kMaxValueBytes);
 // Reads text through a stream source, and checks that the file source reads
 // it alike: the same success, reports, tree and values counted.
 ReadResult readText(const std::string& text, int64_t valueLimit = QvSource::kMaxValueBytes);

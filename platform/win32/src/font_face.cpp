@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -42,11 +43,19 @@ void InitFontconfig() {
 // The thread PalixPrepareFonts starts, joined when the program ends (a
 // program that ends at once, before the configuration is read, waits that
 // long).
+// A thread that cannot be started leaves the reading to the first text
+// drawn.
 struct FontPreparer {
-  std::thread thread;
+  FontPreparer() {
+    try {
+      thread = std::thread(InitFontconfig);
+    } catch (const std::system_error&) {
+    }
+  }
   ~FontPreparer() {
     if (thread.joinable()) thread.join();
   }
+  std::thread thread;
 };
 
 enum class Kind { Sans, Serif, Mono };
@@ -271,7 +280,6 @@ const Glyph& FontFace::GlyphFor(unsigned char ch) {
 }  // namespace palix
 
 WIN32_API void PalixPrepareFonts(void) {
-  static palix::FontPreparer preparer;
-  static std::once_flag started;
-  std::call_once(started, [] { preparer.thread = std::thread(palix::InitFontconfig); });
+  static palix::FontPreparer preparer;  // started once, by the first call
+  (void)preparer;
 }

@@ -156,6 +156,24 @@ bool StartWithSpares(void (*routine)(Spares*), Spares* spares) {
   }
 }
 
+// Starts a spare with the lock let go meanwhile, counted as starting until
+// it is parked; `alongside` runs in the same unlocked moment. True when the
+// spare was made.
+template <typename Alongside>
+bool StartSpare(Spares* spares, std::unique_lock<std::mutex>& lock, Alongside alongside) {
+  ++spares->starting;
+  lock.unlock();
+  alongside();
+  const bool made = StartWithSpares(ParkedThread, spares);
+  lock.lock();
+  --spares->starting;
+  if (made) {
+    ++spares->idle;
+    spares->parked.notify_all();
+  }
+  return made;
+}
+
 // Makes a spare each time one is wanted and none is parked or being made.
 void SpareMaker(Spares* spares) {
   std::unique_lock<std::mutex> lock(spares->mutex);
@@ -163,15 +181,7 @@ void SpareMaker(Spares* spares) {
     spares->wanted.wait(lock, [&] { return spares->want; });
     spares->want = false;
     if (spares->idle + spares->starting > 0) continue;
-    ++spares->starting;
-    lock.unlock();
-    const bool made = StartWithSpares(ParkedThread, spares);
-    lock.lock();
-    --spares->starting;
-    if (made) {
-      ++spares->idle;
-      spares->parked.notify_all();
-    }
+    StartSpare(spares, lock, [] {});
   }
 }
 
@@ -185,17 +195,9 @@ void MakeSpare() {
     // anything can load (a maker only just started could reach making it
     // when a load had begun, and the next thread would wait for that load).
     spares.maker = true;
-    ++spares.starting;
-    lock.unlock();
-    const bool maker = StartWithSpares(SpareMaker, &spares);
-    const bool spare = StartWithSpares(ParkedThread, &spares);
-    lock.lock();
-    --spares.starting;
+    bool maker = false;
+    const bool spare = StartSpare(&spares, lock, [&] { maker = StartWithSpares(SpareMaker, &spares); });
     if (!maker) spares.maker = false;
-    if (spare) {
-      ++spares.idle;
-      spares.parked.notify_all();
-    }
     if (spare || !maker) return;
   }
   if (spares.idle + spares.starting > 0) return;
