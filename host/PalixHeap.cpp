@@ -6,12 +6,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
 constexpr const char* kHugePages = "glibc.malloc.hugetlb";
+constexpr const char* kHugePagesOn = "glibc.malloc.hugetlb=1";
 // Set by palix for its own restart: how GLIBC_TUNABLES stood before it,
 // "unset", or "set:" followed by the user's value.
 constexpr const char* kRestartMark = "PALIX_HEAP_RESTART";
@@ -26,15 +27,22 @@ constexpr int kTrimThreshold = 256 << 20;
 
 // The restart's mark taken out of the environment, and GLIBC_TUNABLES as it
 // was before the restart put back. False when this process is no restart.
+// (The C library alone, as everything the restart needs: palix's program
+// restarts before it loads the rest of palix.)
 bool UndoRestartMark() {
   const char* mark = std::getenv(kRestartMark);
   if (!mark) return false;
-  std::string was = mark;
-  unsetenv(kRestartMark);
-  if (was.rfind(kWasSet, 0) == 0)
-    setenv(kTunables, was.c_str() + std::string(kWasSet).size(), 1);
-  else
+  const size_t setLength = std::strlen(kWasSet);
+  if (std::strncmp(mark, kWasSet, setLength) == 0) {
+    // Copied before the mark goes: unsetenv may take its storage with it.
+    char* was = strdup(mark + setLength);
+    unsetenv(kRestartMark);
+    if (was) setenv(kTunables, was, 1);
+    std::free(was);
+  } else {
+    unsetenv(kRestartMark);
     unsetenv(kTunables);
+  }
   return true;
 }
 
@@ -47,6 +55,17 @@ bool RunningProgramIsPalix() {
   struct stat self, file;
   return started && stat("/proc/self/exe", &self) == 0 && stat(started, &file) == 0 &&
          self.st_dev == file.st_dev && self.st_ino == file.st_ino;
+}
+
+// `a` and `b` joined, in storage of the C library's (null when there is
+// none).
+char* Joined(const char* a, const char* b) {
+  const size_t na = std::strlen(a), nb = std::strlen(b);
+  char* joined = static_cast<char*>(std::malloc(na + nb + 1));
+  if (!joined) return nullptr;
+  std::memcpy(joined, a, na);
+  std::memcpy(joined + na, b, nb + 1);
+  return joined;
 }
 
 }  // namespace
@@ -62,17 +81,16 @@ bool RunningProgramIsPalix() {
 void UseHugePageHeaps(char** argv) {
   if (UndoRestartMark()) return;
   const char* current = std::getenv(kTunables);
-  std::string tunables = current ? current : "";
-  if (tunables.find(kHugePages) != std::string::npos) return;  // set, either way
+  if (current && std::strstr(current, kHugePages)) return;  // set, either way
   if (getauxval(AT_SECURE) || !RunningProgramIsPalix()) return;
-  std::string mark = current ? std::string(kWasSet) + tunables : std::string(kWasUnset);
-  if (!tunables.empty()) tunables += ':';
-  tunables += std::string(kHugePages) + "=1";
-  if (setenv(kRestartMark, mark.c_str(), 1) != 0 || setenv(kTunables, tunables.c_str(), 1) != 0) {
-    UndoRestartMark();
-    return;
-  }
-  execv("/proc/self/exe", argv);
+  char* mark = current ? Joined(kWasSet, current) : strdup(kWasUnset);
+  char* tunables = Joined(current && *current ? current : "", current && *current ? ":" : "");
+  char* asked = tunables ? Joined(tunables, kHugePagesOn) : nullptr;
+  const bool marked = mark && asked && setenv(kRestartMark, mark, 1) == 0 && setenv(kTunables, asked, 1) == 0;
+  std::free(mark);
+  std::free(tunables);
+  std::free(asked);
+  if (marked) execv("/proc/self/exe", argv);
   // Not restarted: the environment as it was.
   UndoRestartMark();
 }

@@ -17,6 +17,7 @@
 // - the restart fails.
 // A restarted palix puts its environment back as it was given, so the
 // programs it starts (the help viewer) get the user's environment.
+// Of the C library alone: palix's program calls it before it loads palix.
 void UseHugePageHeaps(char** argv);
 
 // The heap policy of a process that shows worlds: freed memory stays in the

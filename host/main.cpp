@@ -1,6 +1,5 @@
 // palix: plays the browser for the plug-in module.
 #include "PalixBrowser.h"
-#include "PalixHeap.h"
 #include "PalixOptions.h"
 #include "PalixTempFolder.h"
 #include "PalixUrl.h"
@@ -105,8 +104,8 @@ bool MayEndAtOnce(const PalixOptions& options, bool settled) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // What needs no world is answered before palix starts itself over.
+// palix's program (launch.cpp) runs it, once the heap's terms are taken.
+extern "C" __attribute__((visibility("default"))) int PalixMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   PalixOptions options;
   std::string error;
@@ -123,7 +122,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "palix: %s\n", error.c_str());
     return kPalixExitFailed;
   }
-  UseHugePageHeaps(argv);
   static sigset_t endingSignals;
   BlockEndingSignals(endingSignals);
   pthread_t signalThread;

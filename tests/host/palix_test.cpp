@@ -267,17 +267,18 @@ int ExecsOf(const std::vector<std::string>& args, const std::vector<std::string>
   return execs;
 }
 
-// A run that needs no world is answered in the one start; so is a run
-// through the dynamic loader ("ld.so palix ..."), where a restart would run
-// the loader; and so is one in secure mode (here a set-group-id copy of
-// palix), where the loader drops the tunable a restart sets and palix
-// restarted over and over.
-TEST(PalixProgramTest, StartsOnceForHelpThroughTheLoaderAndInSecureMode) {
+// palix's program restarts before it loads palix, whatever it is asked
+// (help, a command line it does not understand, a world), and once only; a
+// run through the dynamic loader ("ld.so palix ..."), where a restart would
+// run the loader, starts once; and so does one in secure mode (here a
+// set-group-id copy of palix and its library), where the loader drops the
+// tunable a restart sets and palix restarted over and over.
+TEST(PalixProgramTest, StartsOnceThroughTheLoaderAndInSecureMode) {
   // Traced, a process cannot have its leaks checked.
   const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
   const std::vector<std::string> untunedTraced = {"ASAN_OPTIONS=" + asan + ":detect_leaks=0"};
-  EXPECT_EQ(ExecsOf({PALIX_PROGRAM, "--help"}, untunedTraced), 1);
-  EXPECT_EQ(ExecsOf({PALIX_PROGRAM, "--size", "9x"}, untunedTraced), 1);
+  EXPECT_EQ(ExecsOf({PALIX_PROGRAM, "--help"}, untunedTraced), 2);
+  EXPECT_EQ(ExecsOf({PALIX_PROGRAM, "--size", "9x"}, untunedTraced), 2);
 
   std::string dir = std::string(testing::TempDir()) + "/palix_once_" + std::to_string(getpid());
   ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
@@ -302,11 +303,15 @@ TEST(PalixProgramTest, StartsOnceForHelpThroughTheLoaderAndInSecureMode) {
     std::remove(log.c_str());
   }
 
-  // Secure mode: a copy of palix that runs with the group "nogroup".
+  // Secure mode: a copy of palix that runs with the group "nogroup", with
+  // palix's library beside it (where the loader looks for it by the
+  // program's path, not through its run path).
   const std::string copy = dir + "/palix";
+  const std::string program = PALIX_PROGRAM;
+  const std::string library = program.substr(0, program.rfind('/') + 1) + "libpalix.so";
   bool secure = getuid() == 0 &&
-                std::system(("cp " PALIX_PROGRAM " '" + copy + "' && chgrp nogroup '" + copy + "' && chmod g+s '" +
-                             copy + "'")
+                std::system(("cp " PALIX_PROGRAM " '" + library + "' '" + dir + "' && chgrp nogroup '" + copy +
+                             "' && chmod g+s '" + copy + "'")
                                 .c_str()) == 0;
   if (secure) {
     CommandRun once = RunCommand(env + "timeout 120 '" + copy + "'" + run);
