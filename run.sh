@@ -25,8 +25,8 @@ if [ -z "${PALIX_BUILT:-}" ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALIX_TESTS=OFF >/dev/null
   cmake --build build -j"$(nproc)"
 fi
-if [ ! -x "$build/bin/palix" ] || [ ! -f "$build/bin/NPPalix.so" ]; then
-  echo "run.sh: the viewer is not built yet (no palix host or NPPalix.so module in $build/bin)." >&2
+if [ ! -x "$build/bin/palix" ] || [ ! -f "$build/bin/libpalix.so" ] || [ ! -f "$build/bin/NPPalix.so" ]; then
+  echo "run.sh: the viewer is not built yet (no palix host, libpalix.so or NPPalix.so module in $build/bin)." >&2
   exit 1
 fi
 if [ -n "${DISPLAY:-}" ]; then
