@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,17 +58,6 @@ bool RunningProgramIsPalix() {
          self.st_dev == file.st_dev && self.st_ino == file.st_ino;
 }
 
-// `a` and `b` joined, in storage of the C library's (null when there is
-// none).
-char* Joined(const char* a, const char* b) {
-  const size_t na = std::strlen(a), nb = std::strlen(b);
-  char* joined = static_cast<char*>(std::malloc(na + nb + 1));
-  if (!joined) return nullptr;
-  std::memcpy(joined, a, na);
-  std::memcpy(joined + na, b, nb + 1);
-  return joined;
-}
-
 }  // namespace
 
 // A world's first picture touches tens of megabytes of fresh heap: the
@@ -83,12 +73,12 @@ void UseHugePageHeaps(char** argv) {
   const char* current = std::getenv(kTunables);
   if (current && std::strstr(current, kHugePages)) return;  // set, either way
   if (getauxval(AT_SECURE) || !RunningProgramIsPalix()) return;
-  char* mark = current ? Joined(kWasSet, current) : strdup(kWasUnset);
-  char* tunables = Joined(current && *current ? current : "", current && *current ? ":" : "");
-  char* asked = tunables ? Joined(tunables, kHugePagesOn) : nullptr;
+  const bool some = current && *current;
+  char *mark = nullptr, *asked = nullptr;  // what asprintf leaves on failure is undefined: null then
+  if (asprintf(&mark, "%s%s", current ? kWasSet : kWasUnset, current ? current : "") < 0) mark = nullptr;
+  if (asprintf(&asked, "%s%s%s", some ? current : "", some ? ":" : "", kHugePagesOn) < 0) asked = nullptr;
   const bool marked = mark && asked && setenv(kRestartMark, mark, 1) == 0 && setenv(kTunables, asked, 1) == 0;
   std::free(mark);
-  std::free(tunables);
   std::free(asked);
   if (marked) execv("/proc/self/exe", argv);
   // Not restarted: the environment as it was.
