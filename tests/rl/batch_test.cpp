@@ -379,4 +379,45 @@ TEST(RlBatch, AGroupDrawsOnlyItsPartsInView) {
   EXPECT_EQ(std::find(drawn.begin(), drawn.end(), all[100]), drawn.end());
 }
 
+// One mesh of more vertices than indices of two bytes can number: a grid of
+// separate quads over the whole view, those past the 65,536th vertex (the
+// top rows) green, the others red. Every part of it is drawn where it lies.
+TEST(RlBatch, AMeshOfMoreVerticesThanTwoBytesNumber) {
+  constexpr int kColumns = 100, kRows = 180;
+  constexpr float kLeft = -2.6f, kBottom = -2.6f, kWidth = 5.2f / kColumns, kHeight = 5.2f / kRows;
+  std::vector<RLVector> v;
+  std::vector<uint32_t> faces;
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column) {
+      const float x0 = kLeft + kWidth * float(column), x1 = kLeft + kWidth * float(column + 1);
+      const float y0 = kBottom + kHeight * float(row), y1 = kBottom + kHeight * float(row + 1);
+      const uint32_t first = uint32_t(v.size());
+      v.insert(v.end(), {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}});
+      faces.insert(faces.end(), {4, first, 0, first + 1, 0, first + 2, 0, first + 3, 0});
+    }
+  faces.push_back(0);
+  ASSERT_GT(v.size(), 65536u);
+  RlScene s;
+  RLMesh mesh = rl_create_mesh();
+  const RLVector normal{0, 0, 1};
+  int count = 0;
+  RLFace* made = nullptr;
+  ASSERT_EQ(rl_mesh_add_faces(mesh, int(v.size()), v.data(), 1, &normal, faces.data(), &count, &made), 0);
+  for (int i = 0; i < count; ++i) rl_face_set_color(made[i], i * 4 >= 65536 ? kGreen : kRed);
+  rl_free(made);
+  rl_mesh_set_int_option_a(mesh, 1);
+  rl_frame_add_visual(rl_create_frame(s.scene), mesh);
+  s.Render();
+  int red = 0, green = 0, other = 0;
+  for (uint32_t p : s.pixels) {
+    const uint32_t rgb = p & 0xFFFFFFu;
+    red += rgb == (kRed & 0xFFFFFFu);
+    green += rgb == (kGreen & 0xFFFFFFu);
+    other += rgb != (kRed & 0xFFFFFFu) && rgb != (kGreen & 0xFFFFFFu);
+  }
+  EXPECT_EQ(other, 0);
+  EXPECT_GT(red, green);
+  for (int x = 0; x < RlScene::kSize; ++x) EXPECT_EQ(s.Pixel(x, 0), kGreen & 0xFFFFFFu) << x;
+}
+
 }  // namespace

@@ -355,8 +355,9 @@ void SceneBatches::Rebuild(Group& g, Scratch& scratch) {
   // the most the meshes can make, whose unused end then goes back.
   size_t most = 0;
   for (int index : g.items) most += MeshConverter::MostVertices(*items_[size_t(index)].mesh);
-  HeapBlock room = Allocate(most * sizeof(GpuVertex));
-  lists.Begin(static_cast<GpuVertex*>(room.get()), most);
+  const size_t stride = g.texture ? sizeof(GpuVertex) : kPlainVertexBytes;
+  HeapBlock room = Allocate(most * stride);
+  lists.Begin(room.get(), most, stride);
   g.clusters.clear();
   g.box.Empty();
   size_t cluster_size = 0;
@@ -377,7 +378,7 @@ void SceneBatches::Rebuild(Group& g, Scratch& scratch) {
     Cluster& c = g.clusters.back();
     c.end_item = int(i + 1);
     cluster_size += it.size;
-    for (size_t v = first_vertex; v < lists.vertices.size(); ++v) c.box.Add(lists.vertices[v].pos);
+    for (size_t v = first_vertex; v < lists.vertices.size(); ++v) c.box.Add(lists.vertices.Position(v));
   }
   for (const Cluster& c : g.clusters)
     if (c.box.lo[0] <= c.box.hi[0]) {
@@ -385,7 +386,7 @@ void SceneBatches::Rebuild(Group& g, Scratch& scratch) {
       g.box.Add(c.box.hi);
     }
   const size_t count = lists.vertices.size();
-  if (void* fitted = std::realloc(room.get(), std::max<size_t>(count, 1) * sizeof(GpuVertex))) {
+  if (void* fitted = std::realloc(room.get(), std::max<size_t>(count, 1) * stride)) {
     (void)room.release();
     room.reset(fitted);
   }
@@ -400,13 +401,23 @@ void SceneBatches::Rebuild(Group& g, Scratch& scratch) {
     Item& it = items_[size_t(index)];
     for (int p = 0; p < kPassCount; ++p) it.range[p].first += base[p];
   }
-  HeapBlock corners = Allocate(size_t(total) * sizeof(uint32_t));
-  for (int p = 0; p < kPassCount; ++p)
-    std::copy(lists.indices[p].begin(), lists.indices[p].end(), static_cast<uint32_t*>(corners.get()) + base[p]);
+  // Indices of two bytes where they reach every vertex (a merged group
+  // always): half the memory, and half for the rasterizer to read.
+  const size_t index_size = count <= 65536 ? sizeof(uint16_t) : sizeof(uint32_t);
+  HeapBlock corners = Allocate(size_t(total) * index_size);
+  for (int p = 0; p < kPassCount; ++p) {
+    if (index_size == sizeof(uint16_t))
+      std::transform(lists.indices[p].begin(), lists.indices[p].end(), static_cast<uint16_t*>(corners.get()) + base[p],
+                     [](uint32_t i) { return uint16_t(i); });
+    else
+      std::copy(lists.indices[p].begin(), lists.indices[p].end(), static_cast<uint32_t*>(corners.get()) + base[p]);
+  }
   g.made_vertices = room.release();
-  g.made_vertex_bytes = count * sizeof(GpuVertex);
+  g.made_vertex_bytes = count * stride;
+  g.vertex_stride = stride;
   g.made_indices = corners.release();
-  g.made_index_bytes = size_t(total) * sizeof(uint32_t);
+  g.made_index_bytes = size_t(total) * index_size;
+  g.index_size = index_size;
   g.dirty = false;
   g.runs_dirty = true;
 }
@@ -484,7 +495,7 @@ bool SceneBatches::Cull(Group& g, const Mat4& to_clip) {
     }
     for (const IndexRange& r : joined) {
       g.run_counts[p].push_back(int(r.count));
-      g.run_offsets[p].push_back(reinterpret_cast<const void*>(size_t(r.first) * sizeof(uint32_t)));
+      g.run_offsets[p].push_back(reinterpret_cast<const void*>(size_t(r.first) * g.index_size));
     }
     any = any || !joined.empty();
   }

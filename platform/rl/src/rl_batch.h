@@ -86,6 +86,11 @@ class SceneBatches {
     void* made_vertices = nullptr;
     void* made_indices = nullptr;
     size_t made_vertex_bytes = 0, made_index_bytes = 0;
+    // The bytes of a vertex (a whole GpuVertex with a texture,
+    // kPlainVertexBytes without) and of an index (2 where every vertex can
+    // be numbered so, else 4).
+    size_t vertex_stride = sizeof(GpuVertex);
+    size_t index_size = sizeof(uint32_t);
     // The box around the vertices, in the coordinates they are in: what
     // lies wholly outside the view is not drawn.
     Box box;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace rl {
@@ -157,19 +158,27 @@ Pair PairOf(const Mesh& m, const FaceData& front, const FaceData& back) {
 
 }  // namespace
 
-void GpuVertices::Begin(GpuVertex* room, size_t capacity) {
-  room_ = room;
+void GpuVertices::Begin(void* room, size_t capacity, size_t stride) {
+  assert(stride == sizeof(GpuVertex) || stride == kPlainVertexBytes);
+  room_ = static_cast<unsigned char*>(room);
   capacity_ = capacity;
+  stride_ = stride;
   count_ = 0;
+}
+
+GpuVertex GpuVertices::operator[](size_t i) const {
+  GpuVertex v{};
+  std::memcpy(&v, room_ + i * stride_, stride_);
+  return v;
 }
 
 void GpuVertices::Add(const GpuVertex& v) {
   assert(count_ < capacity_);
-  room_[count_++] = v;
+  std::memcpy(room_ + count_++ * stride_, &v, stride_);
 }
 
-void GpuLists::Begin(GpuVertex* room, size_t capacity) {
-  vertices.Begin(room, capacity);
+void GpuLists::Begin(void* room, size_t capacity, size_t stride) {
+  vertices.Begin(room, capacity, stride);
   for (auto& list : indices) list.clear();
 }
 

@@ -21,6 +21,7 @@
 // shows (kPassTwoSidedSmooth).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,10 +32,14 @@ namespace rl {
 struct GpuVertex {
   float pos[3];
   float normal[3];
-  float uv[2];
   uint32_t color;       // 0xAARRGGBB: the bytes blue, green, red, alpha in memory
   float highlight[2];   // intensity (negative: on the front side only) and power
+  // Last, so that the vertices of what is drawn without a texture leave
+  // the texture coordinates out (kPlainVertexBytes each): a fifth less
+  // memory, and less for the rasterizer to fetch.
+  float uv[2];
 };
+constexpr size_t kPlainVertexBytes = offsetof(GpuVertex, uv);
 
 // How a list of indices is drawn.
 enum Pass {
@@ -48,27 +53,31 @@ enum Pass {
 };
 
 // The vertices of a group as they are made, written once into the room
-// given, which holds `capacity` of them: the memory GL then draws them from
-// (GlFillBuffer), with no copy on the way.
+// given, which holds `capacity` of them `stride` bytes apart (a whole
+// GpuVertex, or kPlainVertexBytes where there is no texture): the memory GL
+// then draws them from (GlFillBuffer), with no copy on the way.
 class GpuVertices {
  public:
-  void Begin(GpuVertex* room, size_t capacity);
+  void Begin(void* room, size_t capacity, size_t stride = sizeof(GpuVertex));
   size_t size() const { return count_; }
-  const GpuVertex& operator[](size_t i) const { return room_[i]; }
+  size_t stride() const { return stride_; }
+  // Vertex i as it was added, its texture coordinates 0 where they are left out.
+  GpuVertex operator[](size_t i) const;
+  const float* Position(size_t i) const { return reinterpret_cast<const float*>(room_ + i * stride_); }
   // Within the capacity (MeshConverter::MostVertices says how much a mesh
   // needs).
   void Add(const GpuVertex& v);
 
  private:
-  GpuVertex* room_ = nullptr;
-  size_t capacity_ = 0, count_ = 0;
+  unsigned char* room_ = nullptr;
+  size_t capacity_ = 0, count_ = 0, stride_ = sizeof(GpuVertex);
 };
 
 struct GpuLists {
   GpuVertices vertices;
   std::vector<uint32_t> indices[kPassCount];  // into vertices
-  // Empties the lists, the vertices to go into `room`.
-  void Begin(GpuVertex* room, size_t capacity);
+  // Empties the lists, the vertices to go into `room` (see GpuVertices).
+  void Begin(void* room, size_t capacity, size_t stride = sizeof(GpuVertex));
 };
 
 class MeshConverter {

@@ -454,14 +454,18 @@ void WarmUp(GlState& g) {
   constexpr int kSide = 8;
   GLuint fbo = 0, color = 0, depth = 0, buffers[2] = {0, 0};
   if (MakeTargets(kSide, kSide, fbo, color, depth)) {
-    const GpuVertex triangle[3] = {{{-1, -1, 0.5f}, {0, 0, -1}, {0, 0}, 0xFFFFFFFFu, {0, 1}},
-                                   {{1, -1, 0.5f}, {0, 0, -1}, {1, 0}, 0xFFFFFFFFu, {0, 1}},
-                                   {{0, 1, 0.5f}, {0, 0, -1}, {0, 1}, 0xFFFFFFFFu, {0, 1}}};
-    const uint32_t corners[3] = {0, 1, 2};
+    // Laid out as most groups are: without texture coordinates, with
+    // indices of two bytes.
+    const GpuVertex corner_at[3] = {{{-1, -1, 0.5f}, {0, 0, -1}, 0xFFFFFFFFu, {0, 1}, {0, 0}},
+                                    {{1, -1, 0.5f}, {0, 0, -1}, 0xFFFFFFFFu, {0, 1}, {1, 0}},
+                                    {{0, 1, 0.5f}, {0, 0, -1}, 0xFFFFFFFFu, {0, 1}, {0, 1}}};
+    unsigned char triangle[3 * kPlainVertexBytes];
+    for (int i = 0; i < 3; ++i) std::memcpy(triangle + i * kPlainVertexBytes, &corner_at[i], kPlainVertexBytes);
+    const uint16_t corners[3] = {0, 1, 2};
     glCreateBuffers(2, buffers);
     glNamedBufferData(buffers[0], sizeof triangle, triangle, GL_STATIC_DRAW);
     glNamedBufferData(buffers[1], sizeof corners, corners, GL_STATIC_DRAW);
-    glVertexArrayVertexBuffer(g.mesh_vao, 0, buffers[0], 0, sizeof(GpuVertex));
+    glVertexArrayVertexBuffer(g.mesh_vao, 0, buffers[0], 0, kPlainVertexBytes);
     glVertexArrayElementBuffer(g.mesh_vao, buffers[1]);
     glBindVertexArray(g.mesh_vao);
     glViewport(0, 0, kSide, kSide);
@@ -479,7 +483,7 @@ void WarmUp(GlState& g) {
       glUniformMatrix4fv(p->u_mvp, 1, GL_FALSE, identity);
       glUniformMatrix4fv(p->u_model, 1, GL_FALSE, identity);
       glUniformMatrix3fv(p->u_normal, 1, GL_FALSE, normal);
-      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
     }
     glFinish();
     glUseProgram(0);
@@ -779,6 +783,11 @@ GlScope::~GlScope() {
   if (--g.depth == 0) eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
+// How a group's indices are read.
+static GLenum IndexType(const SceneBatches::Group& group) {
+  return group.index_size == sizeof(uint16_t) ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+}
+
 // Camera space to clip space: x and y to normalised device units (screen y
 // runs down, and the framebuffer's first row is the top of the picture), z
 // to 0 at the front plane and 1 at the back plane.
@@ -985,7 +994,7 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       UploadTexture(group.texture);
       glBindTexture(GL_TEXTURE_2D, group.texture->gl_texture);
     }
-    glVertexArrayVertexBuffer(g.mesh_vao, 0, group.vbo, 0, sizeof(GpuVertex));
+    glVertexArrayVertexBuffer(g.mesh_vao, 0, group.vbo, 0, GLsizei(group.vertex_stride));
     glVertexArrayElementBuffer(g.mesh_vao, group.ibo);
     return true;
   };
@@ -998,10 +1007,11 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
     if (program->u_side >= 0) glUniform1f(program->u_side, side);
     ++batches.draws;
     for (int count : counts) batches.triangles += count / (mode == GL_LINES ? 2 : 3);
+    const GLenum type = IndexType(group);
     if (counts.size() == 1)
-      glDrawElements(mode, counts[0], GL_UNSIGNED_INT, group.run_offsets[pass][0]);
+      glDrawElements(mode, counts[0], type, group.run_offsets[pass][0]);
     else if (!counts.empty())
-      glMultiDrawElements(mode, counts.data(), GL_UNSIGNED_INT, group.run_offsets[pass].data(), GLsizei(counts.size()));
+      glMultiDrawElements(mode, counts.data(), type, group.run_offsets[pass].data(), GLsizei(counts.size()));
   };
 
   auto to_clip = [&](const SceneBatches::Group& group) {
@@ -1108,8 +1118,8 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
       if (SightOf(draw.group->box, to_clip(*draw.group)) == Sight::kOutside || !set_group_state(*draw.group))
         continue;
       glUniform1f(program->u_side, 1);
-      glDrawElements(GL_TRIANGLES, GLsizei(draw.range.count), GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(size_t(draw.range.first) * sizeof(uint32_t)));
+      glDrawElements(GL_TRIANGLES, GLsizei(draw.range.count), IndexType(*draw.group),
+                     reinterpret_cast<const void*>(size_t(draw.range.first) * draw.group->index_size));
       ++batches.draws;
       batches.triangles += draw.range.count / 3;
     }
