@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "rl.h"
+#include "rl_objects.h"
 
 namespace {
 
@@ -103,6 +106,59 @@ TEST(RlMesh, FaceColoursMaterialsAndOptions) {
   EXPECT_EQ(rl_mesh_set_vertex_color(mesh, 0, 0), RLERR_BAD_VALUE);  // no vertex yet
   EXPECT_EQ(rl_mesh_set_texture_coordinates(mesh, 0, 0, 0), RLERR_BAD_VALUE);
   rl_object_destroy(mesh);
+}
+
+// A face's corner list keeps up to four corners in place and more in a
+// block of their own: every way of growing, copying and moving one keeps
+// its corners, across the two ways of holding them.
+TEST(RlMesh, CornerListsKeepTheirCornersInPlaceAndInABlock) {
+  auto made = [](int n) {
+    rl::CornerList list;
+    for (int i = 0; i < n; ++i) list.push_back({i, 100 + i});
+    return list;
+  };
+  auto holds = [](const rl::CornerList& list, int n) {
+    if (list.size() != size_t(n)) return false;
+    for (int i = 0; i < n; ++i)
+      if (list[size_t(i)].vertex != i || list[size_t(i)].normal != 100 + i) return false;
+    return true;
+  };
+  for (int n : {0, 1, 4, 5, 9}) {
+    EXPECT_TRUE(holds(made(n), n)) << n;
+    rl::CornerList resized;
+    rl::Corner* at = resized.Resize(size_t(n));
+    for (int i = 0; i < n; ++i) at[i] = {i, 100 + i};
+    EXPECT_TRUE(holds(resized, n)) << n;
+    for (int m : {0, 3, 4, 7}) {
+      rl::CornerList copied = made(m);
+      copied = made(n);
+      EXPECT_TRUE(holds(copied, n)) << m << " given " << n;
+      const rl::CornerList from = made(n);
+      rl::CornerList assigned = made(m);
+      assigned = from;
+      EXPECT_TRUE(holds(assigned, n) && holds(from, n)) << m << " copied " << n;
+      rl::CornerList moved = made(m);
+      rl::CornerList source = made(n);
+      moved = std::move(source);
+      EXPECT_TRUE(holds(moved, n) && source.empty()) << m << " moved " << n;
+      source.push_back({0, 100});  // left empty and usable
+      EXPECT_TRUE(holds(source, 1));
+    }
+    rl::CornerList original = made(n);
+    rl::CornerList built(original);
+    rl::CornerList taken(std::move(original));
+    EXPECT_TRUE(holds(built, n) && holds(taken, n) && original.empty()) << n;
+    rl::CornerList& same = built;
+    built = same;
+    EXPECT_TRUE(holds(built, n)) << n;
+  }
+  // In a list of faces that grows, every face keeps its corners.
+  std::vector<rl::FaceData> faces;
+  for (int i = 0; i < 200; ++i) {
+    faces.emplace_back();
+    faces.back().corners = made(i % 8);
+  }
+  for (int i = 0; i < 200; ++i) EXPECT_TRUE(holds(faces[size_t(i)].corners, i % 8)) << i;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "rl.h"
@@ -105,9 +106,10 @@ struct Corner {
 };
 
 // A face's corners. Nearly every face has three or four, kept in place;
-// longer ones move to a block of their own. A large world's meshes hold
-// hundreds of thousands of faces, and a heap block for each made building
-// and freeing them slow.
+// longer ones move to a block of their own, whose address takes the place
+// of the corners kept in place. A large world's meshes hold hundreds of
+// thousands of faces: a heap block for each made building and freeing them
+// slow, and every byte of the list is one more for each of them.
 class CornerList {
  public:
   CornerList() = default;
@@ -122,17 +124,17 @@ class CornerList {
   }
   CornerList& operator=(CornerList&& other) noexcept {
     if (this != &other) {
-      delete[] heap_;
+      FreeBlock();
       Take(other);
     }
     return *this;
   }
-  ~CornerList() { delete[] heap_; }
+  ~CornerList() { FreeBlock(); }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  Corner* data() { return heap_ ? heap_ : in_place_; }
-  const Corner* data() const { return heap_ ? heap_ : in_place_; }
+  Corner* data() { return InBlock() ? room_.block : room_.in_place; }
+  const Corner* data() const { return InBlock() ? room_.block : room_.in_place; }
   Corner& operator[](size_t i) { return data()[i]; }
   const Corner& operator[](size_t i) const { return data()[i]; }
   Corner* begin() { return data(); }
@@ -142,46 +144,55 @@ class CornerList {
 
   void reserve(size_t n) {
     if (n <= capacity_) return;
+    if (n > kMost) throw std::bad_alloc();  // more corners than the list can count
     auto* grown = new Corner[n];
     std::copy(data(), data() + size_, grown);
-    delete[] heap_;
-    heap_ = grown;
-    capacity_ = n;
+    FreeBlock();
+    room_.block = grown;
+    capacity_ = uint32_t(n);
   }
   // Makes the list n corners long and gives where they are, for the caller
   // to write them all (a face made whole at once).
   Corner* Resize(size_t n) {
     reserve(n);
-    size_ = n;
+    size_ = uint32_t(n);
     return data();
   }
   void push_back(const Corner& c) {
-    if (size_ == capacity_) reserve(capacity_ * 2);
+    if (size_ == capacity_) reserve(size_t(capacity_) * 2);
     data()[size_++] = c;
   }
 
  private:
-  static constexpr size_t kInPlace = 4;
+  static constexpr uint32_t kInPlace = 4;
+  static constexpr size_t kMost = UINT32_MAX;
 
+  bool InBlock() const { return capacity_ > kInPlace; }
+  void FreeBlock() {
+    if (InBlock()) delete[] room_.block;
+  }
   void Append(const Corner* from, size_t n) {
-    reserve(size_ + n);
+    reserve(size_t(size_) + n);
     std::copy(from, from + n, data() + size_);
-    size_ += n;
+    size_ += uint32_t(n);
   }
   void Take(CornerList& other) {
     size_ = other.size_;
     capacity_ = other.capacity_;
-    heap_ = other.heap_;
-    if (!heap_) std::copy(other.in_place_, other.in_place_ + size_, in_place_);
-    other.heap_ = nullptr;
+    if (other.InBlock())
+      room_.block = other.room_.block;
+    else
+      std::copy(other.room_.in_place, other.room_.in_place + size_, room_.in_place);
     other.size_ = 0;
     other.capacity_ = kInPlace;
   }
 
-  Corner in_place_[kInPlace];
-  Corner* heap_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = kInPlace;
+  union Room {
+    Corner in_place[kInPlace];
+    Corner* block;
+  } room_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInPlace;
 };
 
 struct FaceData {
