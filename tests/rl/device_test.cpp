@@ -3,11 +3,13 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "RlScene.h"
 
@@ -266,7 +268,12 @@ int LowestPriorityThreads() {
   s.AddQuad(quad, 0xFFFF0000u);
   s.Render();
   const bool drawn = s.Pixel(32, 32) == 0xFF0000u;
-  const int before = LowestPriorityThreads();
+  // The writer lowers its own priority when it first runs, which on a busy
+  // machine may come after the frame is drawn.
+  int before = LowestPriorityThreads();
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       before == 0 && std::chrono::steady_clock::now() < until; before = LowestPriorityThreads())
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   PalixRunEndAtOnceWork();
   std::fprintf(stderr, "drawn %d, lowest-priority threads %d before, %d after\n", drawn, before,
                LowestPriorityThreads());
