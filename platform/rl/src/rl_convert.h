@@ -60,7 +60,6 @@ class GpuVertices {
  public:
   void Begin(void* room, size_t capacity, size_t stride = sizeof(GpuVertex));
   size_t size() const { return count_; }
-  size_t stride() const { return stride_; }
   // Vertex i as it was added, its texture coordinates 0 where they are left out.
   GpuVertex operator[](size_t i) const;
   const float* Position(size_t i) const { return reinterpret_cast<const float*>(room_ + i * stride_); }

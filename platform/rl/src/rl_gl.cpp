@@ -460,7 +460,9 @@ void WarmUp(GlState& g) {
                                     {{1, -1, 0.5f}, {0, 0, -1}, 0xFFFFFFFFu, {0, 1}, {1, 0}},
                                     {{0, 1, 0.5f}, {0, 0, -1}, 0xFFFFFFFFu, {0, 1}, {0, 1}}};
     unsigned char triangle[3 * kPlainVertexBytes];
-    for (int i = 0; i < 3; ++i) std::memcpy(triangle + i * kPlainVertexBytes, &corner_at[i], kPlainVertexBytes);
+    GpuVertices packed;
+    packed.Begin(triangle, 3, kPlainVertexBytes);
+    for (const GpuVertex& v : corner_at) packed.Add(v);
     const uint16_t corners[3] = {0, 1, 2};
     glCreateBuffers(2, buffers);
     glNamedBufferData(buffers[0], sizeof triangle, triangle, GL_STATIC_DRAW);
