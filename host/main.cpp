@@ -82,6 +82,8 @@ void* WaitForEndingSignals(void* argument) {
 // leak).
 bool MayEndAtOnce(const PalixOptions& options, bool settled) {
 #if defined(__SANITIZE_THREAD__)
+  (void)options;
+  (void)settled;
   return false;
 #else
   return options.headless && !options.snapshot.empty() && settled && !g_signal;

@@ -420,4 +420,123 @@ TEST(RlBatch, AMeshOfMoreVerticesThanTwoBytesNumber) {
   for (int x = 0; x < RlScene::kSize; ++x) EXPECT_EQ(s.Pixel(x, 0), kGreen & 0xFFFFFFu) << x;
 }
 
+// Behind a wall at z = 0 (2.4 wide, seen from 5 away), sixteen small quads
+// at z = -3 that it hides wholly, then sixteen around it that it does not:
+// each sixteen are a cluster of their own (64 vertices). The wall is lit,
+// so that it is a group of its own too.
+struct WallScene {
+  RlScene s{96, 96};
+  RLMesh wall = 0;
+  std::vector<RLMesh> hidden, around;
+  RlImage clear{2, 2, true};  // a texture's texels stay its image's
+};
+
+enum class WallKind { kFacing, kTurnedAway, kSeeThrough, kTransparentTexture, kConcave };
+
+// One face of `n` corners (clockwise seen from the side it looks to) under
+// a frame of its own.
+RLMesh AddFace(RlScene& s, const RLVector* corners, int n, RLColor color) {
+  RLMesh mesh = rl_create_mesh();
+  const RLVector normal{0, 0, 1};
+  std::vector<uint32_t> face = {uint32_t(n)};
+  for (int k = 0; k < n; ++k) face.insert(face.end(), {uint32_t(k), 0});
+  face.push_back(0);
+  int count = 0;
+  RLFace* made = nullptr;
+  EXPECT_EQ(rl_mesh_add_faces(mesh, n, corners, 1, &normal, face.data(), &count, &made), 0);
+  for (int i = 0; i < count; ++i) rl_face_set_color(made[i], color);
+  rl_free(made);
+  rl_frame_add_visual(rl_create_frame(s.scene), mesh);
+  return mesh;
+}
+
+void BuildWall(WallScene& w, WallKind kind) {
+  const float h = 1.2f;
+  const RLVector facing[4] = {{-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}};
+  const RLVector away[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+  const RLColor grey = kind == WallKind::kSeeThrough ? 0x80909090u : 0xFF909090u;
+  // The square without its top right quarter, sent whole: drawn as the fan
+  // from its first corner, which covers part of the notch.
+  const RLVector ell[6] = {{-h, h, 0}, {0, h, 0}, {0, 0, 0}, {h, 0, 0}, {h, -h, 0}, {-h, -h, 0}};
+  w.wall = kind == WallKind::kConcave ? AddFace(w.s, ell, 6, grey)
+                                      : w.s.AddQuad(kind == WallKind::kTurnedAway ? away : facing, grey);
+  rl_mesh_set_int_option_a(w.wall, 0);
+  w.s.AddCameraLights(0, 1);
+  if (kind == WallKind::kTransparentTexture) {
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) w.clear.Set(x, y, 0x00FFFFFFu);
+    ASSERT_EQ(rl_mesh_set_texture(w.wall, rl_create_texture(&w.clear.record)), 0);
+  }
+  auto quad = [&](float x, float y, int i) {
+    const float q = 0.15f;
+    const RLVector c[4] = {{x - q, y + q, -3}, {x + q, y + q, -3}, {x + q, y - q, -3}, {x - q, y - q, -3}};
+    return w.s.AddQuad(c, 0xFF000000u | uint32_t(0x30 + i * 6) << 16 | 0x00C000u);
+  };
+  int i = 0;
+  for (float y : {-0.75f, -0.25f, 0.25f, 0.75f})
+    for (float x : {-0.75f, -0.25f, 0.25f, 0.75f}) w.hidden.push_back(quad(x, y, i++));
+  for (float t : {-1.5f, -0.5f, 0.5f, 1.5f}) {
+    w.around.push_back(quad(-2.5f, t, i++));
+    w.around.push_back(quad(2.5f, t, i++));
+    w.around.push_back(quad(t, -2.5f, i++));
+    w.around.push_back(quad(t, 2.5f, i++));
+  }
+}
+
+// What a render draws of the wall scene, and its picture.
+struct WallRender {
+  std::vector<uint32_t> pixels;
+  std::vector<RLMesh> drawn;
+  int64_t triangles = 0;
+};
+
+WallRender RenderWall(WallScene& w, bool occlusion) {
+  EXPECT_EQ(rl_test_set_occlusion(occlusion ? 1 : 0), 0);
+  w.s.Render();
+  EXPECT_EQ(rl_test_set_occlusion(1), 0);
+  WallRender r{w.s.pixels, DrawnMeshes(w.s), 0};
+  int draws = 0;
+  EXPECT_EQ(rl_test_scene_draws(w.s.scene, &draws, &r.triangles), 0);
+  return r;
+}
+
+bool Drew(const WallRender& r, RLMesh mesh) { return std::find(r.drawn.begin(), r.drawn.end(), mesh) != r.drawn.end(); }
+
+// What lies wholly behind nearer opaque faces is left out of a render, and
+// the picture is the same as that of everything drawn. A wall that draws
+// nothing where it stands (its back to the camera, or seen through) hides
+// nothing.
+TEST(RlBatch, WhatNearerFacesHideIsLeftOutAndThePictureIsTheSame) {
+  struct Case {
+    const char* name;
+    WallKind kind;
+    bool hides;           // the quads behind its middle, a cluster of their own
+    bool wall_in_middle;  // the wall is what the middle of the picture shows
+  };
+  // The concave wall's fan covers part of its notch, but not all that the
+  // cluster behind it reaches into there.
+  const Case cases[] = {{"facing", WallKind::kFacing, true, true},
+                        {"turned away", WallKind::kTurnedAway, false, false},
+                        {"see-through colour", WallKind::kSeeThrough, false, false},
+                        {"transparent texture", WallKind::kTransparentTexture, false, false},
+                        {"concave", WallKind::kConcave, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WallScene w;
+    BuildWall(w, c.kind);
+    const WallRender all = RenderWall(w, false);
+    const WallRender culled = RenderWall(w, true);
+    EXPECT_EQ(culled.pixels, all.pixels);
+    for (RLMesh m : w.around) EXPECT_TRUE(Drew(culled, m));
+    for (RLMesh m : w.hidden) {
+      EXPECT_TRUE(Drew(all, m));
+      EXPECT_EQ(Drew(culled, m), !c.hides);
+    }
+    EXPECT_EQ(culled.triangles, all.triangles - (c.hides ? int64_t(w.hidden.size()) * 2 : 0));
+    // Where the wall is not drawn, the quads behind it show through.
+    const uint32_t middle = w.s.Pixel(51, 45);
+    EXPECT_EQ(middle == 0x909090u, c.wall_in_middle) << std::hex << middle;
+  }
+}
+
 }  // namespace

@@ -25,6 +25,10 @@ RL_API RLError rl_test_set_merging(int on);
 // memory where GL can draw from it (GL_AMD_pinned_memory); off (0): GL is
 // given copies, as where it cannot. Buffers made from then on follow it.
 RL_API RLError rl_test_set_pinned_memory(int on);
+// On (1, the default): a render leaves out the parts of the scene wholly
+// hidden behind nearer opaque faces; off (0): it draws all it has in the
+// view. The pictures of the two ways are compared in tests.
+RL_API RLError rl_test_set_occlusion(int on);
 // The draw groups of a scene frame that has been rendered: how many there
 // are, how many of them hold one moving mesh, how many times groups'
 // buffers have been made since the scene was first rendered, and how many

@@ -3,6 +3,7 @@
 #include "rl_batch.h"
 
 #include "rl_gl.h"
+#include "rl_occlusion.h"
 #include "rl_test.h"
 #include "rl_workers.h"
 
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -472,7 +475,7 @@ void SceneBatches::MakeRuns(Group& g) {
   g.runs_dirty = false;
 }
 
-bool SceneBatches::Cull(Group& g, const Mat4& to_clip) {
+bool SceneBatches::SelectInView(Group& g, const Mat4& to_clip) {
   const Sight sight = SightOf(g.box, to_clip);
   g.clusters_drawn.clear();
   for (int p = 0; p <= kPassLines; ++p) {
@@ -483,9 +486,184 @@ bool SceneBatches::Cull(Group& g, const Mat4& to_clip) {
   for (size_t c = 0; c < g.clusters.size(); ++c)
     if (sight == Sight::kInside || SightOf(g.clusters[c].box, to_clip) != Sight::kOutside)
       g.clusters_drawn.push_back(int(c));
+  return !g.clusters_drawn.empty();
+}
+
+namespace {
+
+// The opaque passes and the side of their faces each draws: the front (as
+// GL tells it, counter-clockwise in window coordinates), the back, or both.
+struct OccludingPass {
+  int pass;
+  int side;  // 1 front, -1 back, 0 both
+};
+constexpr OccludingPass kOccludingPasses[] = {
+    {kPassCulled, 1}, {kPassTwoSided, 0}, {kPassTwoSidedSmooth, 0}, {kPassBackSides, -1}};
+// Triangles a render takes into its coarse depth at most: the nearest
+// clusters' faces hide the most, and past these the rest costs more than it
+// saves.
+constexpr int kOccluderTriangles = 4096;
+
+// A point of a group through `to_clip` into the viewport's pixels; false
+// when it lies outside the depth range (or behind the eye).
+bool ToScreen(const float* p, const Mat4& to_clip, double half_width, double half_height, ScreenPoint& out) {
+  double c[4];
+  for (int j = 0; j < 4; ++j)
+    c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+  if (!(c[3] > 0) || !(c[2] >= 0) || !(c[2] <= c[3])) return false;
+  out = {(c[0] / c[3] + 1) * half_width, (c[1] / c[3] + 1) * half_height, c[2] / c[3]};
+  return true;
+}
+
+// The corner `at` of a group's index list.
+uint32_t IndexAt(const SceneBatches::Group& g, size_t at) {
+  const auto* indices = static_cast<const unsigned char*>(g.index_memory);
+  if (g.index_size == sizeof(uint16_t)) {
+    uint16_t small;
+    std::memcpy(&small, indices + at * sizeof small, sizeof small);
+    return small;
+  }
+  uint32_t v;
+  std::memcpy(&v, indices + at * sizeof v, sizeof v);
+  return v;
+}
+
+// Takes the faces of a cluster's opaque passes that GL draws into `depth`:
+// a face's triangles (the fan from its first corner, one after the other)
+// together, so that the blocks its diagonals cross are covered too. Returns
+// how many triangles it took.
+int Occlude(const SceneBatches::Group& g, size_t cluster, const Mat4& to_clip, double half_width,
+            double half_height, CoarseDepth& depth) {
+  const auto* vertices = static_cast<const unsigned char*>(g.vertex_memory);
+  auto project = [&](uint32_t v, ScreenPoint& out) {
+    float position[3];
+    std::memcpy(position, vertices + size_t(v) * g.vertex_stride, sizeof position);
+    return ToScreen(position, to_clip, half_width, half_height, out);
+  };
+  int taken = 0;
+  ScreenPoint fan[CoarseDepth::kMaxCorners];
+  int corners = 0;
+  uint32_t fan_first = 0, fan_last = 0;
+  auto flush = [&] {
+    if (corners >= 3 && !depth.Cover(fan, corners))
+      for (int k = 2; k < corners; ++k) {
+        const ScreenPoint triangle[3] = {fan[0], fan[k - 1], fan[k]};
+        depth.Cover(triangle, 3);
+      }
+    corners = 0;
+  };
+  for (const OccludingPass& o : kOccludingPasses) {
+    const std::vector<IndexRange>& runs = g.cluster_runs[o.pass];
+    const uint32_t end = cluster + 1 < g.clusters.size() ? g.clusters[cluster + 1].runs[o.pass] : uint32_t(runs.size());
+    for (uint32_t r = g.clusters[cluster].runs[o.pass]; r < end; ++r)
+      for (uint32_t i = runs[r].first; i + 2 < runs[r].first + runs[r].count; i += 3) {
+        const uint32_t v[3] = {IndexAt(g, i), IndexAt(g, i + 1), IndexAt(g, i + 2)};
+        ScreenPoint t[3];
+        const bool inside = project(v[0], t[0]) && project(v[1], t[1]) && project(v[2], t[2]);
+        const double area = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
+        // Drawn, as GL culls the pass's faces?
+        if (!inside || o.side * area < 0 || (o.side != 0 && area == 0)) {
+          flush();
+          continue;
+        }
+        ++taken;
+        // The next triangle of the fan goes on from the last one's edge.
+        if (corners > 0 && v[0] == fan_first && v[1] == fan_last && corners < CoarseDepth::kMaxCorners) {
+          fan[corners++] = t[2];
+        } else {
+          flush();
+          fan[0] = t[0];
+          fan[1] = t[1];
+          fan[2] = t[2];
+          corners = 3;
+          fan_first = v[0];
+        }
+        fan_last = v[2];
+      }
+    flush();
+  }
+  return taken;
+}
+
+}  // namespace
+
+void SceneBatches::HideOccluded(const std::vector<std::pair<Group*, Mat4>>& groups, int width, int height) {
+  // A cluster in the view: its nearest depth and the rectangle of pixels
+  // its box covers; `near` when the box reaches behind the eye, where it
+  // cannot be projected (and is kept).
+  struct Seen {
+    double z, x0, y0, x1, y1;
+    uint32_t group, cluster;
+    bool near, hidden;
+  };
+  static std::vector<Seen> seen;
+  static CoarseDepth depth;
+  seen.clear();
+  const double half_width = width / 2.0, half_height = height / 2.0;
+  for (size_t gi = 0; gi < groups.size(); ++gi) {
+    const Group& g = *groups[gi].first;
+    const Mat4& to_clip = groups[gi].second;
+    for (int c : g.clusters_drawn) {
+      const Box& box = g.clusters[size_t(c)].box;
+      Seen s{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+             -std::numeric_limits<double>::infinity(), uint32_t(gi), uint32_t(c), false, false};
+      for (int corner = 0; corner < 8 && !s.near; ++corner) {
+        const double p[3] = {corner & 1 ? box.hi[0] : box.lo[0], corner & 2 ? box.hi[1] : box.lo[1],
+                             corner & 4 ? box.hi[2] : box.lo[2]};
+        double clip[4];
+        for (int j = 0; j < 4; ++j)
+          clip[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+        if (!(clip[3] > 1e-9)) {
+          s.near = true;
+          break;
+        }
+        const double x = (clip[0] / clip[3] + 1) * half_width, y = (clip[1] / clip[3] + 1) * half_height;
+        s.z = std::min(s.z, clip[2] / clip[3]);
+        s.x0 = std::min(s.x0, x);
+        s.x1 = std::max(s.x1, x);
+        s.y0 = std::min(s.y0, y);
+        s.y1 = std::max(s.y1, y);
+      }
+      if (s.near) s.z = -std::numeric_limits<double>::infinity();
+      seen.push_back(s);
+    }
+  }
+  // Nearest first: those drawn are what hides the farther ones.
+  std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.z < b.z; });
+  depth.Begin(width, height);
+  int budget = kOccluderTriangles;
+  bool any_hidden = false;
+  for (Seen& s : seen) {
+    if (!s.near && depth.Hides(s.x0, s.y0, s.x1, s.y1, s.z)) {
+      s.hidden = any_hidden = true;
+      continue;
+    }
+    // A cluster narrower than a block covers none wholly.
+    const Group& g = *groups[s.group].first;
+    if (budget > 0 && !g.texture && g.vertex_memory && g.index_memory && s.x1 - s.x0 >= CoarseDepth::kBlock &&
+        s.y1 - s.y0 >= CoarseDepth::kBlock)
+      budget -= Occlude(g, s.cluster, groups[s.group].second, half_width, half_height, depth);
+  }
+  if (!any_hidden) return;
+  static std::vector<std::vector<char>> hidden;
+  hidden.resize(groups.size());
+  for (size_t gi = 0; gi < groups.size(); ++gi) hidden[gi].assign(groups[gi].first->clusters.size(), 0);
+  for (const Seen& s : seen)
+    if (s.hidden) hidden[s.group][s.cluster] = 1;
+  for (size_t gi = 0; gi < groups.size(); ++gi) {
+    std::vector<int>& drawn = groups[gi].first->clusters_drawn;
+    drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [&](int c) { return hidden[gi][size_t(c)] != 0; }),
+                drawn.end());
+  }
+}
+
+bool SceneBatches::MakeDrawRuns(Group& g) {
   static std::vector<IndexRange> joined;
   bool any = false;
   for (int p = 0; p <= kPassLines; ++p) {
+    g.run_counts[p].clear();
+    g.run_offsets[p].clear();
     joined.clear();
     const uint32_t end = uint32_t(g.cluster_runs[p].size());
     for (size_t k = 0; k < g.clusters_drawn.size(); ++k) {
@@ -576,6 +754,12 @@ RL_API RLError rl_test_set_merging(int on) {
   RL_LOCK;
   TheEngine().merging = on != 0;
   Changed();
+  return RLERR_NONE;
+}
+
+RL_API RLError rl_test_set_occlusion(int on) {
+  RL_LOCK;
+  TheEngine().occlusion = on != 0;
   return RLERR_NONE;
 }
 

@@ -109,7 +109,8 @@ class SceneBatches {
     // cluster's begin (or with the list).
     std::vector<IndexRange> cluster_runs[kPassLines + 1];
     // What the render at hand draws, per pass: the runs of the clusters in
-    // the view (Cull), neighbours joined, and which clusters those are.
+    // the view and not hidden (SelectInView, HideOccluded, MakeDrawRuns),
+    // neighbours joined, and which clusters those are.
     std::vector<int> run_counts[kPassLines + 1];
     std::vector<const void*> run_offsets[kPassLines + 1];
     std::vector<int> clusters_drawn;
@@ -155,10 +156,18 @@ class SceneBatches {
   bool Upload();
   // The groups with something to draw, in drawing order.
   const std::vector<Group*>& Drawn() const { return drawn_; }
-  // Sets the group's runs to those of its clusters in the view, through
-  // `to_clip` (from the coordinates its vertices are in); false when
-  // nothing of it is in the view.
-  static bool Cull(Group& g, const Mat4& to_clip);
+  // What a render draws of the groups, in three steps. First the group's
+  // clusters in the view, through `to_clip` (from the coordinates its
+  // vertices are in), as its clusters_drawn; false when there are none.
+  static bool SelectInView(Group& g, const Mat4& to_clip);
+  // Leaves out of the groups' clusters in the view those hidden wholly
+  // behind the opaque faces of nearer ones, in a viewport of `width` x
+  // `height` pixels; each group comes with its `to_clip`. The picture is the
+  // same: what is left out would have failed the depth test wherever it fell.
+  static void HideOccluded(const std::vector<std::pair<Group*, Mat4>>& groups, int width, int height);
+  // Sets the group's runs to those of its clusters in the view; false when
+  // there are none.
+  static bool MakeDrawRuns(Group& g);
   // The triangles that are blended, in the order their meshes were handed
   // over, neighbours in one buffer joined.
   const std::vector<BlendedDraw>& Blended() const { return blended_; }

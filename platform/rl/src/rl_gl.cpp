@@ -1026,10 +1026,18 @@ void GlRender(Device* d, Viewport* v, Frame* scene) {
   // Nearest first: what lies behind fails the depth test before it is
   // shaded.
   static std::vector<std::pair<double, const SceneBatches::Group*>> order;
+  static std::vector<std::pair<SceneBatches::Group*, Mat4>> seen;
   order.clear();
+  seen.clear();
   for (SceneBatches::Group* group : batches.Drawn()) {
-    // Only the group's clusters in the view are drawn.
-    if (!SceneBatches::Cull(*group, to_clip(*group))) continue;
+    // Only the group's clusters in the view are drawn, and of those only
+    // what nearer faces leave to be seen.
+    const Mat4 clip = to_clip(*group);
+    if (SceneBatches::SelectInView(*group, clip)) seen.push_back({group, clip});
+  }
+  if (TheEngine().occlusion) SceneBatches::HideOccluded(seen, v->width, v->height);
+  for (const auto& [group, clip] : seen) {
+    if (!SceneBatches::MakeDrawRuns(*group)) continue;
     const Mat4 to_camera = (group->single ? group->place * scene_world : scene_world) * view;
     const Box& box = group->box;
     Vec3 centre = TransformPoint(to_camera, {(box.lo[0] + box.hi[0]) / 2.0, (box.lo[1] + box.hi[1]) / 2.0,
