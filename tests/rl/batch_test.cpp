@@ -539,4 +539,93 @@ TEST(RlBatch, WhatNearerFacesHideIsLeftOutAndThePictureIsTheSame) {
   }
 }
 
+// A box of half sizes `e` about `c`: its six faces looking out (each with a
+// reversed copy when it is seen from both sides, as the shapes make them).
+RLMesh AddBox(RlScene& s, RLVector c, RLVector e, RLColor color, bool two_sided) {
+  struct Side {
+    RLVector n, u, v;  // out, and right and up as seen from outside
+  };
+  const Side sides[6] = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+                         {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                         {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+  auto along = [&](const RLVector& d) { return RLVector{d.x * e.x, d.y * e.y, d.z * e.z}; };
+  std::vector<RLVector> v, n;
+  std::vector<uint32_t> faces;
+  for (const Side& side : sides) {
+    const RLVector m = along(side.n), u = along(side.u), w = along(side.v);
+    const uint32_t first = uint32_t(v.size()), normal = uint32_t(n.size());
+    // Clockwise seen from outside: top left, top right, bottom right, bottom left.
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    for (const auto& k : corners)
+      v.push_back({c.x + m.x + k[0] * u.x + k[1] * w.x, c.y + m.y + k[0] * u.y + k[1] * w.y,
+                   c.z + m.z + k[0] * u.z + k[1] * w.z});
+    n.push_back(side.n);
+    n.push_back({-side.n.x, -side.n.y, -side.n.z});
+    faces.insert(faces.end(), {4, first, normal, first + 1, normal, first + 2, normal, first + 3, normal});
+    if (two_sided)
+      faces.insert(faces.end(),
+                   {4, first + 3, normal + 1, first + 2, normal + 1, first + 1, normal + 1, first, normal + 1});
+  }
+  faces.push_back(0);
+  RLMesh mesh = rl_create_mesh();
+  int count = 0;
+  RLFace* made = nullptr;
+  EXPECT_EQ(rl_mesh_add_faces(mesh, int(v.size()), v.data(), int(n.size()), n.data(), faces.data(), &count, &made),
+            0);
+  for (int i = 0; i < count; ++i) rl_face_set_color(made[i], color);
+  rl_free(made);
+  rl_frame_add_visual(rl_create_frame(s.scene), mesh);
+  return mesh;
+}
+
+// Boxes of every kind in rows on a floor, seen from many places among them
+// and from high above them: with what is hidden left out, every picture is
+// the same.
+TEST(RlBatch, LeavingOutWhatIsHiddenKeepsEveryPicture) {
+  RlScene s(128, 96);
+  s.AddCameraLights(0.6f, 0.4f);
+  uint32_t seed = 7;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+  };
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j) {
+      const RLVector e = {next(0.4f, 1.3f), next(0.5f, 4.0f), next(0.4f, 1.3f)};
+      const int kind = (i * 12 + j) % 7;
+      const RLColor color = (kind == 6 ? 0x80000000u : 0xFF000000u) | uint32_t(next(0, 1) * 0xFFFFFF);
+      AddBox(s, {float(i - 6) * 3, e.y, float(j - 6) * 3}, e, color, kind % 2 == 0);
+    }
+  const float ground = 20;
+  const RLVector floor[4] = {{-ground, 0, -ground}, {ground, 0, -ground}, {ground, 0, ground}, {-ground, 0, ground}};
+  rl_mesh_set_int_option_a(AddFace(s, floor, 4, 0xFF506070u), 0);
+  int64_t left_out = 0;
+  for (int view = 0; view < 48; ++view) {
+    SCOPED_TRACE(view);
+    s.PlaceCamera(0);
+    rl_frame_add_translation(s.camera, RL_COMBINE_BEFORE, next(-18, 18), view % 4 ? next(0.5f, 3) : next(10, 25),
+                             next(-18, 18));
+    // Down (positive) steeply from high up, else nearly level.
+    const float yaw = next(0, 6.28f), pitch = view % 4 ? next(-0.3f, 0.5f) : next(0.7f, 1.3f);
+    RLMatrix4d turn = {{std::cos(yaw), 0, -std::sin(yaw), 0}, {0, 1, 0, 0}, {std::sin(yaw), 0, std::cos(yaw), 0}, {0, 0, 0, 1}};
+    RLMatrix4d tilt = {{1, 0, 0, 0}, {0, std::cos(pitch), std::sin(pitch), 0}, {0, -std::sin(pitch), std::cos(pitch), 0}, {0, 0, 0, 1}};
+    rl_frame_add_transform(s.camera, RL_COMBINE_BEFORE, turn);
+    rl_frame_add_transform(s.camera, RL_COMBINE_BEFORE, tilt);
+    ASSERT_EQ(rl_test_set_occlusion(0), 0);
+    s.Render();
+    ASSERT_EQ(rl_test_set_occlusion(1), 0);
+    const std::vector<uint32_t> all = s.pixels;
+    int draws = 0;
+    int64_t everything = 0, drawn = 0;
+    ASSERT_EQ(rl_test_scene_draws(s.scene, &draws, &everything), 0);
+    s.Render();
+    ASSERT_EQ(rl_test_scene_draws(s.scene, &draws, &drawn), 0);
+    EXPECT_EQ(s.pixels, all);
+    EXPECT_LE(drawn, everything);
+    left_out += everything - drawn;
+  }
+  // The views left out much that they hid.
+  EXPECT_GT(left_out, 1000);
+}
+
 }  // namespace
