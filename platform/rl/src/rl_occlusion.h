@@ -25,7 +25,7 @@ struct ScreenPoint {
 
 class CoarseDepth {
  public:
-  static constexpr int kBlock = 8;
+  static constexpr int kBlock = 4;
   // Depth by which what is hidden lies behind: far more than the rounding
   // of the rasterizer's depths, which are single precision.
   static constexpr double kDepthMargin = 1e-5;
