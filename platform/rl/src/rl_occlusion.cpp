@@ -22,6 +22,7 @@ void CoarseDepth::Begin(int width, int height) {
   columns_ = (width_ + kBlock - 1) / kBlock;
   rows_ = (height_ + kBlock - 1) / kBlock;
   far_.assign(size_t(columns_) * size_t(rows_), std::numeric_limits<double>::infinity());
+  checks_left_ = long(far_.size()) * kChecksPerBlock;
 }
 
 bool CoarseDepth::Cover(const ScreenPoint* corner, int n) {
@@ -75,6 +76,20 @@ bool CoarseDepth::Cover(const ScreenPoint* corner, int n) {
     zr[t] = ((p1.x - p0.x) * (p2.z - p0.z) - (p2.x - p0.x) * (p1.z - p0.z)) / twice;
     zp[t] = p0.z - zq[t] * p0.x - zr[t] * p0.y;
   }
+  // Most faces are flat: their triangles' planes agree, and the first
+  // serves for all, raised by the most they part by over the face.
+  int used = planes;
+  if (planes > 1) {
+    double parted = 0;
+    for (int t = 1; t < planes; ++t)
+      for (double x : {leftmost, rightmost})
+        for (double y : {lowest, highest})
+          parted = std::max(parted, std::fabs(zp[t] - zp[0] + (zq[t] - zq[0]) * x + (zr[t] - zr[0]) * y));
+    if (parted <= 1e-9) {
+      zp[0] += parted;
+      used = 1;
+    }
+  }
 
   const int first_row = std::max(0, int(std::floor(lowest / kBlock)));
   const int last_row = std::min(rows_ - 1, int(std::floor(highest / kBlock)));
@@ -97,6 +112,13 @@ bool CoarseDepth::Cover(const ScreenPoint* corner, int n) {
     if (!(lo <= hi)) continue;
     const int first_column = int(std::ceil(lo / kBlock)), last_column = int(std::floor(hi / kBlock));
     double* out = &far_[size_t(row) * size_t(columns_)];
+    if (used == 1) {
+      // The farthest over a block at its corner farthest along the plane.
+      const double at_row = zp[0] + (zq[0] >= 0 ? zq[0] * kBlock : 0) + zr[0] * (zr[0] >= 0 ? y1 : y0);
+      for (int column = first_column; column <= last_column; ++column)
+        out[column] = std::min(out[column], at_row + zq[0] * (double(column) * kBlock));
+      continue;
+    }
     for (int column = first_column; column <= last_column; ++column) {
       const double x0 = double(column) * kBlock;
       double farthest = -std::numeric_limits<double>::infinity();
@@ -108,7 +130,7 @@ bool CoarseDepth::Cover(const ScreenPoint* corner, int n) {
   return true;
 }
 
-bool CoarseDepth::Hides(double x0, double y0, double x1, double y1, double z) const {
+bool CoarseDepth::Hides(double x0, double y0, double x1, double y1, double z) {
   if (!(x0 <= x1 && y0 <= y1) || columns_ == 0 || rows_ == 0) return false;
   // A pixel is drawn where its centre is covered; the rectangle is widened
   // by a pixel for corners snapped outward.
@@ -119,8 +141,9 @@ bool CoarseDepth::Hides(double x0, double y0, double x1, double y1, double z) co
   if (first_column > last_column || first_row > last_row) return false;
   for (int row = first_row; row <= last_row; ++row) {
     const double* in = &far_[size_t(row) * size_t(columns_)];
-    for (int column = first_column; column <= last_column; ++column)
-      if (!(z > in[column] + kDepthMargin)) return false;
+    for (int column = first_column; column <= last_column; ++column) {
+      if (--checks_left_ < 0 || !(z > in[column] + kDepthMargin)) return false;
+    }
   }
   return true;
 }

@@ -43,10 +43,15 @@ class CoarseDepth {
   // are to be given one by one).
   bool Cover(const ScreenPoint* corner, int n);
   // Whether whatever lies within the rectangle (pixels, bounds included)
-  // at depth `z` or farther is hidden.
-  bool Hides(double x0, double y0, double x1, double y1, double z) const;
+  // at depth `z` or farther is hidden. Past kChecksPerBlock blocks looked
+  // at for each block of the viewport since Begin, nothing is (a view of
+  // many large parts each seen at some corner would otherwise cost more
+  // than drawing them).
+  bool Hides(double x0, double y0, double x1, double y1, double z);
 
  private:
+  static constexpr long kChecksPerBlock = 64;
+  long checks_left_ = 0;
   int width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
   std::vector<double> far_;  // per block, row by row; +infinity while not covered
 };
