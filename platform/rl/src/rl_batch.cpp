@@ -10,6 +10,7 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -625,6 +626,11 @@ void SceneBatches::HideOccluded(const std::vector<std::pair<Group*, Mat4>>& grou
         s.y0 = std::min(s.y0, y);
         s.y1 = std::max(s.y1, y);
       }
+      // Kept too where the box is not finite (a world's coordinates out of
+      // range), so that the order below is one of numbers.
+      if (!std::isfinite(s.z) || !std::isfinite(s.x0) || !std::isfinite(s.x1) || !std::isfinite(s.y0) ||
+          !std::isfinite(s.y1))
+        s.near = true;
       if (s.near) s.z = -std::numeric_limits<double>::infinity();
       seen.push_back(s);
     }
