@@ -27,7 +27,8 @@ RL_API RLError rl_test_set_merging(int on);
 RL_API RLError rl_test_set_pinned_memory(int on);
 // On (1, the default): a render leaves out the parts of the scene wholly
 // hidden behind nearer opaque faces; off (0): it draws all it has in the
-// view. The pictures of the two ways are compared in tests.
+// view. The pictures of the two ways are compared in tests. A program
+// started with PALIX_OCCLUSION=0 in its environment starts with it off.
 RL_API RLError rl_test_set_occlusion(int on);
 // The draw groups of a scene frame that has been rendered: how many there
 // are, how many of them hold one moving mesh, how many times groups'

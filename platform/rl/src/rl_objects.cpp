@@ -15,6 +15,8 @@ Engine* MakeEngine() {
   // Tests of whole programs (palix) compare the two ways of drawing.
   const char* merge = std::getenv("PALIX_MERGE_MESHES");
   if (merge && std::strcmp(merge, "0") == 0) e->merging = false;
+  const char* occlusion = std::getenv("PALIX_OCCLUSION");
+  if (occlusion && std::strcmp(occlusion, "0") == 0) e->occlusion = false;
   return e;
 }
 

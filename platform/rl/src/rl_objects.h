@@ -331,8 +331,8 @@ struct Engine {
   // Off (a test hook, rl_test_set_pinned_memory): GL keeps copies of the
   // merged buffers of its own even where it can draw from ours.
   bool pin_memory = true;
-  // Off (a test hook, rl_test_set_occlusion): a render draws every cluster
-  // in the view, hidden or not.
+  // Off (a test hook, rl_test_set_occlusion, or PALIX_OCCLUSION=0 in the
+  // environment): a render draws every cluster in the view, hidden or not.
   bool occlusion = true;
   // GL names whose objects went while no GL context was current.
   std::vector<unsigned> dead_buffers, dead_textures, dead_framebuffers, dead_renderbuffers;
