@@ -13,6 +13,10 @@ namespace {
 // snaps corners to a fraction of a pixel, and a block's pixel centres lie
 // half a pixel inside it besides.
 constexpr double kEdgeMargin = 0.01;
+// How far outside the viewport a corner of a polygon Cover takes may lie,
+// in pixels: its edges are then placed to within 1e-7 of a pixel, well
+// inside their margin.
+constexpr double kReach = 1e8;
 
 }  // namespace
 
@@ -37,6 +41,20 @@ bool CoarseDepth::Cover(const ScreenPoint* corner, int n) {
   // Narrower or lower than a block: it holds none whole (most faces of
   // what is far away).
   if (!(rightmost - leftmost >= kBlock && highest - lowest >= kBlock)) return true;
+  // Its edges' lines are placed to within a unit in the last place of its
+  // corners' coordinates: far enough out, that is more than the edges'
+  // margin, and it is not taken.
+  if (!(leftmost >= -kReach && rightmost <= width_ + kReach && lowest >= -kReach && highest <= height_ + kReach))
+    return true;
+  // The rows of blocks it crosses in the viewport, and the left edges of
+  // the blocks of the viewport that lie within its width: none where it
+  // lies beside the viewport.
+  const double first_y = std::max(0.0, std::floor(lowest / kBlock));
+  const double last_y = std::min(double(rows_ - 1), std::floor(highest / kBlock));
+  const double first_x = std::max(0.0, std::ceil(leftmost / kBlock) * kBlock);
+  const double last_x = std::min(double(columns_ - 1) * kBlock, rightmost - kBlock);
+  if (!(first_y <= last_y && first_x <= last_x)) return true;
+  const int first_row = int(first_y), last_row = int(last_y);
   // The turn of the corners: inside lies to the left of every edge walked
   // counter-clockwise.
   double area = 0;
@@ -91,10 +109,6 @@ bool CoarseDepth::Cover(const ScreenPoint* corner, int n) {
     }
   }
 
-  const int first_row = std::max(0, int(std::floor(lowest / kBlock)));
-  const int last_row = std::min(rows_ - 1, int(std::floor(highest / kBlock)));
-  const double first_x = std::max(0.0, std::ceil(leftmost / kBlock) * kBlock);
-  const double last_x = std::min(double(columns_ - 1) * kBlock, rightmost - kBlock);
   for (int row = first_row; row <= last_row; ++row) {
     const double y0 = double(row) * kBlock, y1 = y0 + kBlock;
     // The left edges of the blocks wholly inside: each edge bounds them
@@ -134,11 +148,12 @@ bool CoarseDepth::Hides(double x0, double y0, double x1, double y1, double z) {
   if (!(x0 <= x1 && y0 <= y1) || columns_ == 0 || rows_ == 0) return false;
   // A pixel is drawn where its centre is covered; the rectangle is widened
   // by a pixel for corners snapped outward.
-  const int first_column = std::max(0, int(std::floor((x0 - 1) / kBlock)));
-  const int last_column = std::min(columns_ - 1, int(std::floor((x1 + 1) / kBlock)));
-  const int first_row = std::max(0, int(std::floor((y0 - 1) / kBlock)));
-  const int last_row = std::min(rows_ - 1, int(std::floor((y1 + 1) / kBlock)));
-  if (first_column > last_column || first_row > last_row) return false;
+  const double left = std::max(0.0, std::floor((x0 - 1) / kBlock));
+  const double right = std::min(double(columns_ - 1), std::floor((x1 + 1) / kBlock));
+  const double bottom = std::max(0.0, std::floor((y0 - 1) / kBlock));
+  const double top = std::min(double(rows_ - 1), std::floor((y1 + 1) / kBlock));
+  if (!(left <= right && bottom <= top)) return false;
+  const int first_column = int(left), last_column = int(right), first_row = int(bottom), last_row = int(top);
   for (int row = first_row; row <= last_row; ++row) {
     const double* in = &far_[size_t(row) * size_t(columns_)];
     for (int column = first_column; column <= last_column; ++column) {

@@ -40,7 +40,9 @@ class CoarseDepth {
   // less than its corners say). The fan's triangles need not lie in one
   // plane: over each block the farthest of their planes is taken. False
   // where the polygon is not convex (nothing is then taken: its triangles
-  // are to be given one by one).
+  // are to be given one by one). Nothing is taken either of a polygon with
+  // a corner far outside the viewport, whose edges' places are not known
+  // well enough.
   bool Cover(const ScreenPoint* corner, int n);
   // Whether whatever lies within the rectangle (pixels, bounds included)
   // at depth `z` or farther is hidden. Past kChecksPerBlock blocks looked
