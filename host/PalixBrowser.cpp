@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -326,15 +327,15 @@ void PalixBrowser::DeliverStream(const Job& job) {
     stream.lastmodified = (uint32)st.st_mtime;
   }
   std::string mime = MimeTypeForPath(job.path.empty() ? job.url : job.path);
-  m_events.push_back("stream " + job.url + " " + mime);
+  Note("stream " + job.url + " " + mime);
   uint16 type = NP_NORMAL;
   NPError e = m_plugin.newstream(&in.npp, mime.data(), &stream, FALSE, &type);
   if (e != NPERR_NO_ERROR) {
-    m_events.push_back("refused " + job.url);
+    Note("refused " + job.url);
     return;
   }
   if (!exists) {
-    m_events.push_back("missing " + job.url);
+    Note("missing " + job.url);
     m_plugin.destroystream(&in.npp, &stream, NPRES_NETWORK_ERR);
     return;
   }
@@ -344,7 +345,7 @@ void PalixBrowser::DeliverStream(const Job& job) {
   const bool writes = type != NP_ASFILEONLY && m_plugin.write;
   const uint64_t most = writes ? uint64_t(kMaxWriteOffset) : kMaxStreamEnd;
   if (size > most) {
-    m_events.push_back("too large " + job.url);
+    Note("too large " + job.url);
     Report(job.path + " is too large to stream: " + std::to_string(size) + " bytes, and a plug-in stream carries " +
            std::to_string(most) + " at most");
     m_plugin.destroystream(&in.npp, &stream, NPRES_NETWORK_ERR);
@@ -379,13 +380,13 @@ void PalixBrowser::DeliverStream(const Job& job) {
 }
 
 void PalixBrowser::CannotShow(const std::string& url) {
-  m_events.push_back("cannot show " + url);
+  Note("cannot show " + url);
   SetStatus("Cannot show " + url);
   std::fprintf(stderr, "palix: cannot show %s\n", url.c_str());
 }
 
 void PalixBrowser::NoSuchFile(const std::string& url) {
-  m_events.push_back("no such file " + url);
+  Note("no such file " + url);
   SetStatus("No such file: " + url);
   std::fprintf(stderr, "palix: no such file: %s\n", url.c_str());
 }
@@ -399,7 +400,7 @@ void PalixBrowser::ReplacePage(const Job& job) {
     CannotShow(job.url);
     return;
   }
-  m_events.push_back("replace " + job.url);
+  Note("replace " + job.url);
   // Named as the user named the world it replaces.
   std::string name = m_instance ? NameOfNextWorld(m_instance->name, m_instance->worldDir, job.path) : job.path;
   DestroyInstance();
@@ -433,12 +434,12 @@ NPError PalixBrowser::NpnGetURL(NPP npp, const char* url, const char* target) {
   if (!b) return NPERR_INVALID_INSTANCE_ERROR;
   if (!url) return NPERR_INVALID_URL;
   std::string t = target ? target : "";
-  b->m_events.push_back("geturl " + std::string(url) + " " + (target ? t : "(null)"));
+  b->Note("geturl " + std::string(url) + " " + (target ? t : "(null)"));
   std::string path;
   bool local = LocalPathForUrl(url, b->m_instance->worldDir, path);
   if (DecodesToControlCharacter(url)) {
     // Asked for as any other file, and ended as a missing one.
-    b->m_events.push_back("refused " + std::string(url));
+    b->Note("refused " + std::string(url));
     b->Report("refused a URL that holds a control character: " + Printable(url));
   }
   if (!target) {
@@ -449,7 +450,7 @@ NPError PalixBrowser::NpnGetURL(NPP npp, const char* url, const char* target) {
     b->Queue({nullptr, url, local ? path : std::string()});
     return NPERR_NO_ERROR;
   }
-  b->m_events.push_back("cannot show " + std::string(url));
+  b->Note("cannot show " + std::string(url));
   return NPERR_INVALID_PARAM;
 }
 
@@ -469,7 +470,7 @@ void PalixBrowser::NpnStatus(NPP npp, const char* message) {
   PalixBrowser* b = FromInstance(npp);
   if (!b) return;
   std::string text = message ? message : "";
-  b->m_events.push_back("status " + text);
+  b->Note("status " + text);
   b->SetStatus(text);
 }
 
@@ -503,8 +504,16 @@ void PalixBrowser::PaintStatus() {
   EndPaint(m_status, &ps);
 }
 
+void PalixBrowser::Note(std::string line) {
+  // Only the latest are kept: a page open for hours says a status line for
+  // every anchor the pointer passes over. The oldest half goes at once, so
+  // that a line costs the same however many came before.
+  if (m_events.size() >= 2 * kEventsKept) m_events.erase(m_events.begin(), m_events.begin() + kEventsKept);
+  m_events.push_back(std::move(line));
+}
+
 void PalixBrowser::Report(const std::string& line) {
-  m_events.push_back(line);
+  Note(line);
   std::fprintf(stderr, "palix: %s\n", line.c_str());
 }
 

@@ -63,11 +63,13 @@ class PalixBrowser {
   bool IsWorldMissing() const;
   // One line per thing the browser did or was asked: "geturl URL TARGET",
   // "status TEXT", "stream URL TYPE", "missing URL", "replace URL",
-  // "cannot show URL", "no such file URL", "refused URL".
+  // "cannot show URL", "no such file URL", "refused URL". The latest
+  // kEventsKept lines at least, and at most twice as many, oldest first.
   const std::vector<std::string>& Events() const { return m_events; }
   // The URL the browser gives the world it was started with.
   const std::string& WorldUrl() const { return m_worldUrl; }
 
+  static constexpr size_t kEventsKept = 1024;
   static constexpr int kStatusHeight = 20;
   static constexpr int kEmbedMargin = 8;
 
@@ -100,6 +102,8 @@ class PalixBrowser {
   void TrimWhenReady();
   void SetStatus(const std::string& text);
   void PaintStatus();
+  // Adds a line to Events().
+  void Note(std::string line);
   void Report(const std::string& line);
 
   static PalixBrowser* FromInstance(NPP npp);

@@ -357,6 +357,28 @@ TEST_F(BrowserTest, ShowsStatusTextsInItsStatusLine) {
   EXPECT_NE(std::find(events.begin(), events.end(), "status Loading world"), events.end());
 }
 
+// The events are kept for as long as a page is open, and a page open for
+// hours says a status line for every anchor the pointer passes over: only
+// the latest are kept.
+TEST_F(BrowserTest, KeepsTheLatestEventsOnly) {
+  std::string script;
+  const int said = 5000;
+  for (int i = 0; i < said; ++i) script += "status line " + std::to_string(i) + "\n";
+  StartWith(script);
+  browser_->RunUntilIdle();
+  EXPECT_EQ(browser_->StatusText(), "line " + std::to_string(said - 1));
+  const std::vector<std::string>& events = browser_->Events();
+  ASSERT_GE(events.size(), PalixBrowser::kEventsKept);
+  EXPECT_LE(events.size(), 2 * PalixBrowser::kEventsKept);
+  EXPECT_EQ(events.back(), "status line " + std::to_string(said - 1));
+  // The ones kept are the latest, in order.
+  std::vector<std::string> kept;
+  for (const std::string& e : events)
+    if (e.rfind("status line ", 0) == 0) kept.push_back(e);
+  for (size_t i = 0; i < kept.size(); ++i)
+    ASSERT_EQ(kept[i], "status line " + std::to_string(said - kept.size() + i));
+}
+
 TEST_F(BrowserTest, SnapshotHoldsWhatThePluginPainted) {
   StartWith("color 00C040\n");
   browser_->RunUntilIdle();
