@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rl.h"
+#include "rl_test.h"
 
 namespace {
 
@@ -318,6 +319,33 @@ TEST(RlLifetime, StaleHandlesAnswerAnError) {
   EXPECT_EQ(rl_object_destroy(0), RLERR_OBJECT_EXPECTED);
   rl_object_destroy(live);
   rl_object_destroy(mesh);
+}
+
+// A program that makes and lets go of objects again and again (a browser
+// showing one world after another) reuses their slots: the engine's memory
+// for handles stays as it is, however long it runs.
+TEST(RlLifetime, ObjectsMadeAndGoneAgainAndAgainReuseTheirSlots) {
+  const RLVector v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const RLVector n{0, 0, 1};
+  constexpr int kFaces = 2000;
+  std::vector<uint32_t> faces;
+  for (int i = 0; i < kFaces; ++i) faces.insert(faces.end(), {3, 0, 0, 1, 0, 2, 0});
+  faces.push_back(0);
+  auto make_and_let_go = [&] {
+    RLMesh mesh = rl_create_mesh();
+    RLFrame frame = rl_create_frame(0);
+    int count = 0;
+    ASSERT_EQ(rl_mesh_add_faces(mesh, 3, v, 1, &n, faces.data(), &count, nullptr), 0);
+    ASSERT_EQ(count, kFaces);
+    ASSERT_EQ(rl_frame_add_visual(frame, mesh), 0);
+    rl_object_destroy(frame);
+    rl_object_destroy(mesh);
+  };
+  for (int round = 0; round < 20; ++round) make_and_let_go();
+  const int slots = rl_test_object_slots();
+  // Each slot is used some 200 times over, past its 127 generations.
+  for (int round = 0; round < 300; ++round) make_and_let_go();
+  EXPECT_EQ(rl_test_object_slots(), slots);
 }
 
 TEST(RlLifetime, AppDataIsPointerSized) {

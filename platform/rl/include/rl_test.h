@@ -45,3 +45,6 @@ RL_API RLError rl_test_scene_drawn(RLFrame scene, int* count, RLObject** drawn);
 RL_API RLError rl_test_scene_draws(RLFrame scene, int* draws, int64_t* triangles);
 // A viewport's projection (RL_PROJECT_PERSPECTIVE or RL_PROJECT_ORTHOGRAPHIC).
 RL_API int rl_test_viewport_get_projection(RLViewport viewport);
+// How many object slots the engine has made: those of the objects and faces
+// alive, and those freed and waiting to be used again.
+RL_API int rl_test_object_slots(void);

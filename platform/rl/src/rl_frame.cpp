@@ -394,3 +394,8 @@ RL_API RLError rl_test_frame_get_visuals(RLFrame frame, int* count, RLVisual** v
   if (!f) return err;
   return CopyOut(f->visuals, count, visuals);
 }
+
+RL_API int rl_test_object_slots(void) {
+  RL_LOCK;
+  return int(TheEngine().pool.Size());
+}

@@ -11,7 +11,7 @@
 namespace rl {
 
 void Mesh::Touch() {
-  ++revision;
+  revision = ++revisions;
   Changed();
 }
 

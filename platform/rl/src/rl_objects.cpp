@@ -28,14 +28,9 @@ void Pool::Remove(RLObject handle) {
   Slot& s = slots_[index];
   s.object = nullptr;
   s.kind = Kind::kNone;
-  // First in, first out, so that a slot comes back as late as possible; a
-  // slot that has used up its generations is retired for good.
-  if (s.generation < kMaxGeneration) {
-    ++s.generation;
-    free_.push_back(index);
-  } else {
-    s.generation = 0;
-  }
+  // First in, first out, so that a slot comes back as late as possible.
+  s.generation = s.generation < kMaxGeneration ? uint8_t(s.generation + 1) : 1;
+  free_.push_back(index);
 }
 
 RLObject Register(Object* object) {

@@ -2,9 +2,15 @@
 //
 // Objects sit in one pool; a handle is a slot index (low 24 bits) and the
 // slot's generation (7 bits above it, never 0). A slot's generation moves on
-// when its object goes, so old handles stop matching; a slot whose generation
-// would wrap is retired, so no handle is ever handed out twice. Faces live
-// inside their mesh: their slots point at the mesh and a face number.
+// when its object goes, so old handles stop matching; past its last
+// generation it starts again at the first. Freed slots come back first in,
+// first out, and only while at least kMinFreeSlots wait: a slot is used
+// again only once kMinFreeSlots - 1 others have been freed after it, so a
+// handle comes back only after some 127 x kMinFreeSlots objects have gone.
+// (Retiring a slot for good instead would keep its memory for as long as
+// the program runs, and after 2^31 objects in all, however few at a time,
+// none could be made.) Faces live inside their mesh: their slots point at
+// the mesh and a face number.
 //
 // Lifetime: `holders` counts the frames, meshes and viewports that keep an
 // object, `refs` the program's references. An object nothing holds is a root;
@@ -211,7 +217,7 @@ struct Vertex {
 };
 
 struct Mesh : Object {
-  Mesh() : Object(Kind::kMesh) {}
+  Mesh() : Object(Kind::kMesh), revision(++revisions) {}
   std::vector<Vertex> vertices;
   std::vector<RLVector> normals;
   std::vector<FaceData> faces;
@@ -220,7 +226,12 @@ struct Mesh : Object {
   int unlit = 0;              // int option a
   int option_b = 0;
   int face_byte_first = 0, face_byte_second = 0;
-  uint64_t revision = 1;  // moves on with every change the picture depends on
+  // Moves on with every change the picture depends on. No two meshes ever
+  // have the same one (all are counted in `revisions`, under the engine
+  // lock): what the renderer keeps of a mesh that has gone is never taken
+  // for a later mesh that comes to have its handle.
+  uint64_t revision;
+  static inline uint64_t revisions = 0;
   // Bounding box in the mesh's coordinates, for picking.
   uint64_t bounds_revision = 0;
   Vec3 bounds_min, bounds_max;
@@ -280,7 +291,7 @@ class Pool {
   // Inline, as a mesh's faces are added by the hundred thousand.
   RLObject Add(Object* object, Kind kind, uint32_t face = 0) {
     uint32_t index;
-    if (!free_.empty()) {
+    if (!free_.empty() && (free_.size() >= kMinFreeSlots || slots_.size() > kIndexMask)) {
       index = free_.front();
       free_.pop_front();
     } else {
@@ -295,6 +306,8 @@ class Pool {
     return static_cast<RLObject>((static_cast<uint32_t>(s.generation) << kIndexBits) | index);
   }
   void Remove(RLObject handle);
+  // The slots made so far, in use or free (a test hook reads it).
+  size_t Size() const { return slots_.size(); }
   // Inline: every entry point resolves its handles through it.
   const Slot* Find(RLObject handle) const {
     if (handle <= 0) return nullptr;
@@ -310,6 +323,7 @@ class Pool {
   static constexpr uint32_t kIndexBits = 24;
   static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
   static constexpr uint8_t kMaxGeneration = 127;
+  static constexpr size_t kMinFreeSlots = 1024;
   std::vector<Slot> slots_;
   std::deque<uint32_t> free_;
 };
