@@ -75,6 +75,20 @@ HeapBlock Allocate(size_t bytes) {
   return HeapBlock(block);
 }
 
+// A point of a group's coordinates through `to_clip`, into clip space.
+void ToClip(const double p[3], const Mat4& to_clip, double c[4]) {
+  for (int j = 0; j < 4; ++j)
+    c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+}
+
+// One of a box's eight corners: bits 0, 1 and 2 of `corner` pick the high
+// x, y and z.
+void CornerOf(const Box& box, int corner, double p[3]) {
+  p[0] = corner & 1 ? box.hi[0] : box.lo[0];
+  p[1] = corner & 2 ? box.hi[1] : box.lo[1];
+  p[2] = corner & 4 ? box.hi[2] : box.lo[2];
+}
+
 }  // namespace
 
 void Box::Empty() {
@@ -97,11 +111,9 @@ Sight SightOf(const Box& box, const Mat4& to_clip) {
   int outside[6] = {0, 0, 0, 0, 0, 0};
   int inside = 0;
   for (int corner = 0; corner < 8; ++corner) {
-    const double p[3] = {corner & 1 ? box.hi[0] : box.lo[0], corner & 2 ? box.hi[1] : box.lo[1],
-                         corner & 4 ? box.hi[2] : box.lo[2]};
-    double c[4];
-    for (int j = 0; j < 4; ++j)
-      c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+    double p[3], c[4];
+    CornerOf(box, corner, p);
+    ToClip(p, to_clip, c);
     const bool out[6] = {c[0] < -c[3], c[0] > c[3], c[1] < -c[3], c[1] > c[3], c[2] < 0, c[2] > c[3]};
     bool any = false;
     for (int plane = 0; plane < 6; ++plane) {
@@ -508,9 +520,9 @@ constexpr int kOccluderTriangles = 4096;
 // A point of a group through `to_clip` into the viewport's pixels; false
 // when it lies outside the depth range (or behind the eye).
 bool ToScreen(const float* p, const Mat4& to_clip, double half_width, double half_height, ScreenPoint& out) {
+  const double point[3] = {p[0], p[1], p[2]};
   double c[4];
-  for (int j = 0; j < 4; ++j)
-    c[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+  ToClip(point, to_clip, c);
   if (!(c[3] > 0) || !(c[2] >= 0) || !(c[2] <= c[3])) return false;
   out = {(c[0] / c[3] + 1) * half_width, (c[1] / c[3] + 1) * half_height, c[2] / c[3]};
   return true;
@@ -610,11 +622,9 @@ void SceneBatches::HideOccluded(const std::vector<std::pair<Group*, Mat4>>& grou
              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
              -std::numeric_limits<double>::infinity(), uint32_t(gi), uint32_t(c), false, false};
       for (int corner = 0; corner < 8 && !s.near; ++corner) {
-        const double p[3] = {corner & 1 ? box.hi[0] : box.lo[0], corner & 2 ? box.hi[1] : box.lo[1],
-                             corner & 4 ? box.hi[2] : box.lo[2]};
-        double clip[4];
-        for (int j = 0; j < 4; ++j)
-          clip[j] = p[0] * to_clip.m[0][j] + p[1] * to_clip.m[1][j] + p[2] * to_clip.m[2][j] + to_clip.m[3][j];
+        double p[3], clip[4];
+        CornerOf(box, corner, p);
+        ToClip(p, to_clip, clip);
         if (!(clip[3] > 1e-9)) {
           s.near = true;
           break;
