@@ -258,11 +258,14 @@ int LowestPriorityThreads() {
 // Draws a frame with the driver's shader cache on (its writer is a thread
 // of the lowest priority), does the work of ending at once, and says what
 // threads of the lowest priority there were before and after. The cache is
-// the one every run shares: warm, the writer has nothing left to write when
-// the display ends, as in palix's own runs, so the test costs no more on a
-// loaded machine than a quiet one.
+// the build's own, which every run of the test shares: warm, the writer has
+// nothing left to write when the display ends, as in palix's own runs, so
+// the test costs no more on a loaded machine than a quiet one. Without a
+// folder it can keep its cache in the driver starts no writer at all, and
+// the test would have nothing to look for.
 [[noreturn]] void DrawThenEndAtOnce() {
   setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+  setenv("MESA_SHADER_CACHE_DIR", PALIX_SHADER_CACHE_DIR, 1);
   RlScene s;
   const RLVector quad[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
   s.AddQuad(quad, 0xFFFF0000u);
