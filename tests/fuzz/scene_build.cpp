@@ -74,8 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         context.SetRoot(nullptr);
     }
     VmReleaseTree(view, root);
+    // What the build posted goes unhandled. A paint is not taken off the
+    // queue (it stands for the window's update region until the window is
+    // painted): a window the world made out of date is called painted here,
+    // or the paint would come back for ever.
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT)
+            ValidateRect(msg.hwnd, nullptr);
     }
     PalixClearMessageLog();
     return 0;

@@ -25,7 +25,6 @@ class GlScope {
 
  private:
   bool ok_ = false;
-  bool released_ = false;
 };
 
 // Starts the EGL start-up on a thread of its own, the first time; false when
