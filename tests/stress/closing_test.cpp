@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -64,13 +65,13 @@ enum class Stage { kReading, kRead };
 
 // How a row is judged. kGrowth: the world at four times the size costs
 // palix no more than twice as much after the signal (what ending costs
-// stays; a stage run to its end would grow with the world). The world at
-// four times the size runs twice and the cheaper of its two ends counts:
-// ending costs about half a second of the sanitizer build's CPU, and on a
-// machine loaded to several times its cores one end of the larger world
-// took 1.8 s, while a stage run to its end costs more every time.
-// kPartOfSpent: what palix spends after the signal is under half of what it
-// spent before.
+// stays; a stage run to its end would grow with the world). kPartOfSpent:
+// what palix spends after the signal is under half of what it spent before.
+// The world a row judges by (four times the size, or the one size) runs
+// twice and the cheaper of its two ends counts: ending costs about half a
+// second of the sanitizer build's CPU, and on a machine loaded to several
+// times its cores one end of the larger world took 1.8 s, while a stage run
+// to its end costs more every time.
 enum class Judge { kGrowth, kPartOfSpent };
 
 struct Row {
@@ -166,11 +167,14 @@ TEST(Closing, SigtermEndsPalixAtOnceAtEveryLongStageOfAWorld) {
   const std::string out = Fresh(std::string(PALIX_STRESS_OUT) + "_closing");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    // The end at one times the size, and the cheaper at four.
-    double after[2] = {0, 0};
-    const int runs = row.judge == Judge::kGrowth ? 3 : 1;
+    // The cheaper end at each size, and the smaller part of what was spent
+    // before (each size of a kGrowth row is run once at least).
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double after[2] = {kNone, kNone};
+    double part = kNone;
+    const int runs = row.judge == Judge::kGrowth ? 3 : 2;
     for (int run = 0; run < runs; ++run) {
-      const int size = run > 0;
+      const int size = row.judge == Judge::kGrowth && run > 0;
       const std::string text = row.world(size ? 4 : 1);
       const std::string plain = out + "/world.wrl";
       std::ofstream(plain, std::ios::binary) << text;
@@ -183,16 +187,16 @@ TEST(Closing, SigtermEndsPalixAtOnceAtEveryLongStageOfAWorld) {
       EXPECT_EQ(ended.status, 128 + SIGTERM);
       EXPECT_EQ(ended.left, 0u) << "temporary files left";
       const double spent = ended.total - ended.atStage;
-      after[size] = run < 2 ? spent : std::min(after[size], spent);
+      after[size] = std::min(after[size], spent);
+      part = std::min(part, spent / ended.atStage);
       std::printf("%s, %s size: %.2f s of CPU before the signal, %.2f s after it\n", row.name, size ? "4x" : "1x",
                   ended.atStage, spent);
-      if (row.judge == Judge::kPartOfSpent) {
-        EXPECT_LT(spent, ended.atStage / 2) << spent << " s after the signal, " << ended.atStage << " s before it";
-      }
     }
     if (row.judge == Judge::kGrowth) {
       EXPECT_LT(after[1], 2 * after[0]) << "after the signal: " << after[0] << " s, at four times the size at least "
                                         << after[1] << " s";
+    } else {
+      EXPECT_LT(part, 0.5) << "after the signal at least " << part << " of what was spent before it";
     }
   }
 }
